@@ -1,0 +1,40 @@
+# Kestrow: `make demo` runs the program on the simulated PC;
+# `make check` installs what is missing and runs every test.
+BUILD ?= build
+FUZZ_BUILD ?= build-fuzz
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps configure build demo test fuzz check bench clean
+
+all: build
+
+deps:
+	scripts/install-deps.sh
+
+configure:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+demo: deps build
+	$(BUILD)/bin/kestrow-sim
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+fuzz:
+	CXX=clang++ CXXFLAGS='-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined' \
+	  cmake -S . -B $(FUZZ_BUILD) -DKESTROW_FUZZ=ON -DKESTROW_TESTS=OFF -DKESTROW_PROGRAMS=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	scripts/run-fuzzers.sh $(FUZZ_BUILD)
+
+check: deps
+	$(MAKE) test
+	$(MAKE) fuzz
+
+bench: build
+	bench/run.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(FUZZ_BUILD)

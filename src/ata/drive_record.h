@@ -1,0 +1,66 @@
+#pragma once
+// The record of the current drive: where it is, and what was read from it.
+// The same 1651 bytes, in this layout, are one record of a replay file.
+#include <cstddef>
+#include <cstdint>
+
+// 256 little-endian words as read from the Data register; word k lies at
+// bytes 2k (low) and 2k + 1 (high).
+struct Block512 {
+  uint8_t Bytes[512];
+  uint16_t Word(int k) const { return static_cast<uint16_t>(Bytes[2 * k] | (Bytes[2 * k + 1] << 8)); }
+};
+// IDENTIFY DEVICE data, with the bytes of words 10-19 and 23-46 exchanged so
+// that the serial number, firmware revision and model read in order.
+struct IdentifyBlock : Block512 {};
+struct SmartThresholdBlock : Block512 {};
+struct SmartDataBlock : Block512 {};
+static_assert(sizeof(IdentifyBlock) == 512 && sizeof(SmartDataBlock) == 512);
+
+struct __attribute__((packed)) DriveRecordLayout {
+  uint8_t Reserved0[2];
+  uint16_t BasePort;  // command block, task-file register 0
+  uint8_t Unit;       // 0 master, 1 slave
+  uint8_t Reserved5[2];
+  IdentifyBlock Identify;
+  uint8_t Reserved519[6];
+  SmartThresholdBlock Thresholds;
+  SmartDataBlock SmartData;
+  uint16_t IdentifyWord47;
+  uint8_t Reserved1551[100];
+};
+
+static_assert(sizeof(DriveRecordLayout) == 1651);
+static_assert(offsetof(DriveRecordLayout, Reserved0) == 0);
+static_assert(offsetof(DriveRecordLayout, BasePort) == 2);
+static_assert(offsetof(DriveRecordLayout, Unit) == 4);
+static_assert(offsetof(DriveRecordLayout, Reserved5) == 5);
+static_assert(offsetof(DriveRecordLayout, Identify) == 7);
+static_assert(offsetof(DriveRecordLayout, Reserved519) == 519);
+static_assert(offsetof(DriveRecordLayout, Thresholds) == 525);
+static_assert(offsetof(DriveRecordLayout, SmartData) == 1037);
+static_assert(offsetof(DriveRecordLayout, IdentifyWord47) == 1549);
+static_assert(offsetof(DriveRecordLayout, Reserved1551) == 1551);
+
+constexpr int DriveRecordBytes = sizeof(DriveRecordLayout);
+
+// Positions inside the blocks that the program reads.
+constexpr int IdentifySerialOffset = 20;  // words 10-19
+constexpr int IdentifySerialLength = 20;
+constexpr int IdentifyModelOffset = 54;   // words 27-46
+constexpr int IdentifyModelLength = 40;
+constexpr int SmartOfflineStatusOffset = 362;     // bit 7: automatic off-line collection on
+constexpr uint8_t SmartOfflineAutoEnabled = 0x80;
+constexpr int SmartOfflineCapabilityOffset = 367; // bit 1: ENABLE/DISABLE AUTOMATIC OFF-LINE supported
+constexpr uint8_t SmartOfflineAutoSupported = 0x02;
+
+// Program-wide state of the ATA layer; zero at program start.
+extern DriveRecordLayout DriveRecord;
+extern uint16_t RawThresholds[256];  // receive buffer of READ ATTRIBUTE THRESHOLDS
+extern uint16_t RawSmartData[256];   // receive buffer of READ DATA
+extern uint8_t LastStatus;           // last Status register value read by AtaReadStatus
+extern uint8_t LastError;            // last Error register value read by AtaReadError
+
+// The ATA layer's start-up: the record, the buffers, LastStatus, LastError
+// and the drive table all zero, DriveCount 0.
+void AtaStartup();

@@ -1,0 +1,3 @@
+#pragma once
+// Every port access of the simulated PC, in order.
+struct PortLog {};

@@ -1,0 +1,3 @@
+#pragma once
+// Simulated ATA channels and drives.
+struct SimAtaBus {};

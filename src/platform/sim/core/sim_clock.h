@@ -1,0 +1,3 @@
+#pragma once
+// The simulated timer-tick clock.
+struct SimClock {};

@@ -1,0 +1,3 @@
+#pragma once
+// Simulated files.
+struct SimFiles {};

@@ -1,0 +1,3 @@
+#pragma once
+// Simulated PCI configuration space and PCI BIOS.
+struct SimPci {};

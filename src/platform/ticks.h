@@ -1,0 +1,12 @@
+#pragma once
+// The BIOS timer-tick count: 32 bits, advanced by the 8254's channel 0 at
+// 1193182 / 65536 Hz (about 18.2065 ticks a second, 54.925 ms a tick).
+// Each reading is one consistent value. The count is monotonic: it never
+// restarts at midnight, and the signed 32-bit difference of two readings
+// stays meaningful across its wrap.
+#include <cstdint>
+
+constexpr double PitInputHz = 1193182.0;
+constexpr double TicksPerSecond = PitInputHz / 65536.0;
+
+uint32_t TickCount();
