@@ -1,3 +1,97 @@
 #pragma once
-// Simulated PCI configuration space and PCI BIOS.
-struct SimPci {};
+// Simulated PCI configuration space and PCI BIOS (INT 1Ah, AH = B1h).
+#include <array>
+#include <compare>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "platform/bios.h"
+
+// A configuration read that the BIOS refuses: AH comes back as Status, and
+// ECX as Ecx (unchanged when Ecx is empty).
+struct SimPciReadFailure {
+  uint8_t Status = 0x87;
+  std::optional<uint32_t> Ecx;
+};
+
+// One function's 256 bytes of configuration space, little-endian.
+struct SimPciFunction {
+  std::array<uint8_t, 256> Config{};
+  // Injected failures: every read of the function, or reads at one register
+  // number (the DI of the call).
+  std::optional<SimPciReadFailure> AllReadsFail;
+  std::map<uint8_t, SimPciReadFailure> FailedReads;
+
+  void SetByte(uint8_t reg, uint8_t v) { Config[reg] = v; }
+  void SetWord(uint8_t reg, uint16_t v) {
+    for (int i = 0; i < 2; ++i) Config[(reg + i) & 0xFF] = static_cast<uint8_t>(v >> (8 * i));
+  }
+  void SetDword(uint8_t reg, uint32_t v) {
+    for (int i = 0; i < 4; ++i) Config[(reg + i) & 0xFF] = static_cast<uint8_t>(v >> (8 * i));
+  }
+  // The usual type-0 header fields.
+  SimPciFunction& Identity(uint16_t vendorId, uint16_t deviceId) {
+    SetWord(0x00, vendorId);
+    SetWord(0x02, deviceId);
+    return *this;
+  }
+  SimPciFunction& Class(uint8_t classCode, uint8_t subClass, uint8_t progIf = 0) {
+    SetByte(0x0B, classCode);
+    SetByte(0x0A, subClass);
+    SetByte(0x09, progIf);
+    return *this;
+  }
+  SimPciFunction& HeaderType(uint8_t v) {
+    SetByte(0x0E, v);
+    return *this;
+  }
+  SimPciFunction& Bar(int index, uint32_t v) {
+    SetDword(static_cast<uint8_t>(0x10 + 4 * index), v);
+    return *this;
+  }
+  SimPciFunction& Irq(uint8_t v) {
+    SetByte(0x3C, v);
+    return *this;
+  }
+};
+
+struct SimPciAddress {
+  uint8_t Bus = 0;
+  uint8_t Device = 0;    // 0-31
+  uint8_t Function = 0;  // 0-7
+  auto operator<=>(const SimPciAddress&) const = default;
+};
+
+// What the installation check (B101h) answers.
+struct SimPciBios {
+  bool Present = false;    // false: every B1xxh call hands the registers back unchanged
+  uint8_t Status = 0x00;   // AH of the installation check; non-zero: no PCI BIOS
+  uint8_t MajorVersion = 0x02;  // BH, BCD: version 2.10
+  uint8_t MinorVersion = 0x10;  // BL
+  uint8_t Mechanism = 0x01;     // AL: configuration mechanism #1
+  uint32_t EntryPoint = 0x000FD000;  // EDI
+  uint32_t Signature = 0x20494350;   // EDX, "PCI "
+  uint8_t LastBus = 0;          // CL
+};
+
+// One INT 1Ah call: the registers going in and coming out.
+struct SimPciCall {
+  BiosRegisters In;
+  BiosRegisters Out;
+};
+
+struct SimPci {
+  SimPciBios Bios;
+  std::map<SimPciAddress, SimPciFunction> Functions;  // absent ones read all ones
+  std::vector<SimPciCall> Calls;                      // every call, in order
+  // A safety net for scans that never end: past this many calls, the call
+  // throws std::runtime_error. 0: no limit.
+  uint64_t CallLimit = 0;
+
+  // The function at bus/device/function, created with all-zero space.
+  SimPciFunction& At(uint8_t bus, uint8_t device, uint8_t function) {
+    return Functions[SimPciAddress{bus, device, function}];
+  }
+};

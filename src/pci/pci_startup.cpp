@@ -1,0 +1,7 @@
+#include "pci/pci.h"
+
+void PciStartup() {
+  PciBiosInfo = PciBiosInfoRecord{};
+  for (PciDevice& d : PciDeviceTable) d = PciDevice{};
+  PciDeviceCount = 0;
+}
