@@ -12,9 +12,10 @@ struct Block512 {
 };
 // IDENTIFY DEVICE data, with the bytes of words 10-19 and 23-46 exchanged so
 // that the serial number, firmware revision and model read in order.
-struct IdentifyBlock : Block512 {};
-struct SmartThresholdBlock : Block512 {};
-struct SmartDataBlock : Block512 {};
+// (Plain aliases: a derived type could not sit in the packed record.)
+using IdentifyBlock = Block512;
+using SmartThresholdBlock = Block512;
+using SmartDataBlock = Block512;
 static_assert(sizeof(IdentifyBlock) == 512 && sizeof(SmartDataBlock) == 512);
 
 struct __attribute__((packed)) DriveRecordLayout {

@@ -1,3 +1,50 @@
 #pragma once
-// Every port access of the simulated PC, in order.
-struct PortLog {};
+// Every port access of the simulated PC, in order, and the accesses that the
+// program must never make.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+enum class PortDirection : uint8_t { Read, Write };
+
+struct PortAccess {
+  PortDirection Direction = PortDirection::Read;
+  uint8_t Width = 8;  // 8 or 16 bits
+  uint16_t Port = 0;
+  uint16_t Value = 0;
+  uint32_t Tick = 0;  // the tick count when the access happened
+};
+
+// An access to a register the program never touches (register 3, a control
+// block) or of the wrong kind for its register (a write to Data, a read of a
+// write-only register, a word access outside Data).
+struct PortViolation {
+  PortAccess Access;
+  std::string Reason;
+};
+
+struct PortLog {
+  bool Record = true;  // keep Accesses (kestrow-sim without --port-log does not)
+  std::vector<PortAccess> Accesses;
+  std::vector<PortViolation> Violations;  // always kept
+  std::function<void(const PortAccess&)> Sink;  // sees every access, e.g. --port-log
+};
+
+// One access as one line of kestrow-sim's --port-log, e.g. `W 01F6 A0 1042`,
+// `R 01F7 58 1042`, `R16 01F0 4D51 1043`.
+std::string FormatPortAccess(const PortAccess& access);
+// One access with its register named, for test messages: `W 1F6 Device/Head A0`.
+std::string DescribePortAccess(const PortAccess& access);
+// Accesses [from, end) described one a line, each with its index and tick.
+std::string DescribePortLog(const std::vector<PortAccess>& accesses, size_t from = 0);
+// The violations described one a line; empty when there are none.
+std::string DescribeViolations(const std::vector<PortViolation>& violations);
+
+// Accesses in tests' expected logs; the tick is not compared.
+inline PortAccess LogWrite(uint16_t port, uint8_t value) { return {PortDirection::Write, 8, port, value, 0}; }
+inline PortAccess LogRead(uint16_t port, uint8_t value) { return {PortDirection::Read, 8, port, value, 0}; }
+inline PortAccess LogReadWord(uint16_t port, uint16_t value) { return {PortDirection::Read, 16, port, value, 0}; }
+inline bool SameAccess(const PortAccess& a, const PortAccess& b) {
+  return a.Direction == b.Direction && a.Width == b.Width && a.Port == b.Port && a.Value == b.Value;
+}

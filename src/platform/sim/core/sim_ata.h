@@ -1,3 +1,146 @@
 #pragma once
 // Simulated ATA channels and drives.
-struct SimAtaBus {};
+//
+// A channel is a command block at a base port with up to two drives. Its
+// registers latch what is written to them; a write to the Command register
+// starts a command on the selected drive (bit 4 of Device/Head). A drive
+// shows BSY for its latency, then 50h, or 58h with a 256-word data phase
+// served only while DRQ is set; it refuses a command with status 51h and
+// error 04h; it ignores a command written while BSY or DRQ is set. A port
+// that no channel claims floats (every read FFh); a channel whose selected
+// position holds no drive reads 00h.
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The commands a simulated drive tells apart, for faults and counters.
+enum class SimAtaCommand : uint8_t {
+  Identify,             // ECh
+  SmartEnable,          // B0h / D8h
+  SmartDisable,         // B0h / D9h
+  SmartReadThresholds,  // B0h / D1h
+  SmartReadData,        // B0h / D0h
+  AutoOffline,          // B0h / DBh
+  Other,                // anything else; always aborted
+};
+constexpr int SimAtaCommandKinds = 7;
+
+enum class SimFaultResult : uint8_t {
+  Abort,    // refused: BSY clear, status 51h, error 04h (a data command delivers no data)
+  Busy,     // BSY never clears again
+  Timeout,  // BSY for 200 ticks, then the command ends without effect
+  Error,    // BSY and ERR together (81h) for one tick, then the command ends without effect
+  Ignore,   // completes normally and changes nothing
+  Vanish,   // from this command on the position reads as empty and answers nothing
+};
+
+// Strikes the From-th to the Until-th time (0: no end) that Command reaches
+// the drive, counting from 1.
+struct SimFault {
+  SimAtaCommand Command = SimAtaCommand::Identify;
+  SimFaultResult Result = SimFaultResult::Abort;
+  uint32_t From = 1;
+  uint32_t Until = 0;
+};
+
+constexpr uint32_t SimTimeoutFaultTicks = 200;
+constexpr uint32_t SimErrorFaultTicks = 1;
+
+// What a drive is when it is built.
+struct SimDriveSpec {
+  // Any bytes; padded with blanks to 40, 20 and 8 characters as a drive does.
+  std::string Model = "SIMULATED DISK";
+  std::string Serial = "SIM00001";
+  std::string Firmware = "1.0";
+  uint16_t Word47 = 0x8010;
+  bool SmartEnabled = true;
+  bool AutoOfflineCapable = true;  // SMART data byte 367 bit 1
+  bool AutoOfflineEnabled = false; // SMART data byte 362 bit 7
+  uint32_t BusyTicks = 0;          // BSY time of every command
+  std::vector<SimFault> Faults;
+};
+
+constexpr size_t SimModelLength = 40;
+constexpr size_t SimSerialLength = 20;
+constexpr size_t SimFirmwareLength = 8;
+
+enum class SimDrivePhase : uint8_t { Idle, Busy, Hung, DataOut };
+
+// What a command does when its BSY time is over.
+enum class SimCompletion : uint8_t { Normal, Abort, NoEffect };
+
+struct SimDrive {
+  SimDriveSpec Spec;
+  // The drive's content, built from Spec; a test may change any of it.
+  std::array<uint16_t, 256> Identify{};  // words as delivered: text fields first character in the high byte
+  std::array<uint8_t, 512> Thresholds{};
+  std::array<uint8_t, 512> SmartData{};  // byte 362 bit 7: auto off-line on; byte 367 bit 1: capable
+  bool SmartEnabled = true;
+  bool Vanished = false;
+
+  // Every command the drive took, by kind (the n of a fault's From).
+  std::array<uint32_t, SimAtaCommandKinds> Received{};
+  // Commands written while it was BSY or in a data phase, and dropped.
+  uint32_t Dropped = 0;
+  // Every command byte the drive took, in order.
+  std::vector<uint8_t> Commands;
+
+  // The command in flight.
+  SimDrivePhase Phase = SimDrivePhase::Idle;
+  uint8_t Status = 0x50;
+  uint8_t Error = 0x01;  // power-on diagnostics: no error
+  uint8_t BusyStatus = 0x80;
+  uint64_t BusyUntilFine = 0;
+  SimAtaCommand Pending = SimAtaCommand::Other;
+  SimCompletion Completion = SimCompletion::Normal;
+  uint8_t PendingFeatures = 0;
+  uint8_t PendingSectorCount = 0;
+  std::array<uint16_t, 256> Buffer{};
+  int BufferNext = 0;
+
+  bool AutoOfflineEnabled() const { return (SmartData[362] & 0x80) != 0; }
+  bool AutoOfflineCapable() const { return (SmartData[367] & 0x02) != 0; }
+  uint32_t Count(SimAtaCommand c) const { return Received[static_cast<int>(c)]; }
+};
+
+struct SimChannel {
+  uint16_t Base = 0;
+  uint16_t Control = 0;  // the control block (alternate status / device control), never to be touched
+  // Register latches: written once, seen by both drives.
+  uint8_t Features = 0, SectorCount = 0, SectorNumber = 0;
+  uint8_t CylinderLow = 0, CylinderHigh = 0, DeviceHead = 0;
+  std::optional<SimDrive> Drives[2];  // by unit
+  // A test's Status values, served one per Status read before the drive's own.
+  std::deque<uint8_t> ForcedStatus;
+};
+
+struct SimAtaBus {
+  std::map<uint16_t, SimChannel> Channels;  // by base port
+};
+
+// Adds a channel (or returns the one there). Control 0 takes the usual
+// place: 10Eh for 100h, base + 206h otherwise.
+SimChannel& SimAddChannel(uint16_t base, uint16_t control = 0);
+// Builds a drive from spec at base/unit, adding the channel when missing.
+// Throws std::invalid_argument for a unit above 1, a taken position or an
+// overlong text.
+SimDrive& SimAddDrive(uint16_t base, uint8_t unit, const SimDriveSpec& spec = {});
+SimDrive* SimFindDrive(uint16_t base, uint8_t unit);
+// The channel whose command block holds port, or nullptr.
+SimChannel* SimChannelAt(uint16_t port);
+
+// The name a simulated command goes by in machine files and messages
+// ("identify", "smart-enable", ...), and back; false when unknown.
+const char* SimCommandName(SimAtaCommand command);
+bool SimCommandFromName(const std::string& name, SimAtaCommand& command);
+const char* SimFaultName(SimFaultResult result);
+bool SimFaultFromName(const std::string& name, SimFaultResult& result);
+
+// Recomputes the checksum byte 511 of a SMART sector and the integrity word
+// 255 of IDENTIFY data after a change.
+void SimSealSmartSector(std::array<uint8_t, 512>& sector);
+void SimSealIdentify(std::array<uint16_t, 256>& words);

@@ -1,0 +1,60 @@
+#pragma once
+// The ATA protocol as this program speaks it: task-file register offsets,
+// the status bits it tests, the device-select byte, command and subcommand
+// codes, and the time-out limits. No I/O here.
+#include <cstdint>
+
+// Task-file registers, as offsets from a command block's base port. Error
+// and Features share offset 1, Status and Command offset 7. Register 3
+// (Sector Number) and the control block are never accessed.
+namespace reg {
+constexpr uint16_t Data = 0;  // 16-bit, read only
+constexpr uint16_t Error = 1;
+constexpr uint16_t Features = 1;
+constexpr uint16_t SectorCount = 2;
+constexpr uint16_t CylinderLow = 4;   // LBA Mid
+constexpr uint16_t CylinderHigh = 5;  // LBA High
+constexpr uint16_t DeviceHead = 6;
+constexpr uint16_t Status = 7;
+constexpr uint16_t Command = 7;
+}  // namespace reg
+
+namespace status {
+constexpr uint8_t Bsy = 0x80;
+constexpr uint8_t Drdy = 0x40;
+constexpr uint8_t Err = 0x01;
+// DRDY, DSC and DRQ set and every other bit clear: IDENTIFY data waiting.
+constexpr uint8_t IdentifyReady = 0x58;
+}  // namespace status
+
+// Device/Head: bits 7 and 5 set, LBA and head bits clear, bit 4 the device.
+constexpr uint8_t DeviceSelectBase = 0xA0;
+constexpr uint8_t DeviceSelectUnit = 0x10;
+constexpr uint8_t DeviceSelect(uint8_t unit) { return static_cast<uint8_t>(DeviceSelectBase + DeviceSelectUnit * unit); }
+
+namespace command {
+constexpr uint8_t IdentifyDevice = 0xEC;
+constexpr uint8_t Smart = 0xB0;
+}  // namespace command
+
+// SMART subcommands, written to Features.
+namespace smart {
+constexpr uint8_t ReadData = 0xD0;
+constexpr uint8_t ReadThresholds = 0xD1;
+constexpr uint8_t EnableOperations = 0xD8;
+constexpr uint8_t DisableOperations = 0xD9;
+constexpr uint8_t AutoOffline = 0xDB;
+// Every SMART command carries this signature in the cylinder registers.
+constexpr uint8_t SignatureLow = 0x4F;
+constexpr uint8_t SignatureHigh = 0xC2;
+// Sector Count of the automatic off-line switch.
+constexpr uint8_t AutoOfflineEnable = 0xF8;
+constexpr uint8_t AutoOfflineDisable = 0x00;
+}  // namespace smart
+
+// Time-outs, in BIOS timer ticks of about 54.9 ms.
+constexpr uint32_t TimeoutBaseTicks = 16;
+constexpr uint32_t WaitReadyLimitTicks = 1 * TimeoutBaseTicks;       // each phase of AtaWaitReady
+constexpr uint32_t IdentifyLimitTicks = 2 * TimeoutBaseTicks;        // each poll of AtaIdentify
+constexpr uint8_t SmartSwitchTimeoutFactor = 5;                      // SMART ENABLE / DISABLE OPERATIONS
+constexpr uint8_t SmartCommandTimeoutFactor = 10;                    // every other SMART command

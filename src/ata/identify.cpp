@@ -1,0 +1,53 @@
+#include "ata/identify.h"
+
+#include "ata/ata_constants.h"
+#include "ata/task_file.h"
+#include "platform/ports.h"
+#include "platform/ticks.h"
+
+namespace {
+
+// The serial number, and the firmware revision with the model: a drive
+// sends their first character of each pair in the high byte.
+constexpr int TextWordRanges[2][2] = {{10, 19}, {23, 46}};
+
+}  // namespace
+
+bool AtaIdentify(uint16_t basePort, uint8_t unit, IdentifyBlock& buffer) {
+  for (uint8_t& b : buffer.Bytes) b = 0;
+  const auto statusPort = static_cast<uint16_t>(basePort + reg::Status);
+  const uint8_t select = DeviceSelect(unit);
+  PortWriteByte(static_cast<uint16_t>(basePort + reg::DeviceHead), select);
+
+  // Wait for BSY to clear, then decide on a fresh read: a drive that clears
+  // BSY just as the limit runs out is still taken.
+  uint32_t start = TickCount();
+  while ((PortReadByte(statusPort) & status::Bsy) != 0 && !TicksRunOut(start, IdentifyLimitTicks)) {
+  }
+  if ((PortReadByte(statusPort) & status::Bsy) != 0) return false;
+
+  PortWriteByte(static_cast<uint16_t>(basePort + reg::DeviceHead), select);
+  PortWriteByte(static_cast<uint16_t>(basePort + reg::Command), command::IdentifyDevice);
+
+  // The whole Status register must read 58h; a drive that refuses the
+  // command fails here, after the full limit.
+  start = TickCount();
+  while (PortReadByte(statusPort) != status::IdentifyReady && !TicksRunOut(start, IdentifyLimitTicks)) {
+  }
+  if (PortReadByte(statusPort) != status::IdentifyReady) return false;
+
+  for (int i = 0; i < 256; ++i) {
+    const uint16_t word = PortReadWord(static_cast<uint16_t>(basePort + reg::Data));
+    buffer.Bytes[2 * i] = static_cast<uint8_t>(word);
+    buffer.Bytes[2 * i + 1] = static_cast<uint8_t>(word >> 8);
+  }
+  for (const auto& range : TextWordRanges) {
+    for (int w = range[0]; w <= range[1]; ++w) {
+      const uint8_t low = buffer.Bytes[2 * w];
+      buffer.Bytes[2 * w] = buffer.Bytes[2 * w + 1];
+      buffer.Bytes[2 * w + 1] = low;
+    }
+  }
+  DriveRecord.IdentifyWord47 = buffer.Word(47);
+  return true;
+}

@@ -1,0 +1,64 @@
+#include "ata/smart.h"
+
+#include "ata/ata_constants.h"
+#include "ata/drive_record.h"
+#include "ata/replay_mode.h"
+#include "ata/task_file.h"
+#include "platform/ports.h"
+
+namespace {
+
+uint16_t Port(uint16_t offset) { return static_cast<uint16_t>(DriveRecord.BasePort + offset); }
+
+// The data phase of a SMART read: it begins as soon as BSY has cleared,
+// without looking at DRQ or ERR, and is not followed by a status read.
+void ReadSector(uint16_t (&raw)[256], Block512& block) {
+  for (uint16_t& word : raw) word = PortReadWord(Port(reg::Data));
+  for (int i = 0; i < 256; ++i) {
+    block.Bytes[2 * i] = static_cast<uint8_t>(raw[i]);
+    block.Bytes[2 * i + 1] = static_cast<uint8_t>(raw[i] >> 8);
+  }
+}
+
+}  // namespace
+
+bool SmartCommand(uint8_t subcommand, int sectorCount, uint8_t timeoutFactor) {
+  // Readiness is read from whichever device of the channel was selected
+  // last; the device is selected only with the other registers below.
+  if (!AtaWaitReady()) return false;
+  PortWriteByte(Port(reg::Features), subcommand);
+  if (sectorCount != NoSectorCount) PortWriteByte(Port(reg::SectorCount), static_cast<uint8_t>(sectorCount));
+  PortWriteByte(Port(reg::CylinderLow), smart::SignatureLow);
+  PortWriteByte(Port(reg::CylinderHigh), smart::SignatureHigh);
+  PortWriteByte(Port(reg::DeviceHead), DeviceSelect(DriveRecord.Unit));
+  PortWriteByte(Port(reg::Command), command::Smart);
+  return AtaWaitComplete(timeoutFactor);
+}
+
+bool SmartSetEnabled(bool enable) {
+  return SmartCommand(enable ? smart::EnableOperations : smart::DisableOperations, NoSectorCount,
+                      SmartSwitchTimeoutFactor);
+}
+
+bool SmartSetAutoOffline(bool enable) {
+  return SmartCommand(smart::AutoOffline, enable ? smart::AutoOfflineEnable : smart::AutoOfflineDisable,
+                      SmartCommandTimeoutFactor);
+}
+
+bool SmartReadThresholds() {
+  if (!SmartCommand(smart::ReadThresholds, NoSectorCount, SmartCommandTimeoutFactor)) return false;
+  ReadSector(RawThresholds, DriveRecord.Thresholds);
+  return true;
+}
+
+bool SmartReadData() {
+  if (!SmartCommand(smart::ReadData, NoSectorCount, SmartCommandTimeoutFactor)) return false;
+  ReadSector(RawSmartData, DriveRecord.SmartData);
+  return true;
+}
+
+bool SmartReadAll() {
+  if (!ReplayMode) SmartSetEnabled(true);
+  if (!SmartReadThresholds()) return false;
+  return SmartReadData();
+}

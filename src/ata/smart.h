@@ -1,0 +1,23 @@
+#pragma once
+// The SMART subcommands on the current drive (BasePort and Unit of the
+// DriveRecord).
+#include <cstdint>
+
+// No Sector Count for SmartCommand.
+constexpr int NoSectorCount = -1;
+
+// SMART command B0h with `subcommand` in Features, sectorCount (0 to 255, or
+// NoSectorCount) in Sector Count, the signature 4Fh/C2h, framed by
+// AtaWaitReady and AtaWaitComplete(timeoutFactor). True when it completed.
+bool SmartCommand(uint8_t subcommand, int sectorCount, uint8_t timeoutFactor);
+
+// SMART ENABLE OPERATIONS (true) or DISABLE OPERATIONS (false).
+bool SmartSetEnabled(bool enable);
+// SMART ENABLE/DISABLE AUTOMATIC OFF-LINE.
+bool SmartSetAutoOffline(bool enable);
+// READ ATTRIBUTE THRESHOLDS into RawThresholds, then DriveRecord.Thresholds.
+bool SmartReadThresholds();
+// READ DATA into RawSmartData, then DriveRecord.SmartData.
+bool SmartReadData();
+// ENABLE OPERATIONS (live only, result ignored), thresholds, then data.
+bool SmartReadAll();

@@ -1,0 +1,19 @@
+#pragma once
+// Status and Error of the current drive (DriveRecord.BasePort), and the two
+// waits that frame every SMART command.
+#include <cstdint>
+
+// The elapsed-time rule of every wait: with a fresh tick reading T, has more
+// than limitTicks passed since startTick (T - startTick, signed 32 bits,
+// strictly greater than the limit)?
+bool TicksRunOut(uint32_t startTick, uint32_t limitTicks);
+
+// Reads Status into LastStatus and returns it.
+uint8_t AtaReadStatus();
+// Reads Error into LastError and returns it.
+uint8_t AtaReadError();
+// BSY clear within 16 ticks, then DRDY set within another 16.
+bool AtaWaitReady();
+// BSY clear within 16 x factor ticks; fails at once when ERR shows on the
+// second read of a pass that found BSY set.
+bool AtaWaitComplete(uint8_t factor);

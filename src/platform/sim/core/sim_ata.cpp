@@ -1,0 +1,216 @@
+#include "platform/sim/core/sim_ata.h"
+
+#include <stdexcept>
+
+#include "platform/sim/core/sim_machine.h"
+
+namespace {
+
+// A text field as a drive holds it: padded with blanks, two characters a
+// word, the first of each pair in the high byte.
+void PutText(std::array<uint16_t, 256>& words, int first, size_t length, const std::string& text) {
+  std::string padded = text;
+  padded.resize(length, ' ');
+  for (size_t i = 0; i < length / 2; ++i) {
+    const auto high = static_cast<uint8_t>(padded[2 * i]);
+    const auto low = static_cast<uint8_t>(padded[2 * i + 1]);
+    words[first + i] = static_cast<uint16_t>(high << 8 | low);
+  }
+}
+
+void PutWord(std::array<uint8_t, 512>& sector, int offset, uint16_t value) {
+  sector[offset] = static_cast<uint8_t>(value);
+  sector[offset + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+void CheckText(const std::string& text, size_t length, const char* what) {
+  if (text.size() > length) {
+    throw std::invalid_argument(std::string(what) + " is " + std::to_string(text.size()) + " characters long; at most " +
+                                std::to_string(length) + " fit");
+  }
+}
+
+// IDENTIFY DEVICE data of a plain LBA disk of 1,000,000 sectors with SMART.
+std::array<uint16_t, 256> BuildIdentify(const SimDriveSpec& spec) {
+  std::array<uint16_t, 256> w{};
+  w[0] = 0x0040;  // fixed disk
+  w[1] = 992;     // cylinders, heads, sectors per track
+  w[3] = 16;
+  w[6] = 63;
+  PutText(w, 10, SimSerialLength, spec.Serial);
+  PutText(w, 23, SimFirmwareLength, spec.Firmware);
+  PutText(w, 27, SimModelLength, spec.Model);
+  w[47] = spec.Word47;
+  w[49] = 0x0300;  // LBA and DMA
+  w[53] = 0x0007;
+  w[60] = static_cast<uint16_t>(1000000 & 0xFFFF);
+  w[61] = static_cast<uint16_t>(1000000 >> 16);
+  w[80] = 0x007E;  // ATA-1 to ATA-6
+  w[82] = 0x4001;  // SMART feature set supported
+  w[83] = 0x4000;
+  w[84] = 0x4000;
+  w[85] = static_cast<uint16_t>(spec.SmartEnabled ? 0x4001 : 0x4000);  // bit 0: SMART enabled
+  w[87] = 0x4000;
+  SimSealIdentify(w);
+  return w;
+}
+
+// Attribute table entries: identifier, flags, current and worst value, raw.
+struct Attribute {
+  uint8_t Id;
+  uint16_t Flags;
+  uint8_t Current, Worst;
+  uint32_t Raw;
+  uint8_t Threshold;
+};
+constexpr Attribute DefaultAttributes[] = {
+    {1, 0x000F, 100, 100, 0, 51},     // raw read error rate
+    {5, 0x0033, 100, 100, 0, 36},     // reallocated sectors
+    {9, 0x0032, 99, 99, 1234, 0},     // power-on hours
+    {194, 0x0022, 35, 45, 35, 0},     // temperature
+};
+
+std::array<uint8_t, 512> BuildSmartData(const SimDriveSpec& spec) {
+  std::array<uint8_t, 512> s{};
+  PutWord(s, 0, 0x0010);  // data structure revision
+  int at = 2;
+  for (const Attribute& a : DefaultAttributes) {
+    s[at] = a.Id;
+    PutWord(s, at + 1, a.Flags);
+    s[at + 3] = a.Current;
+    s[at + 4] = a.Worst;
+    for (int i = 0; i < 4; ++i) s[at + 5 + i] = static_cast<uint8_t>(a.Raw >> (8 * i));
+    at += 12;
+  }
+  // Off-line data collection status: last collection completed (02h), with
+  // bit 7 for automatic collection.
+  s[362] = static_cast<uint8_t>(0x02 | (spec.AutoOfflineEnabled ? 0x80 : 0x00));
+  PutWord(s, 364, 600);  // seconds for an off-line collection
+  // Capability: immediate off-line (bit 0), the automatic switch (bit 1),
+  // self-tests (bits 3 and 4).
+  s[367] = static_cast<uint8_t>(0x19 | (spec.AutoOfflineCapable ? 0x02 : 0x00));
+  PutWord(s, 368, 0x0003);  // saves attributes across power-down
+  s[370] = 0x01;            // error logging
+  s[372] = 2;               // short self-test, minutes
+  s[373] = 30;              // extended self-test, minutes
+  SimSealSmartSector(s);
+  return s;
+}
+
+std::array<uint8_t, 512> BuildThresholds() {
+  std::array<uint8_t, 512> s{};
+  PutWord(s, 0, 0x0010);
+  int at = 2;
+  for (const Attribute& a : DefaultAttributes) {
+    s[at] = a.Id;
+    s[at + 1] = a.Threshold;
+    at += 12;
+  }
+  SimSealSmartSector(s);
+  return s;
+}
+
+struct Named {
+  const char* Name;
+  uint8_t Value;
+};
+constexpr Named CommandNames[] = {
+    {"identify", 0},           {"smart-enable", 1},   {"smart-disable", 2},
+    {"smart-read-thresholds", 3}, {"smart-read-data", 4}, {"auto-offline", 5},
+};
+constexpr Named FaultNames[] = {
+    {"abort", 0}, {"busy", 1}, {"timeout", 2}, {"error", 3}, {"ignore", 4}, {"vanish", 5},
+};
+
+}  // namespace
+
+void SimSealSmartSector(std::array<uint8_t, 512>& sector) {
+  uint8_t sum = 0;
+  for (int i = 0; i < 511; ++i) sum = static_cast<uint8_t>(sum + sector[i]);
+  sector[511] = static_cast<uint8_t>(-sum);
+}
+
+void SimSealIdentify(std::array<uint16_t, 256>& words) {
+  uint8_t sum = 0xA5;
+  for (int i = 0; i < 255; ++i) sum = static_cast<uint8_t>(sum + (words[i] & 0xFF) + (words[i] >> 8));
+  words[255] = static_cast<uint16_t>(static_cast<uint8_t>(-sum) << 8 | 0xA5);
+}
+
+SimChannel& SimAddChannel(uint16_t base, uint16_t control) {
+  auto [it, added] = Machine.Ata.Channels.try_emplace(base);
+  SimChannel& channel = it->second;
+  if (added) {
+    channel.Base = base;
+    channel.Control = control != 0 ? control : base == 0x100 ? uint16_t{0x10E} : static_cast<uint16_t>(base + 0x206);
+  } else if (control != 0) {
+    channel.Control = control;
+  }
+  return channel;
+}
+
+SimDrive& SimAddDrive(uint16_t base, uint8_t unit, const SimDriveSpec& spec) {
+  if (unit > 1) throw std::invalid_argument("unit " + std::to_string(unit) + " is neither 0 (master) nor 1 (slave)");
+  CheckText(spec.Model, SimModelLength, "the model");
+  CheckText(spec.Serial, SimSerialLength, "the serial number");
+  CheckText(spec.Firmware, SimFirmwareLength, "the firmware revision");
+  for (const SimFault& f : spec.Faults) {
+    if (f.From == 0) throw std::invalid_argument("a fault's \"from\" counts from 1");
+    if (f.Until != 0 && f.Until < f.From) throw std::invalid_argument("a fault's \"until\" lies before its \"from\"");
+  }
+  SimChannel& channel = SimAddChannel(base);
+  if (channel.Drives[unit]) throw std::invalid_argument("a drive is already attached there");
+  SimDrive& d = channel.Drives[unit].emplace();
+  d.Spec = spec;
+  d.Identify = BuildIdentify(spec);
+  d.Thresholds = BuildThresholds();
+  d.SmartData = BuildSmartData(spec);
+  d.SmartEnabled = spec.SmartEnabled;
+  return d;
+}
+
+SimDrive* SimFindDrive(uint16_t base, uint8_t unit) {
+  auto it = Machine.Ata.Channels.find(base);
+  if (it == Machine.Ata.Channels.end() || unit > 1 || !it->second.Drives[unit]) return nullptr;
+  return &*it->second.Drives[unit];
+}
+
+SimChannel* SimChannelAt(uint16_t port) {
+  auto it = Machine.Ata.Channels.upper_bound(port);
+  if (it == Machine.Ata.Channels.begin()) return nullptr;
+  --it;
+  return port - it->first < 8 ? &it->second : nullptr;
+}
+
+const char* SimCommandName(SimAtaCommand command) {
+  for (const Named& n : CommandNames) {
+    if (n.Value == static_cast<uint8_t>(command)) return n.Name;
+  }
+  return "other";
+}
+
+bool SimCommandFromName(const std::string& name, SimAtaCommand& command) {
+  for (const Named& n : CommandNames) {
+    if (name == n.Name) {
+      command = static_cast<SimAtaCommand>(n.Value);
+      return true;
+    }
+  }
+  return false;
+}
+
+const char* SimFaultName(SimFaultResult result) {
+  for (const Named& n : FaultNames) {
+    if (n.Value == static_cast<uint8_t>(result)) return n.Name;
+  }
+  return "?";
+}
+
+bool SimFaultFromName(const std::string& name, SimFaultResult& result) {
+  for (const Named& n : FaultNames) {
+    if (name == n.Name) {
+      result = static_cast<SimFaultResult>(n.Value);
+      return true;
+    }
+  }
+  return false;
+}

@@ -1,0 +1,52 @@
+#include "platform/sim/core/sim_clock.h"
+
+#include "platform/monotonic_ticks.h"
+#include "platform/sim/core/sim_machine.h"
+
+namespace {
+// 65536 input cycles a tick, 16 fine steps a tick.
+constexpr unsigned CyclesPerFineShift = 12;
+}  // namespace
+
+uint64_t SimClockFine() {
+  SimClock& c = Machine.Clock;
+  if (c.Mode == SimClockMode::RealTime) {
+    return c.RealOriginFine + ((MonotonicPitCycles() - c.RealOriginCycles) >> CyclesPerFineShift);
+  }
+  return c.Fine;
+}
+
+uint32_t SimClockTicks() { return static_cast<uint32_t>(SimClockFine() / SimFinePerTick); }
+
+void SimClockSet(uint32_t tick) {
+  SimClock& c = Machine.Clock;
+  // Keep the fine time monotonic: move forward to the next time that reads
+  // `tick`, never back, so that drives' BSY deadlines stay meaningful.
+  const uint64_t now = SimClockFine();
+  constexpr uint64_t Wrap = (uint64_t{1} << 32) * SimFinePerTick;
+  uint64_t target = now / Wrap * Wrap + uint64_t{tick} * SimFinePerTick;
+  if (target + SimFinePerTick <= now) {
+    target += Wrap;
+  } else if (target < now) {
+    target = now;  // already within that tick
+  }
+  if (c.Mode == SimClockMode::RealTime) {
+    c.RealOriginFine = target;
+    c.RealOriginCycles = MonotonicPitCycles();
+  } else {
+    c.Fine = target;
+  }
+}
+
+void SimClockUseRealTime() {
+  SimClock& c = Machine.Clock;
+  if (c.Mode == SimClockMode::RealTime) return;
+  c.RealOriginFine = c.Fine;
+  c.RealOriginCycles = MonotonicPitCycles();
+  c.Mode = SimClockMode::RealTime;
+}
+
+void SimClockPortAccess() {
+  SimClock& c = Machine.Clock;
+  if (c.Mode == SimClockMode::Virtual) c.Fine += c.FinePerAccess;
+}

@@ -1,0 +1,231 @@
+#include "platform/sim/machine/ata_model.h"
+
+#include "platform/sim/core/sim_clock.h"
+
+namespace {
+
+constexpr uint8_t StatusReady = 0x50;     // DRDY, DSC
+constexpr uint8_t StatusData = 0x58;      // DRDY, DSC, DRQ
+constexpr uint8_t StatusAborted = 0x51;   // DRDY, DSC, ERR
+constexpr uint8_t StatusBusy = 0x80;
+constexpr uint8_t StatusBusyError = 0x81;
+constexpr uint8_t ErrorAbort = 0x04;      // ABRT
+
+constexpr uint8_t CommandIdentify = 0xEC;
+constexpr uint8_t CommandSmart = 0xB0;
+constexpr uint8_t SmartSignatureLow = 0x4F;
+constexpr uint8_t SmartSignatureHigh = 0xC2;
+constexpr uint8_t AutoOfflineOn = 0xF8;
+constexpr uint8_t AutoOfflineOff = 0x00;
+constexpr int OfflineStatusByte = 362;
+constexpr uint8_t OfflineAutoBit = 0x80;
+constexpr int SmartEnabledWord = 85;
+
+SimDrive* Selected(SimChannel& channel) {
+  std::optional<SimDrive>& d = channel.Drives[(channel.DeviceHead >> 4) & 1];
+  return d && !d->Vanished ? &*d : nullptr;
+}
+
+SimAtaCommand Classify(uint8_t command, uint8_t features) {
+  if (command == CommandIdentify) return SimAtaCommand::Identify;
+  if (command != CommandSmart) return SimAtaCommand::Other;
+  switch (features) {
+    case 0xD8: return SimAtaCommand::SmartEnable;
+    case 0xD9: return SimAtaCommand::SmartDisable;
+    case 0xD1: return SimAtaCommand::SmartReadThresholds;
+    case 0xD0: return SimAtaCommand::SmartReadData;
+    case 0xDB: return SimAtaCommand::AutoOffline;
+    default: return SimAtaCommand::Other;
+  }
+}
+
+const SimFault* FaultFor(const SimDrive& d, SimAtaCommand kind, uint32_t nth) {
+  for (const SimFault& f : d.Spec.Faults) {
+    if (f.Command == kind && nth >= f.From && (f.Until == 0 || nth <= f.Until)) return &f;
+  }
+  return nullptr;
+}
+
+bool ChangesState(SimAtaCommand kind) {
+  return kind == SimAtaCommand::SmartEnable || kind == SimAtaCommand::SmartDisable || kind == SimAtaCommand::AutoOffline;
+}
+
+// Whether the drive refuses the command on its own: unknown commands, SMART
+// without its signature, any SMART subcommand but ENABLE while SMART is off,
+// the automatic off-line switch on a drive without it or with a sector
+// count other than F8h or 00h.
+bool Refuses(const SimDrive& d, const SimChannel& ch, SimAtaCommand kind) {
+  if (kind == SimAtaCommand::Other) return true;
+  if (kind == SimAtaCommand::Identify) return false;
+  if (ch.CylinderLow != SmartSignatureLow || ch.CylinderHigh != SmartSignatureHigh) return true;
+  if (!d.SmartEnabled && kind != SimAtaCommand::SmartEnable) return true;
+  if (kind == SimAtaCommand::AutoOffline) {
+    return !d.AutoOfflineCapable() || (ch.SectorCount != AutoOfflineOn && ch.SectorCount != AutoOfflineOff);
+  }
+  return false;
+}
+
+void StartDataOut(SimDrive& d) {
+  d.BufferNext = 0;
+  d.Phase = SimDrivePhase::DataOut;
+  d.Status = StatusData;
+  d.Error = 0;
+}
+
+void LoadSector(SimDrive& d, const std::array<uint8_t, 512>& sector) {
+  for (int i = 0; i < 256; ++i) d.Buffer[i] = static_cast<uint16_t>(sector[2 * i] | sector[2 * i + 1] << 8);
+  StartDataOut(d);
+}
+
+void SetSmartEnabled(SimDrive& d, bool on) {
+  d.SmartEnabled = on;
+  d.Identify[SmartEnabledWord] = static_cast<uint16_t>((d.Identify[SmartEnabledWord] & ~1u) | (on ? 1u : 0u));
+  SimSealIdentify(d.Identify);
+}
+
+void Execute(SimDrive& d) {
+  d.Phase = SimDrivePhase::Idle;
+  d.Status = StatusReady;
+  d.Error = 0;
+  switch (d.Pending) {
+    case SimAtaCommand::Identify:
+      d.Buffer = d.Identify;
+      StartDataOut(d);
+      break;
+    case SimAtaCommand::SmartEnable: SetSmartEnabled(d, true); break;
+    case SimAtaCommand::SmartDisable: SetSmartEnabled(d, false); break;
+    case SimAtaCommand::SmartReadThresholds: LoadSector(d, d.Thresholds); break;
+    case SimAtaCommand::SmartReadData: LoadSector(d, d.SmartData); break;
+    case SimAtaCommand::AutoOffline:
+      if (d.PendingSectorCount == AutoOfflineOn) {
+        d.SmartData[OfflineStatusByte] |= OfflineAutoBit;
+      } else {
+        d.SmartData[OfflineStatusByte] &= static_cast<uint8_t>(~OfflineAutoBit);
+      }
+      SimSealSmartSector(d.SmartData);
+      break;
+    case SimAtaCommand::Other: break;
+  }
+}
+
+void Finish(SimDrive& d) {
+  switch (d.Completion) {
+    case SimCompletion::Normal: Execute(d); break;
+    case SimCompletion::Abort:
+      d.Phase = SimDrivePhase::Idle;
+      d.Status = StatusAborted;
+      d.Error = ErrorAbort;
+      break;
+    case SimCompletion::NoEffect:
+      // The Error register keeps what the command left there.
+      d.Phase = SimDrivePhase::Idle;
+      d.Status = StatusReady;
+      break;
+  }
+}
+
+// Brings the channel's drives up to the present: a command whose BSY time is
+// over completes.
+void Catch(SimChannel& ch) {
+  const uint64_t now = SimClockFine();
+  for (std::optional<SimDrive>& d : ch.Drives) {
+    if (d && d->Phase == SimDrivePhase::Busy && now >= d->BusyUntilFine) Finish(*d);
+  }
+}
+
+void StartCommand(SimChannel& ch, uint8_t command) {
+  SimDrive* d = Selected(ch);
+  if (!d) return;  // nobody there to take it
+  if (d->Phase != SimDrivePhase::Idle) {
+    ++d->Dropped;
+    return;
+  }
+  const SimAtaCommand kind = Classify(command, ch.Features);
+  const uint32_t nth = ++d->Received[static_cast<int>(kind)];
+  d->Commands.push_back(command);
+  d->Pending = kind;
+  d->PendingSectorCount = ch.SectorCount;
+  d->Completion = Refuses(*d, ch, kind) ? SimCompletion::Abort : SimCompletion::Normal;
+  uint8_t busyStatus = StatusBusy;
+  uint64_t busyFine = uint64_t{d->Spec.BusyTicks} * SimFinePerTick;
+  if (const SimFault* f = FaultFor(*d, kind, nth)) {
+    switch (f->Result) {
+      case SimFaultResult::Abort: d->Completion = SimCompletion::Abort; break;
+      case SimFaultResult::Busy:
+        d->Phase = SimDrivePhase::Hung;
+        d->Status = StatusBusy;
+        return;
+      case SimFaultResult::Timeout:
+        d->Completion = SimCompletion::NoEffect;
+        busyFine = uint64_t{SimTimeoutFaultTicks} * SimFinePerTick;
+        break;
+      case SimFaultResult::Error:
+        d->Completion = SimCompletion::NoEffect;
+        d->Error = ErrorAbort;
+        busyStatus = StatusBusyError;
+        busyFine = uint64_t{SimErrorFaultTicks} * SimFinePerTick;
+        break;
+      case SimFaultResult::Ignore:
+        // A read changes nothing anyway and delivers its data.
+        if (ChangesState(kind)) d->Completion = SimCompletion::NoEffect;
+        break;
+      case SimFaultResult::Vanish:
+        d->Vanished = true;
+        return;
+    }
+  }
+  d->Phase = SimDrivePhase::Busy;
+  d->Status = busyStatus;
+  d->BusyUntilFine = SimClockFine() + busyFine;
+  if (busyFine == 0) Finish(*d);
+}
+
+}  // namespace
+
+void SimAtaWrite(SimChannel& ch, int offset, uint8_t value) {
+  Catch(ch);
+  switch (offset) {
+    case 1: ch.Features = value; break;
+    case 2: ch.SectorCount = value; break;
+    case 3: ch.SectorNumber = value; break;
+    case 4: ch.CylinderLow = value; break;
+    case 5: ch.CylinderHigh = value; break;
+    case 6: ch.DeviceHead = value; break;
+    case 7: StartCommand(ch, value); break;
+    default: break;  // the Data register takes no writes here
+  }
+}
+
+uint8_t SimAtaRead(SimChannel& ch, int offset) {
+  Catch(ch);
+  SimDrive* d = Selected(ch);
+  if (offset == 7 && !ch.ForcedStatus.empty()) {
+    const uint8_t forced = ch.ForcedStatus.front();
+    ch.ForcedStatus.pop_front();
+    return forced;
+  }
+  if (!d) return 0x00;
+  switch (offset) {
+    case 0: return static_cast<uint8_t>(SimAtaReadData(ch));
+    case 1: return d->Error;
+    case 2: return ch.SectorCount;
+    case 3: return ch.SectorNumber;
+    case 4: return ch.CylinderLow;
+    case 5: return ch.CylinderHigh;
+    case 6: return ch.DeviceHead;
+    default: return d->Status;
+  }
+}
+
+uint16_t SimAtaReadData(SimChannel& ch) {
+  Catch(ch);
+  SimDrive* d = Selected(ch);
+  // Data comes only while DRQ is set; otherwise the port reads zero.
+  if (!d || d->Phase != SimDrivePhase::DataOut) return 0;
+  const uint16_t word = d->Buffer[d->BufferNext++];
+  if (d->BufferNext == 256) {
+    d->Phase = SimDrivePhase::Idle;
+    d->Status = StatusReady;
+  }
+  return word;
+}

@@ -1,0 +1,10 @@
+#pragma once
+// The drive model behind the simulated PC's ATA ports.
+#include <cstdint>
+
+#include "platform/sim/core/sim_ata.h"
+
+// One access to register `offset` (0 to 7) of a channel's command block.
+void SimAtaWrite(SimChannel& channel, int offset, uint8_t value);
+uint8_t SimAtaRead(SimChannel& channel, int offset);
+uint16_t SimAtaReadData(SimChannel& channel);

@@ -1,0 +1,73 @@
+// The simulated PC's I/O port space: ATA channels by base port, a floating
+// bus everywhere else, every access logged.
+#include "platform/ports.h"
+
+#include "platform/sim/core/sim_machine.h"
+#include "platform/sim/machine/ata_model.h"
+
+namespace {
+
+constexpr uint16_t LegacyBases[] = {0x1F0, 0x170, 0x100};
+constexpr uint16_t LegacyControls[] = {0x3F6, 0x376, 0x10E};
+
+bool InControlBlock(uint16_t port) {
+  for (const auto& [base, channel] : Machine.Ata.Channels) {
+    if (channel.Control != 0 && (port == channel.Control || port == channel.Control + 1)) return true;
+  }
+  for (uint16_t control : LegacyControls) {
+    if (port == control || port == control + 1) return true;
+  }
+  return false;
+}
+
+// The register a port is in some command block the machine knows, or -1.
+int RegisterOffset(uint16_t port) {
+  if (const SimChannel* ch = SimChannelAt(port)) return port - ch->Base;
+  for (uint16_t base : LegacyBases) {
+    if (port >= base && port < base + 8) return port - base;
+  }
+  return -1;
+}
+
+const char* Violation(const PortAccess& a) {
+  if (InControlBlock(a.Port)) return "the control block is never accessed";
+  const int offset = RegisterOffset(a.Port);
+  if (offset < 0) return nullptr;
+  const bool read = a.Direction == PortDirection::Read;
+  if (offset == 3) return "register 3 (Sector Number) is never accessed";
+  if (a.Width == 16 && offset != 0) return "only the Data register is accessed 16 bits wide";
+  if (offset == 0 && !read) return "the Data register is never written";
+  if (offset == 0 && a.Width == 8) return "the Data register is read 16 bits wide";
+  if (read && offset >= 2 && offset <= 6) return "this register is only written";
+  return nullptr;
+}
+
+void Log(PortDirection direction, uint8_t width, uint16_t port, uint16_t value) {
+  const PortAccess a{direction, width, port, value, SimClockTicks()};
+  if (const char* reason = Violation(a)) Machine.Ports.Violations.push_back({a, reason});
+  if (Machine.Ports.Record) Machine.Ports.Accesses.push_back(a);
+  if (Machine.Ports.Sink) Machine.Ports.Sink(a);
+  SimClockPortAccess();
+}
+
+}  // namespace
+
+void PortWriteByte(uint16_t port, uint8_t value) {
+  if (SimChannel* ch = SimChannelAt(port)) SimAtaWrite(*ch, port - ch->Base, value);
+  Log(PortDirection::Write, 8, port, value);
+}
+
+uint8_t PortReadByte(uint16_t port) {
+  SimChannel* ch = SimChannelAt(port);
+  const uint8_t value = ch ? SimAtaRead(*ch, port - ch->Base) : uint8_t{0xFF};
+  Log(PortDirection::Read, 8, port, value);
+  return value;
+}
+
+uint16_t PortReadWord(uint16_t port) {
+  SimChannel* ch = SimChannelAt(port);
+  uint16_t value = 0xFFFF;
+  if (ch) value = port == ch->Base ? SimAtaReadData(*ch) : static_cast<uint16_t>(SimAtaRead(*ch, port - ch->Base) * 0x0101);
+  Log(PortDirection::Read, 16, port, value);
+  return value;
+}
