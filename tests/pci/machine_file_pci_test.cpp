@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "pci_machine.h"
+#include "platform/sim/core/machine_file_pci.h"
+
+namespace {
+
+using nlohmann::json;
+
+const char* const PinnedExample = R"({
+  "pci_bios": { "last_bus": 0, "status": "00h" },
+  "pci": [ { "bus": 0, "device": 4, "function": 0,
+             "vendor_id": "1095h", "device_id": "3112h",
+             "class": "01h", "subclass": "04h", "prog_if": "00h", "header_type": "00h", "irq": 11,
+             "bars": ["C001h", "C101h", "C201h", "C301h", 0, "FEB00000h"],
+             "config": { "40h": "12h" } } ]
+})";
+
+TEST(MachineFilePci, PinnedExampleScans) {
+  FreshPciMachine();
+  std::string error;
+  ASSERT_TRUE(LoadPciSections(json::parse(PinnedExample), error)) << error;
+  ASSERT_TRUE(PciBiosPresent());
+  uint8_t byte40 = 0;
+  EXPECT_EQ(PciReadConfigByte(0, MakeDevFn(4, 0), 0x40, byte40), 0);
+  EXPECT_EQ(byte40, 0x12);
+  PciScanBus();
+  ASSERT_EQ(PciDeviceCount, 1);
+  const PciDevice& d = PciDeviceTable[1];
+  EXPECT_EQ(d.VendorId, 0x1095);
+  EXPECT_EQ(d.DeviceId, 0x3112);
+  EXPECT_EQ(d.ClassCode, 0x01);
+  EXPECT_EQ(d.SubClass, 0x04);
+  EXPECT_EQ(d.IrqLine, 11);
+  const uint32_t bars[6] = {0xC001, 0xC101, 0xC201, 0xC301, 0, 0};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(d.Bar[i], bars[i]) << i;
+}
+
+TEST(MachineFilePci, BiosAndFailures) {
+  struct Case {
+    const char* name;
+    const char* machine;
+    bool present;
+    uint8_t lastBus;
+  };
+  const Case cases[] = {
+      {"no pci_bios: no PCI BIOS", R"({ "pci": [] })", false, 0},
+      {"empty pci_bios: last bus 0", R"({ "pci_bios": {} })", true, 0},
+      {"last_bus as an integer", R"({ "pci_bios": { "last_bus": 255 } })", true, 0xFF},
+      {"a failing installation check", R"({ "pci_bios": { "last_bus": 3, "status": "86h" } })",
+       false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshPciMachine();
+    std::string error;
+    ASSERT_TRUE(LoadPciSections(json::parse(c.machine), error)) << error;
+    EXPECT_EQ(PciBiosPresent(), c.present);
+    EXPECT_EQ(PciBiosInfo.LastBus, c.lastBus);
+  }
+
+  // A failure for every read of a function, and one for a single register.
+  FreshPciMachine();
+  std::string error;
+  ASSERT_TRUE(LoadPciSections(json::parse(R"({ "pci_bios": {}, "pci": [
+      { "device": 1, "vendor_id": "8086h", "device_id": "1237h", "fail": "87h" },
+      { "device": 2, "vendor_id": "8086h", "device_id": "7000h", "fail": { "02h": "86h" } } ] })"),
+                              error))
+      << error;
+  uint16_t v;
+  EXPECT_EQ(PciReadConfigWord(0, MakeDevFn(1, 0), 0x00, v), 0x87);
+  EXPECT_EQ(PciReadConfigWord(0, MakeDevFn(2, 0), 0x00, v), 0x00);
+  EXPECT_EQ(v, 0x8086);
+  EXPECT_EQ(PciReadConfigWord(0, MakeDevFn(2, 0), 0x02, v), 0x86);
+}
+
+TEST(MachineFilePci, Errors) {
+  struct Case {
+    const char* machine;
+    const char* error;
+  };
+  const Case cases[] = {
+      {R"({ "pci_bios": { "lastbus": 1 } })",
+       "pci_bios: unknown key \"lastbus\"; the keys are last_bus, status"},
+      {R"({ "pci_bios": 0 })", "pci_bios: expected an object, found 0"},
+      {R"({ "pci_bios": { "last_bus": 256 } })",
+       "pci_bios.last_bus: 256 is too large; give a number from 0 to 255"},
+      {R"({ "pci": {} })", "pci: expected a list of PCI functions, found {}"},
+      {R"({ "pci": [ { "device": 1, "vendor_id": "8086h", "device_id": 1, "irq": 11, "colour": 1 } ] })",
+       "pci[0]: unknown key \"colour\"; the keys are bars, bus, class, config, device, device_id, "
+       "fail, function, header_type, irq, prog_if, subclass, vendor_id"},
+      {R"({ "pci": [ { "device": 1, "device_id": 1 } ] })",
+       "pci[0]: the key \"vendor_id\" is missing"},
+      {R"({ "pci": [ { "device": 32, "vendor_id": 1, "device_id": 1 } ] })",
+       "pci[0].device: 32 is too large; give a number from 0 to 31"},
+      {R"({ "pci": [ { "device": 1, "function": -1, "vendor_id": 1, "device_id": 1 } ] })",
+       "pci[0].function: -1 is negative; give a number from 0 to 7"},
+      {R"({ "pci": [ { "device": 1, "vendor_id": "80G6h", "device_id": 1 } ] })",
+       "pci[0].vendor_id: \"80G6h\" is not a number; write a JSON integer or hexadecimal "
+       "digits with an h suffix, like \"1F0h\""},
+      {R"({ "pci": [ { "device": 1, "vendor_id": "8086", "device_id": 1 } ] })",
+       "pci[0].vendor_id: \"8086\" is not a number; write a JSON integer or hexadecimal "
+       "digits with an h suffix, like \"1F0h\""},
+      {R"({ "pci": [ { "device": 1, "vendor_id": 1.5, "device_id": 1 } ] })",
+       "pci[0].vendor_id: expected a number (a JSON integer or a string like \"1F0h\"), found 1.5"},
+      {R"({ "pci": [ { "device": 1, "vendor_id": 1, "device_id": 1, "bars": [0, 0, 0, 0, 0, 0, 0] } ] })",
+       "pci[0].bars: expected a list of at most 6 numbers, found [0,0,0,0,0,0,0]"},
+      {R"({ "pci": [ { "device": 1, "vendor_id": 1, "device_id": 1, "bars": ["100000000h"] } ] })",
+       "pci[0].bars[0]: \"100000000h\" is too large; give a number from 0 to 4294967295"},
+      {R"({ "pci": [ { "device": 1, "vendor_id": 1, "device_id": 1, "config": { "100h": 0 } } ] })",
+       "pci[0].config.100h: \"100h\" is too large; give a number from 0 to 255"},
+      {R"({ "pci": [ { "device": 1, "vendor_id": 1, "device_id": 1, "config": { "40h": 256 } } ] })",
+       "pci[0].config.40h: 256 is too large; give a number from 0 to 255"},
+      {R"({ "pci": [ { "device": 1, "vendor_id": 1, "device_id": 1 },
+                     { "bus": 0, "device": 1, "function": 0, "vendor_id": 2, "device_id": 2 } ] })",
+       "pci[1]: bus 0, device 1, function 0 is already listed; give each function once"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.machine);
+    FreshPciMachine();
+    std::string error;
+    EXPECT_FALSE(LoadPciSections(json::parse(c.machine), error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+}  // namespace
