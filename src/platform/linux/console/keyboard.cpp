@@ -1,0 +1,267 @@
+// The keyboard on a terminal, delivered as a PC keyboard delivers it: the
+// escape sequences of the special keys become 00h and the key's scan code,
+// Backspace is 08h, Enter is 0Dh. When standard input is no terminal its
+// bytes are the keys, through the same translation.
+#include "platform/keyboard.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/linux/console/terminal_state.h"
+
+namespace {
+
+// How long "key pressed" waits for input before it answers false: one
+// timer tick, so that a caller polling the keyboard does not spin a core.
+constexpr int KeyWaitMs = 55;
+// How long an Esc waits for the rest of a sequence before it counts as the
+// Esc key alone. A terminal sends a sequence in one burst.
+constexpr int SequenceWaitMs = 100;
+
+constexpr uint8_t Esc = 0x1B;
+
+namespace scan {
+constexpr uint8_t F1 = 0x3B, F6 = 0x40, F11 = 0x85, F12 = 0x86;
+constexpr uint8_t Home = 0x47, Up = 0x48, PageUp = 0x49, Left = 0x4B, Right = 0x4D;
+constexpr uint8_t End = 0x4F, Down = 0x50, PageDown = 0x51, Insert = 0x52, Delete = 0x53;
+}  // namespace scan
+
+// Bytes read from the terminal and not yet taken apart.
+struct InputBuffer {
+  uint8_t bytes[256];
+  int head = 0;
+  int tail = 0;
+  bool ended = false;  // end of file, or the terminal is gone
+};
+
+// Keys taken apart and not yet read (a special key is two).
+struct KeyQueue {
+  uint8_t keys[64];
+  int head = 0;
+  int count = 0;
+};
+
+InputBuffer Input;
+KeyQueue Keys;
+
+void PushKey(uint8_t key) {
+  if (Keys.count == static_cast<int>(sizeof Keys.keys)) return;  // type-ahead full, as on a PC
+  Keys.keys[(Keys.head + Keys.count) % sizeof Keys.keys] = key;
+  ++Keys.count;
+}
+
+void PushSpecial(uint8_t scanCode) {
+  PushKey(0x00);
+  PushKey(scanCode);
+}
+
+// Hands out the 00h 00h key of a Ctrl+Break, once per break.
+void TakeBreakKey() {
+  if (BreakKeyPending.exchange(false)) PushSpecial(0x00);
+}
+
+enum class Got { Byte, Nothing, End };
+
+// The next input byte, waiting up to waitMs (-1 for as long as it takes).
+// Nothing on a time-out or a signal.
+Got NextByte(int waitMs, uint8_t& byte) {
+  if (Input.head < Input.tail) {
+    byte = Input.bytes[Input.head++];
+    return Got::Byte;
+  }
+  if (Input.ended) return Got::End;
+  pollfd p{Terminal.inputFd, POLLIN, 0};
+  int ready = poll(&p, 1, waitMs);
+  if (ready == 0) return Got::Nothing;
+  if (ready < 0) {
+    if (errno == EINTR) return Got::Nothing;
+    Input.ended = true;
+    return Got::End;
+  }
+  ssize_t n = read(Terminal.inputFd, Input.bytes, sizeof Input.bytes);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return Got::Nothing;
+  if (n <= 0) {
+    Input.ended = true;
+    return Got::End;
+  }
+  Input.head = 0;
+  Input.tail = static_cast<int>(n);
+  byte = Input.bytes[Input.head++];
+  return Got::Byte;
+}
+
+// Gives back the byte just taken, to be read again.
+void UnreadByte() { --Input.head; }
+
+// The scan code of ESC [ <number> ~.
+uint8_t TildeKey(int number) {
+  switch (number) {
+    case 1: case 7: return scan::Home;
+    case 2: return scan::Insert;
+    case 3: return scan::Delete;
+    case 4: case 8: return scan::End;
+    case 5: return scan::PageUp;
+    case 6: return scan::PageDown;
+    case 11: case 12: case 13: case 14: case 15: return static_cast<uint8_t>(scan::F1 + number - 11);
+    case 17: case 18: case 19: case 20: case 21: return static_cast<uint8_t>(scan::F6 + number - 17);
+    case 23: return scan::F11;
+    case 24: return scan::F12;
+    default: return 0;
+  }
+}
+
+// The scan code of a sequence's final letter (ESC [ x or ESC O x).
+uint8_t LetterKey(uint8_t letter) {
+  switch (letter) {
+    case 'A': return scan::Up;
+    case 'B': return scan::Down;
+    case 'C': return scan::Right;
+    case 'D': return scan::Left;
+    case 'H': return scan::Home;
+    case 'F': return scan::End;
+    case 'P': case 'Q': case 'R': case 'S': return static_cast<uint8_t>(scan::F1 + letter - 'P');
+    default: return 0;
+  }
+}
+
+// ESC [ seen: parameters (digits and ';', where a second number is the
+// Shift/Ctrl/Alt state, ignored), then a final byte. A sequence of no key
+// we know is dropped whole, so none of it reaches the caller as letters.
+void DecodeControlSequence() {
+  uint8_t byte;
+  Got got = NextByte(SequenceWaitMs, byte);
+  if (got != Got::Byte) {  // Alt+[
+    PushKey(Esc);
+    PushKey('[');
+    return;
+  }
+  if (byte == '[') {  // the Linux console's F1-F5: ESC [ [ A..E
+    if (NextByte(SequenceWaitMs, byte) == Got::Byte && byte >= 'A' && byte <= 'E')
+      PushSpecial(static_cast<uint8_t>(scan::F1 + byte - 'A'));
+    return;
+  }
+  int first = 0;
+  bool inFirst = true;
+  bool plain = true;  // only digits and ';'
+  for (;;) {
+    if (byte >= 0x40 && byte <= 0x7E) break;  // final byte
+    if (byte < 0x20 || byte > 0x7E) {
+      // Not part of a sequence (another Esc, a control key): the sequence
+      // was cut short; drop it and take the byte as a key of its own.
+      UnreadByte();
+      return;
+    }
+    if (byte >= '0' && byte <= '9') {
+      if (inFirst && first < 1000) first = first * 10 + (byte - '0');
+    } else if (byte == ';') {
+      inFirst = false;
+    } else {
+      plain = false;
+    }
+    if (NextByte(SequenceWaitMs, byte) != Got::Byte) return;
+  }
+  if (!plain) return;
+  uint8_t code = byte == '~' ? TildeKey(first) : LetterKey(byte);
+  if (code != 0) PushSpecial(code);
+}
+
+void DecodeByte(uint8_t byte);
+
+// Esc seen: the Esc key alone, or the start of a special key's sequence.
+void DecodeEscape() {
+  uint8_t byte;
+  if (NextByte(SequenceWaitMs, byte) != Got::Byte) {
+    PushKey(Esc);
+    return;
+  }
+  if (byte == '[') {
+    DecodeControlSequence();
+  } else if (byte == 'O') {  // ESC O x: cursor keys in application mode, F1-F4
+    uint8_t letter;
+    if (NextByte(SequenceWaitMs, letter) != Got::Byte) {  // Alt+O
+      PushKey(Esc);
+      PushKey('O');
+    } else if (uint8_t code = LetterKey(letter); code != 0) {
+      PushSpecial(code);
+    }
+  } else {
+    // Esc, then a key of its own (another Esc starts afresh).
+    PushKey(Esc);
+    UnreadByte();
+  }
+}
+
+void DecodeByte(uint8_t byte) {
+  switch (byte) {
+    case 0x7F: case 0x08: PushKey(0x08); break;  // Backspace
+    case 0x0D: case 0x0A: PushKey(0x0D); break;  // Enter
+    case Esc: DecodeEscape(); break;
+    default: PushKey(byte);
+  }
+}
+
+// Takes input apart until a key is queued. False when none came within
+// waitMs, a signal arrived, or the input has ended.
+bool FillKeys(int waitMs) {
+  while (Keys.count == 0) {
+    uint8_t byte;
+    if (NextByte(waitMs, byte) != Got::Byte) return false;
+    DecodeByte(byte);
+    if (waitMs > 0) waitMs = 0;  // a sequence was dropped: only what is there already
+  }
+  return true;
+}
+
+uint8_t PopKey() {
+  uint8_t key = Keys.keys[Keys.head];
+  Keys.head = (Keys.head + 1) % static_cast<int>(sizeof Keys.keys);
+  --Keys.count;
+  return key;
+}
+
+bool InputOver() { return Input.ended && Input.head == Input.tail; }
+
+}  // namespace
+
+bool KeyboardKeyWaiting() {
+  TerminalStart();
+  TakeBreakKey();
+  if (Keys.count > 0 || InputOver()) return true;
+  FillKeys(KeyWaitMs);
+  TakeBreakKey();
+  return Keys.count > 0 || InputOver();
+}
+
+bool KeyboardReadKey(uint8_t& key) {
+  TerminalStart();
+  for (;;) {
+    TakeBreakKey();
+    if (Keys.count > 0) {
+      key = PopKey();
+      return true;
+    }
+    if (InputOver()) return false;
+    FillKeys(-1);
+  }
+}
+
+bool KeyboardTakeBreak() {
+  TerminalStart();
+  return BreakNoted.exchange(false);
+}
+
+void KeyboardFlush() {
+  TerminalStart();
+  Keys = KeyQueue{};
+  Input.head = Input.tail = 0;
+  BreakKeyPending = false;
+  if (Terminal.inputIsTerminal) tcflush(Terminal.inputFd, TCIFLUSH);
+}
+
+void KeyboardReset() {
+  Keys = KeyQueue{};
+  Input = InputBuffer{};
+}

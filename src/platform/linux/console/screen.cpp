@@ -1,0 +1,101 @@
+// The 80x25 text screen on a terminal: each byte drawn as its code-page-437
+// glyph in UTF-8, the attribute as ANSI colour when the screen is a
+// terminal. No byte written by the program reaches the terminal as a
+// control sequence of its own: only bell, backspace, line feed and carriage
+// return act, and the colour changes are ours.
+#include "platform/screen.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/bios.h"
+#include "platform/linux/console/cp437.h"
+#include "platform/linux/console/terminal_state.h"
+
+namespace {
+
+// PC colour number (red, green, blue bits as 4, 2, 1) to ANSI colour number
+// (1, 2, 4).
+constexpr int AnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// ESC[0;<fg>;<bg>[;5]m for a PC attribute byte.
+int SelectGraphic(uint8_t attribute, char* out) {
+  int foreground = attribute & 0x0F;
+  int fg = foreground < 8 ? 30 + AnsiColour[foreground] : 90 + AnsiColour[foreground - 8];
+  int bg = 40 + AnsiColour[(attribute >> 4) & 0x07];
+  return std::snprintf(out, 16, "\x1b[0;%d;%d%sm", fg, bg, (attribute & 0x80) ? ";5" : "");
+}
+
+}  // namespace
+
+void ScreenWriteByte(uint8_t ch, uint8_t attribute) {
+  TerminalStart();
+  TerminalState& s = Terminal;
+  char out[32];
+  int n = 0;
+  switch (ch) {
+    case 0x07:
+      out[n++] = '\a';
+      break;
+    case 0x08:
+      if (s.column > 0) {
+        out[n++] = '\b';
+        --s.column;
+      }
+      break;
+    case 0x0A:
+      out[n++] = '\n';
+      break;
+    case 0x0D:
+      out[n++] = '\r';
+      s.column = 0;
+      break;
+    default: {
+      if (s.outputIsTerminal && s.lastAttribute != attribute) {
+        n += SelectGraphic(attribute, out + n);
+        s.lastAttribute = attribute;
+        s.colourUsed = true;
+      }
+      const char* glyph = Cp437Glyph(ch);
+      size_t length = std::strlen(glyph);
+      std::memcpy(out + n, glyph, length);
+      n += static_cast<int>(length);
+      // The PC cursor leaves the last column for the next line at once; a
+      // terminal would hold it there until the next character.
+      if (++s.column == ScreenColumns) {
+        out[n++] = '\r';
+        out[n++] = '\n';
+        s.column = 0;
+      }
+    }
+  }
+  if (n > 0) TerminalWrite(out, static_cast<size_t>(n));
+}
+
+// A terminal cannot report the cell under its cursor: the PC's usual grey
+// on black.
+uint8_t ScreenAttributeUnderCursor() {
+  TerminalStart();
+  return 0x07;
+}
+
+uint8_t ScreenVideoMode() {
+  TerminalStart();
+  return 0x03;
+}
+
+// A mode set clears the screen to grey on black and homes the cursor. Plain
+// output (a file, a pipe) starts a fresh line instead.
+void BiosSetVideoMode(uint8_t) {
+  TerminalStart();
+  TerminalState& s = Terminal;
+  if (s.outputIsTerminal) {
+    static constexpr char clear[] = "\x1b[0;37;40m\x1b[2J\x1b[H";
+    TerminalWrite(clear, sizeof clear - 1);
+    s.lastAttribute = 0x07;
+    s.colourUsed = true;
+  } else if (s.column != 0) {
+    TerminalWrite("\r\n", 2);
+  }
+  s.column = 0;
+}

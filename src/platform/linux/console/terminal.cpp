@@ -1,0 +1,197 @@
+// Raw mode on the terminal and putting it back on every way out.
+#include "platform/linux/console/terminal.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/linux/console/terminal_state.h"
+
+TerminalState Terminal;
+std::atomic<bool> BreakNoted{false};
+std::atomic<bool> BreakKeyPending{false};
+
+namespace {
+
+constexpr char ResetColours[] = "\x1b[0m";
+
+// Called from signal handlers too: only async-signal-safe calls.
+void WriteRaw(int fd, const char* bytes, size_t count) {
+  while (count > 0) {
+    ssize_t n = write(fd, bytes, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;  // the screen is gone; nothing useful is left to do
+    }
+    bytes += n;
+    count -= static_cast<size_t>(n);
+  }
+}
+
+// The PC keyboard's view: every key as it is pressed, nothing echoed, no
+// flow control (Ctrl+S and Ctrl+Q are editing keys), Ctrl+C, Ctrl+Z and
+// Ctrl+\ still signals.
+termios RawInput(termios t) {
+  t.c_lflag &= ~(ICANON | ECHO | ECHOE | ECHOK | ECHONL | IEXTEN);
+  t.c_lflag |= ISIG;
+  t.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  return t;
+}
+
+// The PC screen's view: a line feed moves down only, a carriage return to
+// the first column; nothing is added to the bytes written.
+termios RawOutput(termios t) {
+  t.c_oflag &= ~OPOST;
+  return t;
+}
+
+bool InForeground(int fd) { return tcgetpgrp(fd) == getpgrp(); }
+
+void EnterRaw() {
+  TerminalState& s = Terminal;
+  if (s.inputIsTerminal) {
+    termios t = RawInput(s.savedInput);
+    if (s.sameTerminal) t = RawOutput(t);
+    tcsetattr(s.inputFd, TCSADRAIN, &t);
+  }
+  if (s.outputIsTerminal && !s.sameTerminal) {
+    termios t = RawOutput(s.savedOutput);
+    tcsetattr(s.outputFd, TCSADRAIN, &t);
+  }
+  s.rawActive = true;
+}
+
+// Gives the terminal back: default colours, the settings found at start.
+void LeaveRaw() {
+  TerminalState& s = Terminal;
+  if (s.colourUsed.exchange(false)) {
+    WriteRaw(s.outputFd, ResetColours, sizeof ResetColours - 1);
+    s.lastAttribute = -1;
+  }
+  if (s.rawActive.exchange(false)) {
+    if (s.inputIsTerminal) tcsetattr(s.inputFd, TCSADRAIN, &s.savedInput);
+    if (s.outputIsTerminal && !s.sameTerminal) tcsetattr(s.outputFd, TCSADRAIN, &s.savedOutput);
+  }
+}
+
+void OnInterrupt(int) {
+  BreakNoted = true;
+  BreakKeyPending = true;
+}
+
+// A signal that ends the program: put the terminal back, then let the
+// signal do what it would have done (the handler was reset on entry).
+void OnFatal(int sig) {
+  int saved = errno;
+  LeaveRaw();
+  raise(sig);
+  errno = saved;
+}
+
+// Raw mode again after a stop, once we are the terminal's foreground job
+// (a job continued in the background waits for the next SIGCONT).
+void ResumeRaw() {
+  TerminalState& s = Terminal;
+  if (!s.rawWanted || !(s.inputIsTerminal || s.outputIsTerminal)) return;
+  if (InForeground(s.inputIsTerminal ? s.inputFd : s.outputFd)) EnterRaw();
+}
+
+void OnContinue(int) {
+  int saved = errno;
+  ResumeRaw();
+  errno = saved;
+}
+
+// Ctrl+Z: the shell gets its terminal back while we are stopped.
+void OnStop(int) {
+  int saved = errno;
+  LeaveRaw();
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(SIGTSTP);
+  // Continued, and the SIGCONT handler has taken raw mode again; or the
+  // stop was refused (an orphaned job), and nobody else will.
+  if (!Terminal.rawActive) ResumeRaw();
+  struct sigaction again {};
+  again.sa_handler = OnStop;
+  sigemptyset(&again.sa_mask);
+  sigaction(SIGTSTP, &again, nullptr);
+  errno = saved;
+}
+
+// Installs a handler unless the signal was ignored when we started (nohup,
+// a background job): an ignored signal stays ignored.
+void Install(int sig, void (*handler)(int), int flags) {
+  struct sigaction old {};
+  sigaction(sig, nullptr, &old);
+  if (old.sa_handler == SIG_IGN) return;
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sa.sa_flags = flags;
+  sigemptyset(&sa.sa_mask);
+  sigaction(sig, &sa, nullptr);
+}
+
+void InstallHandlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  // No SA_RESTART: a read waiting for a key returns to hand out the break.
+  Install(SIGINT, OnInterrupt, 0);
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL})
+    Install(sig, OnFatal, SA_RESETHAND | SA_NODEFER);
+  Install(SIGTSTP, OnStop, 0);
+  Install(SIGCONT, OnContinue, SA_RESTART);
+  std::atexit(TerminalRestore);
+}
+
+bool SameDevice(int a, int b) {
+  struct stat sa {}, sb {};
+  if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+  return sa.st_rdev == sb.st_rdev && sa.st_ino == sb.st_ino && sa.st_dev == sb.st_dev;
+}
+
+}  // namespace
+
+void TerminalStart() {
+  TerminalState& s = Terminal;
+  if (!s.started) {
+    s.started = true;
+    s.inputIsTerminal = tcgetattr(s.inputFd, &s.savedInput) == 0;
+    s.outputIsTerminal = tcgetattr(s.outputFd, &s.savedOutput) == 0;
+    s.sameTerminal = s.inputIsTerminal && s.outputIsTerminal && SameDevice(s.inputFd, s.outputFd);
+    InstallHandlers();
+  }
+  if (!s.rawWanted) {
+    s.rawWanted = true;
+    EnterRaw();
+  }
+}
+
+void TerminalWrite(const char* bytes, size_t count) { WriteRaw(Terminal.outputFd, bytes, count); }
+
+void TerminalRestore() {
+  Terminal.rawWanted = false;
+  LeaveRaw();
+}
+
+void TerminalAttach(int inputFd, int outputFd) {
+  TerminalRestore();
+  Terminal.inputFd = inputFd;
+  Terminal.outputFd = outputFd;
+  Terminal.started = false;
+  Terminal.column = 0;
+  Terminal.lastAttribute = -1;
+  BreakNoted = false;
+  BreakKeyPending = false;
+  KeyboardReset();
+}
