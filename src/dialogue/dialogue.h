@@ -1,0 +1,39 @@
+#pragma once
+// The operator dialogue: one pass from the banner to the end of the run.
+#include <cstdint>
+
+#include "ata/drive_table.h"
+#include "console/short_string.h"
+
+// Entry i (1 to 13) is non-zero when drive slot i answered IDENTIFY DEVICE
+// during the probe. Entry 0 is unused.
+extern uint8_t PresentFlags[DriveSlotCount + 1];
+// The drive number accepted at the drive prompt, 1 to 13.
+extern int32_t SelectedSlot;
+// The character accepted at the mode prompt: FFh while none has been, then
+// '1', '2' or '3'.
+extern uint8_t ModeKey;
+
+// The whole run: start-up, banner, multitasker refusal, probe, choice,
+// switch. Every path ends the program with exit code 0.
+[[noreturn]] void KestrowRun();
+
+// Builds the drive table, sends IDENTIFY DEVICE to every slot, lists the
+// drives that answered and turns a spinner for the silent ones. Ends the run
+// when no drive answered.
+void ProbeDrives();
+
+// The drive prompt, the checks on the chosen drive and the status screen,
+// ending with the mode prompt. Ends the run on every refusal.
+void ChooseDrive();
+
+// The mode key, the switch, its verification and the verdict. Ends the run.
+[[noreturn]] void SwitchMode();
+
+// The model (40 characters) and serial number (20) of the DriveRecord's
+// IDENTIFY data, blanks trimmed.
+ShortString DriveModelText();
+ShortString DriveSerialText();
+
+// Every end of the run the dialogue controls: exit code 0.
+[[noreturn]] void EndRun();

@@ -1,0 +1,72 @@
+#include "ata/drive_record.h"
+#include "ata/drive_table.h"
+#include "ata/identify.h"
+#include "ata/smart.h"
+#include "console/console.h"
+#include "console/markup.h"
+#include "dialogue/dialogue.h"
+#include "platform/bios.h"
+
+namespace {
+
+constexpr uint8_t VideoModeColourText = 0x03;  // 80x25 colour text
+
+[[noreturn]] void RefuseSelection() {
+  ConsoleWriteLineEnd();
+  WriteMarkupLine("\\12\\Invalid selection !");
+  EndRun();
+}
+
+// The drive number typed at the prompt, or a refusal: a token that is no
+// number, a number outside 1 to 13, or a slot where the probe found nothing.
+void ReadSelection() {
+  // The carriage return and three blanks wipe the spinner character the
+  // probe may have left at the start of the line.
+  WriteMarkup("\r   \n\r\\2\\Select drive (any other=exit): ");
+  int32_t number = 0;
+  ConsoleReadNumber(number);
+  ConsoleDiscardLine();
+  bool unreadable = ConsoleIoResult() != 0;
+  if (unreadable || number < 1 || number > DriveSlotCount || !PresentFlags[number]) RefuseSelection();
+  SelectedSlot = number;
+  ConsoleWriteLineEnd();
+}
+
+void ShowStatusScreen() {
+  BiosSetVideoMode(VideoModeColourText);
+  ConsoleWriteLineEnd();
+  WriteMarkupLine("\\2\\Model: \\15\\" + DriveModelText() + "  \\2\\S/N: \\15\\" + DriveSerialText());
+  ConsoleWriteLineEnd();
+  bool autoOn = (DriveRecord.SmartData.Bytes[SmartOfflineStatusOffset] & SmartOfflineAutoEnabled) == SmartOfflineAutoEnabled;
+  WriteMarkupLine(ShortString("\\2\\      Automatic Off-line Data Collection is \\15\\") + (autoOn ? "enabled" : "disabled"));
+  ConsoleWriteLineEnd();
+  WriteMarkupLine(" \\14\\1. Switch to \\15\\ON");
+  WriteMarkupLine(" \\14\\2. Switch to \\15\\OFF");
+  WriteMarkupLine(" \\14\\3. Cancel");
+  ConsoleWriteLineEnd();
+  WriteMarkup("\\2\\Select new mode: \\15\\");
+}
+
+}  // namespace
+
+void ChooseDrive() {
+  ReadSelection();
+
+  // After the probe the record points at the last slot probed.
+  DriveRecord.BasePort = DriveTable[SelectedSlot].BasePort;
+  DriveRecord.Unit = DriveTable[SelectedSlot].Unit;
+  if (!AtaIdentify(DriveRecord.BasePort, DriveRecord.Unit, DriveRecord.Identify)) {
+    WriteMarkupLine("\\12\\Internal error... :(");
+    EndRun();
+  }
+  if (!SmartReadAll()) {
+    WriteMarkupLine("\\12\\Can`t get S.M.A.R.T. information... :(");
+    EndRun();
+  }
+  if ((DriveRecord.SmartData.Bytes[SmartOfflineCapabilityOffset] & SmartOfflineAutoSupported) == 0) {
+    WriteMarkupLine("\\12\\Enable/disable Automatic Off-line subcommand is not supported !");
+    EndRun();
+  }
+
+  ShowStatusScreen();
+}
