@@ -1,0 +1,477 @@
+#include "platform/sim/core/machine_file.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "platform/sim/core/sim_machine.h"
+
+using nlohmann::json;
+
+const char* const DefaultMachineText = R"({
+  "startup_attribute": 7,
+  "channels": [
+    { "base": "1F0h",
+      "drives": [
+        { "unit": 0, "model": "KESTROW SIMULATED DISK 1", "serial": "SIM0001", "firmware": "1.0",
+          "auto_offline": { "capable": true, "enabled": false } },
+        { "unit": 1, "model": "KESTROW SIMULATED DISK 2", "serial": "SIM0002", "firmware": "1.0",
+          "auto_offline": { "capable": true, "enabled": true } } ] },
+    { "base": "170h",
+      "drives": [
+        { "unit": 0, "model": "KESTROW SIMULATED OLD DISK", "serial": "SIM0003", "firmware": "0.9",
+          "auto_offline": { "capable": false, "enabled": false } } ] } ]
+})";
+
+namespace {
+
+// What the file describes, checked whole before anything reaches Machine.
+struct FaultSpec {
+  SimAtaCommand Command;
+  uint32_t From = 1;
+  uint32_t Until = UINT32_MAX;
+  SimFaultResult Result;
+};
+
+struct DriveSpec {
+  uint8_t Unit = 0;
+  std::string Model, Serial, Firmware;  // one byte per character, not yet padded
+  uint16_t Word47 = 0x8010;
+  bool SmartEnabled = true;
+  bool AutoOfflineCapable = false;
+  bool AutoOfflineEnabled = false;
+  uint32_t BusyTicks = 0;
+  std::vector<FaultSpec> Faults;
+};
+
+struct ChannelSpec {
+  uint16_t Base = 0;
+  std::vector<DriveSpec> Drives;
+};
+
+struct MachineSpec {
+  std::optional<uint8_t> StartupAttribute;
+  std::vector<std::pair<uint16_t, uint16_t>> Multiplex;
+  std::vector<ChannelSpec> Channels;
+};
+
+// A failure of the check: where in the file, and what is wrong there.
+struct Problem {
+  std::string Place;
+  std::string What;
+};
+
+std::string Join(const std::string& place, const std::string& key) { return place.empty() ? key : place + "." + key; }
+std::string Item(const std::string& place, size_t index) { return place + "[" + std::to_string(index) + "]"; }
+
+// Keys of an object that the format does not know.
+std::optional<Problem> CheckKeys(const json& object, const std::string& place, const std::set<std::string>& known) {
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    if (!known.count(it.key())) {
+      std::string list;
+      for (const std::string& k : known) list += (list.empty() ? "" : ", ") + ("\"" + k + "\"");
+      return Problem{Join(place, it.key()), "unknown key; the keys allowed here are " + list};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<Problem> ExpectObject(const json& value, const std::string& place) {
+  if (!value.is_object()) return Problem{place, "must be a JSON object ({ ... })"};
+  return std::nullopt;
+}
+
+std::optional<Problem> ExpectArray(const json& value, const std::string& place) {
+  if (!value.is_array()) return Problem{place, "must be a JSON list ([ ... ])"};
+  return std::nullopt;
+}
+
+// "1F0h" or a JSON integer, within [low, high].
+bool ParseHexText(const std::string& text, uint64_t& value) {
+  if (text.size() < 2 || (text.back() != 'h' && text.back() != 'H')) return false;
+  value = 0;
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    char c = text[i];
+    int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (digit < 0) return false;
+    value = value * 16 + static_cast<uint64_t>(digit);
+    if (value > 0xFFFFFFFFull) return false;
+  }
+  return true;
+}
+
+std::string Hex(uint64_t v) {
+  std::ostringstream out;
+  out << std::uppercase << std::hex << v << "h";
+  return out.str();
+}
+
+std::optional<Problem> ParseNumber(const json& value, const std::string& place, uint64_t low, uint64_t high, uint64_t& out) {
+  const std::string range = "a number from " + std::to_string(low) + " to " + std::to_string(high) + " (" + Hex(low) + " to " + Hex(high) + ")";
+  if (value.is_number_unsigned()) {
+    out = value.get<uint64_t>();
+  } else if (value.is_number_integer()) {
+    return Problem{place, std::to_string(value.get<int64_t>()) + " is out of range; use " + range};
+  } else if (value.is_string()) {
+    if (!ParseHexText(value.get<std::string>(), out)) {
+      return Problem{place, "\"" + value.get<std::string>() + "\" is not a number; write a JSON integer or hexadecimal digits with an h suffix, like \"1F0h\""};
+    }
+  } else {
+    return Problem{place, "must be a JSON integer or a hexadecimal string with an h suffix, like \"1F0h\""};
+  }
+  if (out < low || out > high) return Problem{place, std::to_string(out) + " (" + Hex(out) + ") is out of range; use " + range};
+  return std::nullopt;
+}
+
+std::optional<Problem> ParseBool(const json& value, const std::string& place, bool& out) {
+  if (!value.is_boolean()) return Problem{place, "must be true or false"};
+  out = value.get<bool>();
+  return std::nullopt;
+}
+
+// A JSON string whose characters U+0000 to U+00FF are one byte each.
+std::optional<Problem> ParseBytes(const json& value, const std::string& place, size_t maxChars, std::string& out) {
+  if (!value.is_string()) return Problem{place, "must be a JSON string"};
+  const std::string utf8 = value.get<std::string>();
+  out.clear();
+  for (size_t i = 0; i < utf8.size();) {
+    uint8_t lead = static_cast<uint8_t>(utf8[i]);
+    uint32_t code = 0;
+    size_t extra = 0;
+    if (lead < 0x80) {
+      code = lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+      code = lead & 0x1F;
+      extra = 1;
+    } else if ((lead & 0xF0) == 0xE0) {
+      code = lead & 0x0F;
+      extra = 2;
+    } else {
+      code = lead & 0x07;
+      extra = 3;
+    }
+    if (i + extra >= utf8.size()) return Problem{place, "is not valid UTF-8"};
+    for (size_t k = 1; k <= extra; ++k) code = (code << 6) | (static_cast<uint8_t>(utf8[i + k]) & 0x3F);
+    if (code > 0xFF) {
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "U+%04X", code);
+      return Problem{place, std::string("character ") + buf + " (character " + std::to_string(out.size() + 1) +
+                                ") is not a byte; use characters U+0000 to U+00FF only (\\u0000 to \\u00ff)"};
+    }
+    out.push_back(static_cast<char>(code));
+    i += extra + 1;
+  }
+  if (out.size() > maxChars) {
+    return Problem{place, "is " + std::to_string(out.size()) + " characters long; a drive holds at most " + std::to_string(maxChars)};
+  }
+  return std::nullopt;
+}
+
+std::optional<Problem> ParseFault(const json& value, const std::string& place, FaultSpec& fault) {
+  static const std::pair<const char*, SimAtaCommand> commands[] = {
+      {"identify", SimAtaCommand::Identify},
+      {"smart-enable", SimAtaCommand::SmartEnable},
+      {"smart-disable", SimAtaCommand::SmartDisable},
+      {"smart-read-thresholds", SimAtaCommand::SmartReadThresholds},
+      {"smart-read-data", SimAtaCommand::SmartReadData},
+      {"auto-offline", SimAtaCommand::AutoOffline},
+  };
+  static const std::pair<const char*, SimFaultResult> results[] = {
+      {"abort", SimFaultResult::Abort},   {"busy", SimFaultResult::Busy},     {"timeout", SimFaultResult::Timeout},
+      {"error", SimFaultResult::Error},   {"ignore", SimFaultResult::Ignore}, {"vanish", SimFaultResult::Vanish},
+  };
+  if (auto p = ExpectObject(value, place)) return p;
+  if (auto p = CheckKeys(value, place, {"command", "from", "until", "result"})) return p;
+
+  auto pick = [&](const char* key, const auto& table, auto& out) -> std::optional<Problem> {
+    std::string names;
+    for (const auto& [name, v] : table) names += (names.empty() ? "\"" : ", \"") + std::string(name) + "\"";
+    if (!value.contains(key)) return Problem{Join(place, key), std::string("is missing; name one of ") + names};
+    const json& v = value.at(key);
+    if (v.is_string()) {
+      for (const auto& [name, e] : table) {
+        if (v.get<std::string>() == name) {
+          out = e;
+          return std::nullopt;
+        }
+      }
+    }
+    return Problem{Join(place, key), v.dump() + " is not known; name one of " + names};
+  };
+  if (auto p = pick("command", commands, fault.Command)) return p;
+  if (auto p = pick("result", results, fault.Result)) return p;
+
+  uint64_t n = 0;
+  if (value.contains("from")) {
+    if (auto p = ParseNumber(value.at("from"), Join(place, "from"), 1, UINT32_MAX, n)) return p;
+    fault.From = static_cast<uint32_t>(n);
+  }
+  if (value.contains("until")) {
+    if (auto p = ParseNumber(value.at("until"), Join(place, "until"), 1, UINT32_MAX, n)) return p;
+    fault.Until = static_cast<uint32_t>(n);
+    if (fault.Until < fault.From) {
+      return Problem{Join(place, "until"), "is before \"from\" (" + std::to_string(fault.From) + "); the fault would never strike"};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<Problem> ParseDrive(const json& value, const std::string& place, DriveSpec& drive) {
+  if (auto p = ExpectObject(value, place)) return p;
+  if (auto p = CheckKeys(value, place,
+                         {"unit", "model", "serial", "firmware", "word47", "smart", "auto_offline", "busy_ticks", "faults"})) {
+    return p;
+  }
+  uint64_t n = 0;
+  if (!value.contains("unit")) return Problem{Join(place, "unit"), "is missing; write 0 for the master or 1 for the slave"};
+  if (auto p = ParseNumber(value.at("unit"), Join(place, "unit"), 0, 1, n)) return p;
+  drive.Unit = static_cast<uint8_t>(n);
+
+  if (value.contains("model")) {
+    if (auto p = ParseBytes(value.at("model"), Join(place, "model"), 40, drive.Model)) return p;
+  }
+  if (value.contains("serial")) {
+    if (auto p = ParseBytes(value.at("serial"), Join(place, "serial"), 20, drive.Serial)) return p;
+  }
+  if (value.contains("firmware")) {
+    if (auto p = ParseBytes(value.at("firmware"), Join(place, "firmware"), 8, drive.Firmware)) return p;
+  }
+  if (value.contains("word47")) {
+    if (auto p = ParseNumber(value.at("word47"), Join(place, "word47"), 0, 0xFFFF, n)) return p;
+    drive.Word47 = static_cast<uint16_t>(n);
+  }
+  if (value.contains("smart")) {
+    const std::string at = Join(place, "smart");
+    const json& smart = value.at("smart");
+    if (auto p = ExpectObject(smart, at)) return p;
+    if (auto p = CheckKeys(smart, at, {"enabled"})) return p;
+    if (smart.contains("enabled")) {
+      if (auto p = ParseBool(smart.at("enabled"), Join(at, "enabled"), drive.SmartEnabled)) return p;
+    }
+  }
+  if (value.contains("auto_offline")) {
+    const std::string at = Join(place, "auto_offline");
+    const json& autoOffline = value.at("auto_offline");
+    if (auto p = ExpectObject(autoOffline, at)) return p;
+    if (auto p = CheckKeys(autoOffline, at, {"capable", "enabled"})) return p;
+    if (autoOffline.contains("capable")) {
+      if (auto p = ParseBool(autoOffline.at("capable"), Join(at, "capable"), drive.AutoOfflineCapable)) return p;
+    }
+    if (autoOffline.contains("enabled")) {
+      if (auto p = ParseBool(autoOffline.at("enabled"), Join(at, "enabled"), drive.AutoOfflineEnabled)) return p;
+    }
+  }
+  if (value.contains("busy_ticks")) {
+    if (auto p = ParseNumber(value.at("busy_ticks"), Join(place, "busy_ticks"), 0, 0x7FFFFFFF, n)) return p;
+    drive.BusyTicks = static_cast<uint32_t>(n);
+  }
+  if (value.contains("faults")) {
+    const std::string at = Join(place, "faults");
+    const json& faults = value.at("faults");
+    if (auto p = ExpectArray(faults, at)) return p;
+    for (size_t i = 0; i < faults.size(); ++i) {
+      FaultSpec fault{};
+      if (auto p = ParseFault(faults[i], Item(at, i), fault)) return p;
+      drive.Faults.push_back(fault);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<Problem> ParseChannel(const json& value, const std::string& place, ChannelSpec& channel) {
+  if (auto p = ExpectObject(value, place)) return p;
+  if (auto p = CheckKeys(value, place, {"base", "drives"})) return p;
+  uint64_t n = 0;
+  if (!value.contains("base")) return Problem{Join(place, "base"), "is missing; give the command-block port, like \"1F0h\""};
+  // The eight task-file registers must fit below 10000h.
+  if (auto p = ParseNumber(value.at("base"), Join(place, "base"), 0, 0xFFF8, n)) return p;
+  channel.Base = static_cast<uint16_t>(n);
+  if (value.contains("drives")) {
+    const std::string at = Join(place, "drives");
+    const json& drives = value.at("drives");
+    if (auto p = ExpectArray(drives, at)) return p;
+    for (size_t i = 0; i < drives.size(); ++i) {
+      DriveSpec drive;
+      if (auto p = ParseDrive(drives[i], Item(at, i), drive)) return p;
+      for (const DriveSpec& other : channel.Drives) {
+        if (other.Unit == drive.Unit) {
+          return Problem{Join(Item(at, i), "unit"), std::string("a second drive as ") + (drive.Unit ? "slave" : "master") +
+                                                        " on this channel; a channel holds one master (0) and one slave (1)"};
+        }
+      }
+      channel.Drives.push_back(drive);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<Problem> ParseMachine(const json& root, MachineSpec& machine) {
+  if (!root.is_object()) return Problem{"the top level", "must be a JSON object ({ ... })"};
+  if (auto p = CheckKeys(root, "", {"startup_attribute", "multiplex", "pci_bios", "pci", "channels"})) return p;
+  uint64_t n = 0;
+  if (root.contains("startup_attribute")) {
+    if (auto p = ParseNumber(root.at("startup_attribute"), "startup_attribute", 0, 0xFF, n)) return p;
+    machine.StartupAttribute = static_cast<uint8_t>(n);
+  }
+  if (root.contains("multiplex")) {
+    const json& multiplex = root.at("multiplex");
+    if (auto p = ExpectObject(multiplex, "multiplex")) return p;
+    for (auto it = multiplex.begin(); it != multiplex.end(); ++it) {
+      const std::string at = Join("multiplex", it.key());
+      uint64_t function = 0;
+      if (!ParseHexText(it.key(), function) || function > 0xFFFF) {
+        return Problem{at, "\"" + it.key() + "\" is not a function number; write four hexadecimal digits with an h suffix, like \"1687h\""};
+      }
+      if (auto p = ParseNumber(it.value(), at, 0, 0xFFFF, n)) return p;
+      machine.Multiplex.emplace_back(static_cast<uint16_t>(function), static_cast<uint16_t>(n));
+    }
+  }
+  if (root.contains("channels")) {
+    const json& channels = root.at("channels");
+    if (auto p = ExpectArray(channels, "channels")) return p;
+    for (size_t i = 0; i < channels.size(); ++i) {
+      ChannelSpec channel;
+      if (auto p = ParseChannel(channels[i], Item("channels", i), channel)) return p;
+      for (const ChannelSpec& other : machine.Channels) {
+        if (channel.Base < other.Base + 8 && other.Base < channel.Base + 8) {
+          return Problem{Join(Item("channels", i), "base"), Hex(channel.Base) + " shares task-file ports with the channel at " +
+                                                                Hex(other.Base) + "; a channel occupies its base port and the seven after it"};
+        }
+      }
+      machine.Channels.push_back(channel);
+    }
+  }
+  return std::nullopt;
+}
+
+// The text fields of IDENTIFY are padded with blanks to their full length.
+std::string Padded(const std::string& bytes, size_t length) { return bytes + std::string(length - bytes.size(), ' '); }
+
+void Install(const MachineSpec& spec) {
+  if (spec.StartupAttribute) Machine.Console.StartupAttribute = *spec.StartupAttribute;
+  for (const auto& [function, answer] : spec.Multiplex) Machine.Multiplex.Answers[function] = answer;
+  for (const ChannelSpec& channelSpec : spec.Channels) {
+    SimChannel& channel = SimAddChannel(channelSpec.Base);
+    for (const DriveSpec& d : channelSpec.Drives) {
+      SimDrive& drive = SimAddDrive(channel, d.Unit);
+      drive.Model = Padded(d.Model, 40);
+      drive.Serial = Padded(d.Serial, 20);
+      drive.Firmware = Padded(d.Firmware, 8);
+      drive.Word47 = d.Word47;
+      drive.SmartEnabled = d.SmartEnabled;
+      drive.AutoOfflineCapable = d.AutoOfflineCapable;
+      drive.AutoOfflineEnabled = d.AutoOfflineEnabled;
+      drive.BusyTicks = d.BusyTicks;
+      for (const FaultSpec& f : d.Faults) drive.Faults.push_back(SimFault{f.Command, f.From, f.Until, f.Result});
+    }
+  }
+}
+
+// nlohmann keeps the last of two equal keys without a word; a machine file
+// that says a thing twice is more likely a mistake than a wish. Follows the
+// parse to know the place of every key.
+struct DuplicateKeyFinder {
+  struct Frame {
+    bool IsArray = false;
+    size_t Index = 0;
+    std::string Key;
+    std::set<std::string> Seen;
+  };
+  std::vector<Frame> Stack;
+  std::optional<Problem> Found;
+
+  // The place of the value that the innermost frame is reading.
+  std::string PlaceOf(const std::string& key) const {
+    std::string place;
+    for (size_t i = 0; i + 1 < Stack.size(); ++i) {
+      place = Stack[i].IsArray ? Item(place, Stack[i].Index) : Join(place, Stack[i].Key);
+    }
+    return Join(place, key);
+  }
+
+  void ValueDone() {
+    if (!Stack.empty() && Stack.back().IsArray) ++Stack.back().Index;
+  }
+
+  bool operator()(int, json::parse_event_t event, json& parsed) {
+    switch (event) {
+      case json::parse_event_t::object_start:
+        Stack.push_back(Frame{});
+        break;
+      case json::parse_event_t::array_start:
+        Stack.push_back(Frame{true});
+        break;
+      case json::parse_event_t::object_end:
+      case json::parse_event_t::array_end:
+        Stack.pop_back();
+        ValueDone();
+        break;
+      case json::parse_event_t::key: {
+        Frame& top = Stack.back();
+        top.Key = parsed.get<std::string>();
+        if (!top.Seen.insert(top.Key).second && !Found) {
+          Found = Problem{PlaceOf(top.Key), "is given twice in the same object; keep one"};
+        }
+        break;
+      }
+      case json::parse_event_t::value:
+        ValueDone();
+        break;
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+bool LoadMachineText(const std::string& text, std::string& error) {
+  error.clear();
+  json root;
+  DuplicateKeyFinder duplicates;
+  try {
+    root = json::parse(text, std::ref(duplicates));
+  } catch (const json::parse_error& e) {
+    std::string what = e.what();
+    size_t cut = what.find("] ");
+    error = "not valid JSON: " + (cut == std::string::npos ? what : what.substr(cut + 2));
+    return false;
+  }
+  if (duplicates.Found) {
+    error = duplicates.Found->Place + ": " + duplicates.Found->What;
+    return false;
+  }
+
+  MachineSpec spec;
+  if (auto p = ParseMachine(root, spec)) {
+    error = p->Place + ": " + p->What;
+    return false;
+  }
+  // The PCI sections go straight into Machine.Pci; put it back when they fail.
+  SimPci pciBefore = Machine.Pci;
+  if (!LoadPciSections(root, error)) {
+    Machine.Pci = pciBefore;
+    return false;
+  }
+  Install(spec);
+  return true;
+}
+
+bool LoadMachineFile(const std::string& path, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot open the machine file for reading";
+    return false;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) {
+    error = "cannot read the machine file";
+    return false;
+  }
+  return LoadMachineText(text.str(), error);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The machine file: a simulated PC described in JSON.
+//
+//   {
+//     "startup_attribute": 7,
+//     "multiplex": { "1687h": "0000h" },
+//     "pci_bios": { "last_bus": 0 },
+//     "pci": [],
+//     "channels": [
+//       { "base": "1F0h",
+//         "drives": [
+//           { "unit": 0,
+//             "model": "SIMULATED DISK 1", "serial": "SIM00001", "firmware": "1.0",
+//             "word47": "8010h",
+//             "smart": { "enabled": true },
+//             "auto_offline": { "capable": true, "enabled": false },
+//             "busy_ticks": 1,
+//             "faults": [ { "command": "auto-offline", "from": 1, "result": "ignore" } ]
+//           } ] } ]
+//   }
+//
+// Numbers are JSON integers or hexadecimal strings with an h suffix ("1F0h").
+// Every key is optional except a channel's "base" and a drive's "unit"; a key
+// the format does not know is an error. Text fields take one byte per
+// character (U+0000 to U+00FF) and are padded with blanks as a drive pads
+// them. The file is only ever read.
+#include <string>
+
+#include "platform/sim/core/machine_file_pci.h"
+
+// Reads the machine file at path into Machine, over what SimReset left. On
+// failure Machine is unchanged and error says where in the file and what is
+// wrong, without the file's name.
+bool LoadMachineFile(const std::string& path, std::string& error);
+
+// The same, from the text of a machine file.
+bool LoadMachineText(const std::string& text, std::string& error);
+
+// The machine kestrow-sim runs without a file: on the primary channel a
+// master that can switch automatic off-line collection (off) and a slave that
+// can (on); on the secondary a master that cannot, and no slave; no PCI BIOS.
+extern const char* const DefaultMachineText;
