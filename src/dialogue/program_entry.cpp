@@ -3,6 +3,7 @@
 #include "console/markup.h"
 #include "console/multitasker.h"
 #include "dialogue/dialogue.h"
+#include "pci/pci.h"
 #include "platform/process.h"
 
 uint8_t PresentFlags[DriveSlotCount + 1];
@@ -14,6 +15,7 @@ void EndRun() { ProcessExit(0); }
 void KestrowRun() {
   ConsoleStartup();
   AtaStartup();
+  PciStartup();
   // The dialogue's own state: zero as at program start, so that a run
   // repeated in the same process starts like the first.
   for (uint8_t& flag : PresentFlags) flag = 0;

@@ -31,22 +31,9 @@ const char* const DefaultMachineText = R"({
 namespace {
 
 // What the file describes, checked whole before anything reaches Machine.
-struct FaultSpec {
-  SimAtaCommand Command;
-  uint32_t From = 1;
-  uint32_t Until = UINT32_MAX;
-  SimFaultResult Result;
-};
-
 struct DriveSpec {
   uint8_t Unit = 0;
-  std::string Model, Serial, Firmware;  // one byte per character, not yet padded
-  uint16_t Word47 = 0x8010;
-  bool SmartEnabled = true;
-  bool AutoOfflineCapable = false;
-  bool AutoOfflineEnabled = false;
-  uint32_t BusyTicks = 0;
-  std::vector<FaultSpec> Faults;
+  SimDriveSpec Drive;  // texts not yet padded
 };
 
 struct ChannelSpec {
@@ -172,41 +159,30 @@ std::optional<Problem> ParseBytes(const json& value, const std::string& place, s
   return std::nullopt;
 }
 
-std::optional<Problem> ParseFault(const json& value, const std::string& place, FaultSpec& fault) {
-  static const std::pair<const char*, SimAtaCommand> commands[] = {
-      {"identify", SimAtaCommand::Identify},
-      {"smart-enable", SimAtaCommand::SmartEnable},
-      {"smart-disable", SimAtaCommand::SmartDisable},
-      {"smart-read-thresholds", SimAtaCommand::SmartReadThresholds},
-      {"smart-read-data", SimAtaCommand::SmartReadData},
-      {"auto-offline", SimAtaCommand::AutoOffline},
-  };
-  static const std::pair<const char*, SimFaultResult> results[] = {
-      {"abort", SimFaultResult::Abort},   {"busy", SimFaultResult::Busy},     {"timeout", SimFaultResult::Timeout},
-      {"error", SimFaultResult::Error},   {"ignore", SimFaultResult::Ignore}, {"vanish", SimFaultResult::Vanish},
-  };
+const char* const CommandNames = "\"identify\", \"smart-enable\", \"smart-disable\", \"smart-read-thresholds\", \"smart-read-data\", \"auto-offline\"";
+const char* const ResultNames = "\"abort\", \"busy\", \"timeout\", \"error\", \"ignore\", \"vanish\"";
+
+std::optional<Problem> ParseFault(const json& value, const std::string& place, SimFault& fault) {
   if (auto p = ExpectObject(value, place)) return p;
   if (auto p = CheckKeys(value, place, {"command", "from", "until", "result"})) return p;
 
-  auto pick = [&](const char* key, const auto& table, auto& out) -> std::optional<Problem> {
-    std::string names;
-    for (const auto& [name, v] : table) names += (names.empty() ? "\"" : ", \"") + std::string(name) + "\"";
-    if (!value.contains(key)) return Problem{Join(place, key), std::string("is missing; name one of ") + names};
-    const json& v = value.at(key);
-    if (v.is_string()) {
-      for (const auto& [name, e] : table) {
-        if (v.get<std::string>() == name) {
-          out = e;
-          return std::nullopt;
-        }
-      }
-    }
-    return Problem{Join(place, key), v.dump() + " is not known; name one of " + names};
-  };
-  if (auto p = pick("command", commands, fault.Command)) return p;
-  if (auto p = pick("result", results, fault.Result)) return p;
+  const std::string commandAt = Join(place, "command");
+  if (!value.contains("command")) return Problem{commandAt, std::string("is missing; name one of ") + CommandNames};
+  const json& command = value.at("command");
+  if (!command.is_string() || !SimCommandFromName(command.get<std::string>(), fault.Command) ||
+      fault.Command == SimAtaCommand::Other) {
+    return Problem{commandAt, command.dump() + " is not a command a fault can strike; name one of " + CommandNames};
+  }
+  const std::string resultAt = Join(place, "result");
+  if (!value.contains("result")) return Problem{resultAt, std::string("is missing; name one of ") + ResultNames};
+  const json& result = value.at("result");
+  if (!result.is_string() || !SimFaultFromName(result.get<std::string>(), fault.Result)) {
+    return Problem{resultAt, result.dump() + " is not a fault; name one of " + ResultNames};
+  }
 
   uint64_t n = 0;
+  fault.From = 1;
+  fault.Until = 0;  // no end
   if (value.contains("from")) {
     if (auto p = ParseNumber(value.at("from"), Join(place, "from"), 1, UINT32_MAX, n)) return p;
     fault.From = static_cast<uint32_t>(n);
@@ -215,7 +191,8 @@ std::optional<Problem> ParseFault(const json& value, const std::string& place, F
     if (auto p = ParseNumber(value.at("until"), Join(place, "until"), 1, UINT32_MAX, n)) return p;
     fault.Until = static_cast<uint32_t>(n);
     if (fault.Until < fault.From) {
-      return Problem{Join(place, "until"), "is before \"from\" (" + std::to_string(fault.From) + "); the fault would never strike"};
+      return Problem{Join(place, "until"), std::to_string(fault.Until) + " is before \"from\" (" + std::to_string(fault.From) +
+                                               "); the fault would never strike"};
     }
   }
   return std::nullopt;
@@ -231,19 +208,24 @@ std::optional<Problem> ParseDrive(const json& value, const std::string& place, D
   if (!value.contains("unit")) return Problem{Join(place, "unit"), "is missing; write 0 for the master or 1 for the slave"};
   if (auto p = ParseNumber(value.at("unit"), Join(place, "unit"), 0, 1, n)) return p;
   drive.Unit = static_cast<uint8_t>(n);
+  // A drive the file says nothing else about is the simulator's usual one,
+  // blank texts apart.
+  drive.Drive.Model.clear();
+  drive.Drive.Serial.clear();
+  drive.Drive.Firmware.clear();
 
   if (value.contains("model")) {
-    if (auto p = ParseBytes(value.at("model"), Join(place, "model"), 40, drive.Model)) return p;
+    if (auto p = ParseBytes(value.at("model"), Join(place, "model"), 40, drive.Drive.Model)) return p;
   }
   if (value.contains("serial")) {
-    if (auto p = ParseBytes(value.at("serial"), Join(place, "serial"), 20, drive.Serial)) return p;
+    if (auto p = ParseBytes(value.at("serial"), Join(place, "serial"), 20, drive.Drive.Serial)) return p;
   }
   if (value.contains("firmware")) {
-    if (auto p = ParseBytes(value.at("firmware"), Join(place, "firmware"), 8, drive.Firmware)) return p;
+    if (auto p = ParseBytes(value.at("firmware"), Join(place, "firmware"), 8, drive.Drive.Firmware)) return p;
   }
   if (value.contains("word47")) {
     if (auto p = ParseNumber(value.at("word47"), Join(place, "word47"), 0, 0xFFFF, n)) return p;
-    drive.Word47 = static_cast<uint16_t>(n);
+    drive.Drive.Word47 = static_cast<uint16_t>(n);
   }
   if (value.contains("smart")) {
     const std::string at = Join(place, "smart");
@@ -251,7 +233,7 @@ std::optional<Problem> ParseDrive(const json& value, const std::string& place, D
     if (auto p = ExpectObject(smart, at)) return p;
     if (auto p = CheckKeys(smart, at, {"enabled"})) return p;
     if (smart.contains("enabled")) {
-      if (auto p = ParseBool(smart.at("enabled"), Join(at, "enabled"), drive.SmartEnabled)) return p;
+      if (auto p = ParseBool(smart.at("enabled"), Join(at, "enabled"), drive.Drive.SmartEnabled)) return p;
     }
   }
   if (value.contains("auto_offline")) {
@@ -260,24 +242,24 @@ std::optional<Problem> ParseDrive(const json& value, const std::string& place, D
     if (auto p = ExpectObject(autoOffline, at)) return p;
     if (auto p = CheckKeys(autoOffline, at, {"capable", "enabled"})) return p;
     if (autoOffline.contains("capable")) {
-      if (auto p = ParseBool(autoOffline.at("capable"), Join(at, "capable"), drive.AutoOfflineCapable)) return p;
+      if (auto p = ParseBool(autoOffline.at("capable"), Join(at, "capable"), drive.Drive.AutoOfflineCapable)) return p;
     }
     if (autoOffline.contains("enabled")) {
-      if (auto p = ParseBool(autoOffline.at("enabled"), Join(at, "enabled"), drive.AutoOfflineEnabled)) return p;
+      if (auto p = ParseBool(autoOffline.at("enabled"), Join(at, "enabled"), drive.Drive.AutoOfflineEnabled)) return p;
     }
   }
   if (value.contains("busy_ticks")) {
     if (auto p = ParseNumber(value.at("busy_ticks"), Join(place, "busy_ticks"), 0, 0x7FFFFFFF, n)) return p;
-    drive.BusyTicks = static_cast<uint32_t>(n);
+    drive.Drive.BusyTicks = static_cast<uint32_t>(n);
   }
   if (value.contains("faults")) {
     const std::string at = Join(place, "faults");
     const json& faults = value.at("faults");
     if (auto p = ExpectArray(faults, at)) return p;
     for (size_t i = 0; i < faults.size(); ++i) {
-      FaultSpec fault{};
+      SimFault fault;
       if (auto p = ParseFault(faults[i], Item(at, i), fault)) return p;
-      drive.Faults.push_back(fault);
+      drive.Drive.Faults.push_back(fault);
     }
   }
   return std::nullopt;
@@ -349,26 +331,12 @@ std::optional<Problem> ParseMachine(const json& root, MachineSpec& machine) {
   return std::nullopt;
 }
 
-// The text fields of IDENTIFY are padded with blanks to their full length.
-std::string Padded(const std::string& bytes, size_t length) { return bytes + std::string(length - bytes.size(), ' '); }
-
 void Install(const MachineSpec& spec) {
   if (spec.StartupAttribute) Machine.Console.StartupAttribute = *spec.StartupAttribute;
   for (const auto& [function, answer] : spec.Multiplex) Machine.Multiplex.Answers[function] = answer;
-  for (const ChannelSpec& channelSpec : spec.Channels) {
-    SimChannel& channel = SimAddChannel(channelSpec.Base);
-    for (const DriveSpec& d : channelSpec.Drives) {
-      SimDrive& drive = SimAddDrive(channel, d.Unit);
-      drive.Model = Padded(d.Model, 40);
-      drive.Serial = Padded(d.Serial, 20);
-      drive.Firmware = Padded(d.Firmware, 8);
-      drive.Word47 = d.Word47;
-      drive.SmartEnabled = d.SmartEnabled;
-      drive.AutoOfflineCapable = d.AutoOfflineCapable;
-      drive.AutoOfflineEnabled = d.AutoOfflineEnabled;
-      drive.BusyTicks = d.BusyTicks;
-      for (const FaultSpec& f : d.Faults) drive.Faults.push_back(SimFault{f.Command, f.From, f.Until, f.Result});
-    }
+  for (const ChannelSpec& channel : spec.Channels) {
+    SimAddChannel(channel.Base);
+    for (const DriveSpec& d : channel.Drives) SimAddDrive(channel.Base, d.Unit, d.Drive);
   }
 }
 
