@@ -332,7 +332,13 @@ std::optional<Problem> ParseMachine(const json& root, MachineSpec& machine) {
 }
 
 void Install(const MachineSpec& spec) {
-  if (spec.StartupAttribute) Machine.Console.StartupAttribute = *spec.StartupAttribute;
+  // The console takes its attribute from the cell under the cursor: a screen
+  // left blank in that attribute, as a DOS prompt in that colour leaves it.
+  if (spec.StartupAttribute) {
+    for (auto& row : Machine.Console.Cells) {
+      for (SimCell& cell : row) cell = SimCell{' ', *spec.StartupAttribute};
+    }
+  }
   for (const auto& [function, answer] : spec.Multiplex) Machine.Multiplex.Answers[function] = answer;
   for (const ChannelSpec& channel : spec.Channels) {
     SimAddChannel(channel.Base);
@@ -372,7 +378,7 @@ struct DuplicateKeyFinder {
         Stack.push_back(Frame{});
         break;
       case json::parse_event_t::array_start:
-        Stack.push_back(Frame{true});
+        Stack.push_back(Frame{true, 0, {}, {}});
         break;
       case json::parse_event_t::object_end:
       case json::parse_event_t::array_end:

@@ -1,3 +1,0 @@
-#include "dialogue/dialogue.h"
-
-int main() { KestrowRun(); }
