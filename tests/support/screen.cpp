@@ -12,25 +12,42 @@ int UsedColumns(int row) {
   return used;
 }
 
-}  // namespace
-
-std::string ScreenRow(int row, uint8_t plain) {
+// Renders cells in markup: a code before each change of attribute from
+// the one in force (plain at first), a backslash doubled.
+std::string Markup(const SimCell* cells, size_t count, uint8_t plain) {
   std::string markup;
   uint8_t inForce = plain;
-  int used = UsedColumns(row);
-  for (int column = 0; column < used; ++column) {
-    const SimCell& cell = Machine.Console.Cells[row][column];
-    if (cell.Attr != inForce) {
-      markup += "\\" + std::to_string(cell.Attr) + "\\";
-      inForce = cell.Attr;
+  for (size_t i = 0; i < count; ++i) {
+    if (cells[i].Attr != inForce) {
+      markup += "\\" + std::to_string(cells[i].Attr) + "\\";
+      inForce = cells[i].Attr;
     }
-    if (cell.Char == '\\') {
+    if (cells[i].Char == '\\') {
       markup += "\\\\";
     } else {
-      markup.push_back(static_cast<char>(cell.Char));
+      markup.push_back(static_cast<char>(cells[i].Char));
     }
   }
   return markup;
+}
+
+}  // namespace
+
+std::string ScreenRow(int row, uint8_t plain) {
+  return Markup(Machine.Console.Cells[row], static_cast<size_t>(UsedColumns(row)), plain);
+}
+
+std::string WrittenText(size_t first) {
+  std::string text;
+  const std::vector<SimCell>& written = Machine.Console.Written;
+  for (size_t i = first; i < written.size(); ++i) text.push_back(static_cast<char>(written[i].Char));
+  return text;
+}
+
+std::string WrittenMarkup(uint8_t plain, size_t first) {
+  const std::vector<SimCell>& written = Machine.Console.Written;
+  if (first >= written.size()) return "";
+  return Markup(written.data() + first, written.size() - first, plain);
 }
 
 std::vector<std::string> ScreenUsedRows(uint8_t plain) {

@@ -14,6 +14,7 @@
 //    as "\\".
 // So after a start in 07h, the row written by "\14\ 1) \2\Ok" reads
 // "\14\ 1) \2\Ok", and one written by " 1) \7\Ok" reads " 1) Ok".
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +31,12 @@ std::string ScreenRowText(int row);
 
 // Every row, rendered, one per line: for failure messages.
 std::string ScreenDump(uint8_t plain = 0x07);
+
+// The write log (every byte the program wrote to the screen, control bytes
+// included), from entry first on: as bytes, or rendered in markup the way
+// ScreenRow renders a row, except that nothing is cut.
+std::string WrittenText(size_t first = 0);
+std::string WrittenMarkup(uint8_t plain = 0x07, size_t first = 0);
 
 // Fills the screen with blanks in attribute, as a DOS prompt in that colour
 // leaves it: the console takes its start-up attribute from there.

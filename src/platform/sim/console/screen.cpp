@@ -27,7 +27,7 @@ void LineFeed(uint8_t attribute) {
 
 void ScreenWriteByte(uint8_t ch, uint8_t attribute) {
   SimConsole& console = Machine.Console;
-  console.Output.push_back(static_cast<char>(ch));
+  console.Written.push_back(SimCell{ch, attribute});
   switch (ch) {
     case 0x07:
       ++console.Bells;

@@ -2,7 +2,6 @@
 // The simulated 80x25 text screen and keyboard.
 #include <cstdint>
 #include <deque>
-#include <string>
 #include <vector>
 
 // What the simulated ProcessExit throws; the test harness catches it.
@@ -26,7 +25,7 @@ struct SimConsole {
   uint8_t VideoMode = 0x03;            // what ScreenVideoMode answers
   std::vector<uint8_t> VideoModeCalls;  // every BiosSetVideoMode, in order
   int Bells = 0;                        // 07h bytes written
-  std::string Output;                   // every byte written to the screen, in order
+  std::vector<SimCell> Written;         // every byte written, control bytes too, with its attribute
 
   // Keyboard. Bytes are read from the front; the input has ended when the
   // queue is empty. A SimBreakKey entry is a Ctrl+Break press: it is noted
