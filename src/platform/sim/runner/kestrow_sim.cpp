@@ -1,0 +1,90 @@
+// kestrow-sim: the live program on a simulated PC, drawn on this terminal.
+// The drives, channels and INT 2Fh answers come from a machine file (or the
+// built-in machine); the screen and keyboard are the real terminal's.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "dialogue/dialogue.h"
+#include "platform/sim/core/machine_file.h"
+#include "platform/sim/core/sim_machine.h"
+
+namespace {
+
+constexpr int ExitUsage = 2;
+
+const char* const Usage =
+    "usage: kestrow-sim [--virtual-clock] [--port-log FILE] [MACHINE.json]\n"
+    "\n"
+    "Runs Kestrow on a simulated PC whose drives a machine file describes\n"
+    "(without one, a built-in machine with three drives). No real port is\n"
+    "touched and the machine file is never written.\n"
+    "\n"
+    "  --virtual-clock   time moves only as the program polls: time-outs cost\n"
+    "                    nothing (for scripts); default: real time\n"
+    "  --port-log FILE   write every port access to FILE, one line each:\n"
+    "                    R|W|R16 PORT VALUE TICK, like \"W 01F6 A0 1042\"\n"
+    "  --help            this text\n"
+    "  --version         the version\n";
+
+[[noreturn]] void Fail(const std::string& message) {
+  std::fprintf(stderr, "kestrow-sim: %s\n", message.c_str());
+  std::exit(ExitUsage);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool virtualClock = false;
+  const char* portLogPath = nullptr;
+  const char* machinePath = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (std::strcmp(arg, "--help") == 0) {
+      std::fputs(Usage, stdout);
+      return 0;
+    }
+    if (std::strcmp(arg, "--version") == 0) {
+      std::puts("kestrow-sim 1.0");
+      return 0;
+    }
+    if (std::strcmp(arg, "--virtual-clock") == 0) {
+      virtualClock = true;
+    } else if (std::strcmp(arg, "--port-log") == 0) {
+      if (i + 1 == argc) Fail("--port-log needs a file name; see kestrow-sim --help");
+      portLogPath = argv[++i];
+    } else if (arg[0] == '-' && arg[1] != '\0') {
+      Fail(std::string("unknown option ") + arg + "; see kestrow-sim --help");
+    } else if (machinePath) {
+      Fail(std::string("more than one machine file (") + machinePath + ", " + arg + "); give one");
+    } else {
+      machinePath = arg;
+    }
+  }
+
+  SimReset();
+  std::string error;
+  if (machinePath) {
+    if (!LoadMachineFile(machinePath, error)) Fail(std::string(machinePath) + ": " + error);
+  } else if (!LoadMachineText(DefaultMachineText, error)) {
+    Fail("the built-in machine: " + error);
+  }
+
+  // Nothing keeps the accesses in memory: a real-time run polls a silent
+  // slot some million times.
+  Machine.Ports.Record = false;
+  if (portLogPath) {
+    std::FILE* log = std::fopen(portLogPath, "w");
+    if (!log) Fail(std::string(portLogPath) + ": cannot create the port log: " + std::strerror(errno));
+    Machine.Ports.Sink = [log](const PortAccess& access) {
+      std::string line = FormatPortAccess(access);
+      line += '\n';
+      std::fwrite(line.data(), 1, line.size(), log);
+    };
+  }
+  if (!virtualClock) SimClockUseRealTime();
+
+  KestrowRun();
+}
