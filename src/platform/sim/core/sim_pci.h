@@ -3,6 +3,7 @@
 #include <array>
 #include <compare>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -89,6 +90,9 @@ struct SimPci {
   // A safety net for scans that never end: past this many calls, the call
   // throws std::runtime_error. 0: no limit.
   uint64_t CallLimit = 0;
+  // When set, answers every call in place of the simulated BIOS (the calls
+  // are still logged): a test runs the program over another PCI BIOS.
+  std::function<void(BiosRegisters&)> Answer;
 
   // The function at bus/device/function, created with all-zero space.
   SimPciFunction& At(uint8_t bus, uint8_t device, uint8_t function) {

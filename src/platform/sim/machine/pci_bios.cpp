@@ -79,7 +79,9 @@ void BiosPciCall(BiosRegisters& regs) {
   call.In = regs;
   const uint8_t ah = static_cast<uint8_t>(regs.eax >> 8);
   const uint8_t al = static_cast<uint8_t>(regs.eax);
-  if (pci.Bios.Present && ah == PciFunctionGroup) {
+  if (pci.Answer) {
+    pci.Answer(regs);
+  } else if (pci.Bios.Present && ah == PciFunctionGroup) {
     switch (al) {
       case InstallationCheck: AnswerInstallationCheck(pci.Bios, regs); break;
       case ReadConfigByte: AnswerRead(pci, 1, regs); break;

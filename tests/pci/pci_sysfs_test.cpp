@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "ata/drive_record.h"
+#include "ata/drive_table.h"
+#include "pci_machine.h"
+#include "platform/linux/machine/pci_sysfs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A sysfs devices folder of our own: one folder per function, each with a
+// config file of `bytes` bytes taken from the function's space.
+class FakeSysfs {
+ public:
+  FakeSysfs() {
+    char pattern[] = "/tmp/kestrow-sysfs-XXXXXX";
+    root_ = mkdtemp(pattern);
+  }
+  ~FakeSysfs() { fs::remove_all(root_); }
+  const std::string& Root() const { return root_; }
+
+  void Add(const std::string& name, const SimPciFunction& f, size_t bytes = 256) {
+    fs::create_directories(root_ + "/" + name);
+    std::ofstream out(root_ + "/" + name + "/config", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(f.Config.data()), static_cast<std::streamsize>(bytes));
+  }
+
+ private:
+  std::string root_;
+};
+
+SimPciFunction Function(uint16_t vendorId, uint16_t deviceId, uint8_t classCode, uint8_t subClass,
+                        uint8_t progIf = 0, uint8_t headerType = 0) {
+  SimPciFunction f;
+  f.Identity(vendorId, deviceId).Class(classCode, subClass, progIf).HeaderType(headerType);
+  return f;
+}
+
+// What QEMU's PC (i440FX, PIIX3) shows under /sys/bus/pci/devices.
+void AddQemuPc(FakeSysfs& sysfs) {
+  sysfs.Add("0000:00:00.0", Function(0x8086, 0x1237, 0x06, 0x00));
+  sysfs.Add("0000:00:01.0", Function(0x8086, 0x7000, 0x06, 0x01, 0x00, 0x80));
+  sysfs.Add("0000:00:01.1", Function(0x8086, 0x7010, 0x01, 0x01, 0x80).Bar(4, 0xC041));
+  sysfs.Add("0000:00:01.3", Function(0x8086, 0x7113, 0x06, 0x80).Irq(9));
+  sysfs.Add("0000:00:02.0", Function(0x1234, 0x1111, 0x03, 0x00).Bar(0, 0xFD000008).Bar(2, 0xFEBF0000));
+  sysfs.Add("0000:00:03.0",
+            Function(0x8086, 0x100E, 0x02, 0x00).Bar(0, 0xFEBC0000).Bar(1, 0xC001).Irq(11));
+}
+
+BiosRegisters Call(const std::string& root, uint32_t eax, uint32_t ebx = 0, uint32_t edi = 0,
+                   uint32_t ecx = 0) {
+  BiosRegisters regs;
+  regs.eax = eax;
+  regs.ebx = ebx;
+  regs.ecx = ecx;
+  regs.edi = edi;
+  SysfsPciCall(root, regs);
+  return regs;
+}
+
+TEST(PciSysfs, InstallationCheck) {
+  FakeSysfs sysfs;
+  BiosRegisters none = Call(sysfs.Root(), 0xB101, 0, 0, 0x12345678);
+  EXPECT_EQ(none.eax, 0xB101u) << "nothing listed: handed back unchanged";
+  EXPECT_EQ(none.ecx, 0x12345678u);
+  EXPECT_EQ(Call(sysfs.Root() + "/missing", 0xB101).eax, 0xB101u);
+
+  AddQemuPc(sysfs);
+  // Buses behind a bridge count; other domains and other names do not.
+  sysfs.Add("0000:02:00.0", Function(0x1af4, 0x1041, 0x02, 0x00));
+  sysfs.Add("0001:07:00.0", Function(0x8086, 0x09AB, 0x01, 0x08));
+  fs::create_directories(sysfs.Root() + "/0000:09:00");
+  BiosRegisters regs = Call(sysfs.Root(), 0xFFFFB101, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF);
+  EXPECT_EQ(regs.eax, 0xFFFF0001u);
+  EXPECT_EQ(regs.ebx, 0xFFFF0210u);
+  EXPECT_EQ(regs.ecx, 0xFFFFFF02u);
+  EXPECT_EQ(regs.edx, 0x20494350u);
+  EXPECT_EQ(regs.edi, 0u);
+
+  EXPECT_EQ(Call(sysfs.Root(), 0xB102).eax, 0x8102u) << "other functions are not supported";
+}
+
+TEST(PciSysfs, ConfigurationReads) {
+  FakeSysfs sysfs;
+  AddQemuPc(sysfs);
+  sysfs.Add("0000:00:05.0", Function(0x8086, 0x2922, 0x01, 0x06), 64);  // as a non-root reader sees it
+  struct Case {
+    const char* name;
+    uint16_t ax;
+    uint8_t bus, device, function;
+    uint16_t reg;
+    uint8_t ah;
+    uint32_t ecx;  // going in: A5A5A5A5h
+  };
+  const Case cases[] = {
+      {"word: vendor ID", 0xB109, 0, 1, 1, 0x00, 0x00, 0xA5A58086},
+      {"word: device ID", 0xB109, 0, 1, 1, 0x02, 0x00, 0xA5A57010},
+      {"byte: prog-if", 0xB108, 0, 1, 1, 0x09, 0x00, 0xA5A5A580},
+      {"byte: header type of a multi-function device", 0xB108, 0, 1, 0, 0x0E, 0x00, 0xA5A5A580},
+      {"dword: I/O BAR4", 0xB10A, 0, 1, 1, 0x20, 0x00, 0x0000C041},
+      {"absent function: all ones", 0xB109, 0, 1, 2, 0x00, 0x00, 0xA5A5FFFF},
+      {"absent bus: all ones", 0xB10A, 7, 0, 0, 0x00, 0x00, 0xFFFFFFFF},
+      {"last dword of a 64-byte file", 0xB10A, 0, 5, 0, 0x3C, 0x00, 0x00000000},
+      {"beyond a 64-byte file", 0xB10A, 0, 5, 0, 0x40, 0x87, 0xA5A5A5A5},
+      {"beyond configuration space", 0xB109, 0, 0, 0, 0x100, 0x87, 0xA5A5A5A5},
+      {"unaligned word", 0xB109, 0, 0, 0, 0x01, 0x87, 0xA5A5A5A5},
+      {"unaligned dword", 0xB10A, 0, 0, 0, 0x02, 0x87, 0xA5A5A5A5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t bx = uint32_t{c.bus} << 8 | MakeDevFn(c.device, c.function);
+    BiosRegisters regs = Call(sysfs.Root(), c.ax, bx, c.reg, 0xA5A5A5A5);
+    EXPECT_EQ(regs.eax, uint32_t{c.ah} << 8 | (c.ax & 0xFF));
+    EXPECT_EQ(regs.ecx, c.ecx);
+  }
+}
+
+TEST(PciSysfs, ConfigFileThatCannotBeRead) {
+  FakeSysfs sysfs;
+  fs::create_directories(sysfs.Root() + "/0000:00:04.0");  // listed, but no config file
+  BiosRegisters regs = Call(sysfs.Root(), 0xB109, MakeDevFn(4, 0), 0x00);
+  EXPECT_EQ(regs.eax, 0x8709u);
+}
+
+// The whole PCI layer and discovery over the QEMU tree: every function is
+// recorded, the IDE controller (subclass 01h) gives no slots.
+TEST(PciSysfs, ScanOfQemuPc) {
+  FakeSysfs sysfs;
+  AddQemuPc(sysfs);
+  FreshPciMachine();
+  AtaStartup();
+  const std::string root = sysfs.Root();
+  Machine.Pci.Answer = [root](BiosRegisters& regs) { SysfsPciCall(root, regs); };
+  ScanDrives();
+  EXPECT_EQ(RecordedFunctions(),
+            (std::vector<Found>{{0x8086, 0x1237, 0}, {0x8086, 0x7000, 0}, {0x8086, 0x7010, 1},
+                                {0x8086, 0x7113, 3}, {0x1234, 0x1111, 0}, {0x8086, 0x100E, 0}}));
+  const PciDevice& ide = PciDeviceTable[3];
+  EXPECT_EQ(ide.ClassCode, 0x01);
+  EXPECT_EQ(ide.SubClass, 0x01);
+  EXPECT_EQ(ide.ProgIf, 0x80);
+  EXPECT_EQ(ide.Bar[4], 0xC041u);
+  EXPECT_EQ(PciDeviceTable[2].HeaderType, 0x80);
+  EXPECT_EQ(PciDeviceTable[4].IrqLine, 9);
+  for (uint32_t bar : PciDeviceTable[5].Bar) EXPECT_EQ(bar, 0u) << "VGA: memory BARs only";
+  EXPECT_EQ(PciDeviceTable[6].Bar[0], 0u);
+  EXPECT_EQ(PciDeviceTable[6].Bar[1], 0xC001u);
+  EXPECT_EQ(PciDeviceTable[6].IrqLine, 11);
+  EXPECT_EQ(DriveCount, 4);
+}
+
+}  // namespace
