@@ -1,6 +1,8 @@
 #include "ata/identify.h"
 
 #include "ata/ata_constants.h"
+#include "ata/replay.h"
+#include "ata/replay_mode.h"
 #include "ata/task_file.h"
 #include "platform/ports.h"
 #include "platform/ticks.h"
@@ -14,6 +16,9 @@ constexpr int TextWordRanges[2][2] = {{10, 19}, {23, 46}};
 }  // namespace
 
 bool AtaIdentify(uint16_t basePort, uint8_t unit, IdentifyBlock& buffer) {
+  // Replay: the record numbered by the base port fills the whole
+  // DriveRecord; no port is touched and the buffer is not written.
+  if (ReplayMode && ReplayFileName[0] != '\0') return ReplayLoad(basePort);
   for (uint8_t& b : buffer.Bytes) b = 0;
   const auto statusPort = static_cast<uint16_t>(basePort + reg::Status);
   const uint8_t select = DeviceSelect(unit);

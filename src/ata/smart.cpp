@@ -36,22 +36,27 @@ bool SmartCommand(uint8_t subcommand, int sectorCount, uint8_t timeoutFactor) {
 }
 
 bool SmartSetEnabled(bool enable) {
+  if (ReplayMode) return false;  // a replayed drive cannot be switched
   return SmartCommand(enable ? smart::EnableOperations : smart::DisableOperations, NoSectorCount,
                       SmartSwitchTimeoutFactor);
 }
 
 bool SmartSetAutoOffline(bool enable) {
+  if (ReplayMode) return false;
   return SmartCommand(smart::AutoOffline, enable ? smart::AutoOfflineEnable : smart::AutoOfflineDisable,
                       SmartCommandTimeoutFactor);
 }
 
 bool SmartReadThresholds() {
+  // Replay: the record holds thresholds when its first word is not 0.
+  if (ReplayMode) return DriveRecord.Thresholds.Word(0) != 0;
   if (!SmartCommand(smart::ReadThresholds, NoSectorCount, SmartCommandTimeoutFactor)) return false;
   ReadSector(RawThresholds, DriveRecord.Thresholds);
   return true;
 }
 
 bool SmartReadData() {
+  if (ReplayMode) return DriveRecord.SmartData.Word(0) != 0;
   if (!SmartCommand(smart::ReadData, NoSectorCount, SmartCommandTimeoutFactor)) return false;
   ReadSector(RawSmartData, DriveRecord.SmartData);
   return true;
