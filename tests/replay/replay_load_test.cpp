@@ -141,7 +141,7 @@ TEST(ReplayLoad, AFileThatCannotBeOpenedLeavesTheRecordAndReportsNothing) {
     ASSERT_EQ(Machine.Files.Calls.size(), 1u) << SimFileCallsText(Machine.Files);
     EXPECT_EQ(Machine.Files.Calls[0].Op, SimFileOp::Open);
     EXPECT_EQ(Machine.Files.Calls[0].Name, "QUINDAX.IDE");
-    EXPECT_EQ(Machine.Console.Output, "");
+    EXPECT_TRUE(Machine.Console.Written.empty());
   }
 }
 
