@@ -1,0 +1,52 @@
+#pragma once
+// A program run on a pseudo-terminal as a shell runs a job: its own process
+// group in the foreground, under a small session leader that reports when
+// the job stops, continues and ends. The test keeps the terminal's slave
+// side open to read its settings before, during and after.
+#include <sys/types.h>
+#include <termios.h>
+
+#include <string>
+#include <vector>
+
+struct JobEvent {
+  char kind = 0;   // 'S' stopped, 'C' continued, 'E' ended, 0 time-out
+  int status = 0;  // the wait status when ended
+};
+
+class PtySession {
+ public:
+  // stdinBytes: when given, standard input is a pipe holding these bytes
+  // (then closed) instead of the terminal.
+  explicit PtySession(std::vector<std::string> args, const std::string* stdinBytes = nullptr);
+  ~PtySession();
+
+  termios Settings() const;
+  const termios& SettingsBefore() const { return before_; }
+
+  void Type(const std::string& bytes);
+  void Signal(int sig);
+
+  // Reads the terminal's output until it holds text (true) or the time-out.
+  bool WaitFor(const std::string& text, int timeoutMs = 5000);
+  // The next event of the job; kind 0 after the time-out.
+  JobEvent WaitEvent(int timeoutMs = 5000);
+  const std::string& Output() const { return output_; }
+
+ private:
+  void Pump(int timeoutMs);
+
+  int master_ = -1;
+  int slave_ = -1;
+  int events_ = -1;
+  pid_t leader_ = -1;
+  pid_t job_ = -1;
+  termios before_{};
+  std::string output_;
+  std::string pendingEvents_;
+};
+
+// Equal settings field by field (flags, control characters, speeds).
+bool SameSettings(const termios& a, const termios& b);
+// What the differing fields are, for a failure message.
+std::string SettingsDifference(const termios& a, const termios& b);
