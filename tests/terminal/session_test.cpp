@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "capture.h"
 #include "pty_session.h"
 
 namespace {
@@ -32,17 +33,6 @@ void ExpectRaw(const termios& t) {
 void ExpectRestored(const PtySession& session) {
   EXPECT_TRUE(SameSettings(session.SettingsBefore(), session.Settings()))
       << SettingsDifference(session.SettingsBefore(), session.Settings());
-}
-
-std::string Visible(const std::string& bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c == 0x1b) out += "\\e";
-    else if (c == '\r') out += "\\r";
-    else if (c == '\n') out += "\\n";
-    else out += static_cast<char>(c);
-  }
-  return out;
 }
 
 }  // namespace

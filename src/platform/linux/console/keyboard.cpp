@@ -58,10 +58,6 @@ void PushSpecial(uint8_t scanCode) {
   PushKey(scanCode);
 }
 
-// Hands out the 00h 00h key of a Ctrl+Break, once per break.
-void TakeBreakKey() {
-  if (BreakKeyPending.exchange(false)) PushSpecial(0x00);
-}
 
 enum class Got { Byte, Nothing, End };
 
@@ -164,6 +160,8 @@ void DecodeControlSequence() {
     if (NextByte(SequenceWaitMs, byte) != Got::Byte) return;
   }
   if (!plain) return;
+  // A letter key has no number, or 1 when a modifier follows.
+  if (byte != '~' && first > 1) return;
   uint8_t code = byte == '~' ? TildeKey(first) : LetterKey(byte);
   if (code != 0) PushSpecial(code);
 }
@@ -198,6 +196,7 @@ void DecodeByte(uint8_t byte) {
   switch (byte) {
     case 0x7F: case 0x08: PushKey(0x08); break;  // Backspace
     case 0x0D: case 0x0A: PushKey(0x0D); break;  // Enter
+    case 0x00: PushSpecial(0x03); break;  // Ctrl+@ (Ctrl+2 on a PC): no character, scan code 03h
     case Esc: DecodeEscape(); break;
     default: PushKey(byte);
   }
@@ -213,6 +212,14 @@ bool FillKeys(int waitMs) {
     if (waitMs > 0) waitMs = 0;  // a sequence was dropped: only what is there already
   }
   return true;
+}
+
+// Queues the 00h 00h key of a Ctrl+Break, once per break, behind every
+// key typed before it.
+void TakeBreakKey() {
+  if (!BreakKeyPending.exchange(false)) return;
+  while (Input.head < Input.tail) DecodeByte(Input.bytes[Input.head++]);
+  PushSpecial(0x00);
 }
 
 uint8_t PopKey() {
