@@ -61,7 +61,7 @@ struct SimDriveSpec {
   bool AutoOfflineCapable = true;  // SMART data byte 367 bit 1
   bool AutoOfflineEnabled = false; // SMART data byte 362 bit 7
   uint32_t BusyTicks = 0;          // BSY time of every command
-  std::vector<SimFault> Faults;
+  std::vector<SimFault> Faults{};
 };
 
 constexpr size_t SimModelLength = 40;
@@ -71,7 +71,9 @@ constexpr size_t SimFirmwareLength = 8;
 enum class SimDrivePhase : uint8_t { Idle, Busy, Hung, DataOut };
 
 // What a command does when its BSY time is over.
-enum class SimCompletion : uint8_t { Normal, Abort, NoEffect };
+// NoEffect leaves the Error register as it was; Ignored clears it as a
+// completed command does.
+enum class SimCompletion : uint8_t { Normal, Abort, NoEffect, Ignored };
 
 struct SimDrive {
   SimDriveSpec Spec;

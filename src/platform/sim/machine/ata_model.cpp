@@ -121,6 +121,11 @@ void Finish(SimDrive& d) {
       d.Phase = SimDrivePhase::Idle;
       d.Status = StatusReady;
       break;
+    case SimCompletion::Ignored:
+      d.Phase = SimDrivePhase::Idle;
+      d.Status = StatusReady;
+      d.Error = 0;
+      break;
   }
 }
 
@@ -167,7 +172,7 @@ void StartCommand(SimChannel& ch, uint8_t command) {
         break;
       case SimFaultResult::Ignore:
         // A read changes nothing anyway and delivers its data.
-        if (ChangesState(kind)) d->Completion = SimCompletion::NoEffect;
+        if (ChangesState(kind)) d->Completion = SimCompletion::Ignored;
         break;
       case SimFaultResult::Vanish:
         d->Vanished = true;

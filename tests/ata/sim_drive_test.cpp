@@ -1,0 +1,223 @@
+// The simulated drive, channel, clock and port log that every ATA test
+// stands on: a drive that broke these rules would let the layer pass
+// without waiting, selecting or reading as real hardware needs.
+#include <gtest/gtest.h>
+
+#include "ata_fixture.h"
+#include "platform/ports.h"
+#include "platform/ticks.h"
+
+namespace {
+
+constexpr uint16_t B = 0x1F0;
+
+uint8_t Status() { return PortReadByte(B + 7); }
+uint8_t Error() { return PortReadByte(B + 1); }
+
+void Smart(uint8_t sub, int count = -1, uint8_t low = 0x4F) {
+  if (count >= 0) PortWriteByte(B + 2, static_cast<uint8_t>(count));
+  PortWriteByte(B + 1, sub);
+  PortWriteByte(B + 4, low);
+  PortWriteByte(B + 5, 0xC2);
+  PortWriteByte(B + 7, 0xB0);
+}
+
+void Drain() {
+  for (int i = 0; i < 256; ++i) PortReadWord(B);
+}
+
+void RunFor(uint32_t ticks) {
+  for (uint32_t i = 0; i < ticks * SimFinePerTick; ++i) PortReadByte(B + 7);
+}
+
+}  // namespace
+
+using SimDriveTest = AtaFixture;
+
+// Data only under DRQ; the selected device by bit 4 of Device/Head; an empty
+// position reads 00h and takes no command; no channel floats at FFh.
+TEST_F(SimDriveTest, DataPhaseSelectionAndEmptyPositions) {
+  const SimDrive& d = SimAddDrive(B, 0);
+  EXPECT_EQ(PortReadWord(B), 0x0000);  // no DRQ, no data
+  PortWriteByte(B + 7, 0xEC);
+  EXPECT_EQ(Status(), 0x58);
+  EXPECT_EQ(PortReadWord(B), d.Identify[0]);
+  for (int i = 1; i < 256; ++i) PortReadWord(B);
+  EXPECT_EQ(Status(), 0x50);
+  EXPECT_EQ(PortReadWord(B), 0x0000);
+
+  PortWriteByte(B + 6, 0xB0);  // the slave: not there
+  EXPECT_EQ(Status(), 0x00);
+  PortWriteByte(B + 7, 0xEC);
+  PortWriteByte(B + 6, 0xA0);
+  EXPECT_EQ(Status(), 0x50);
+  EXPECT_EQ(d.Count(SimAtaCommand::Identify), 1u);
+
+  EXPECT_EQ(PortReadByte(0x177), 0xFF);
+  EXPECT_EQ(PortReadWord(0x170), 0xFFFF);
+}
+
+// BSY for the drive's latency; a command written meanwhile is dropped.
+TEST_F(SimDriveTest, BusyLatencyAndCommandsWhileBusy) {
+  SimDrive& d = SimAddDrive(B, 0, {.BusyTicks = 3});
+  SimClockSet(100);
+  PortWriteByte(B + 7, 0xEC);
+  PortWriteByte(B + 7, 0xEC);  // dropped: BSY
+  while (Status() & 0x80) {
+  }
+  EXPECT_EQ(Log().back().Tick, 103u);  // the first read after three ticks
+  EXPECT_EQ(Log()[Log().size() - 2].Tick, 102u);
+  EXPECT_EQ(Status(), 0x58);
+  PortWriteByte(B + 7, 0xEC);  // dropped: DRQ
+  EXPECT_EQ(d.Count(SimAtaCommand::Identify), 1u);
+  EXPECT_EQ(d.Dropped, 2u);
+}
+
+// With SMART off every subcommand but ENABLE is refused (51h, 04h); without
+// the signature SMART is refused; the automatic off-line switch needs the
+// capability and F8h or 00h.
+TEST_F(SimDriveTest, SmartRulesOfTheDrive) {
+  struct Case {
+    const char* Name;
+    SimDriveSpec Spec;
+    uint8_t Sub;
+    int Count;
+    uint8_t Low;
+    uint8_t Status;
+    bool AutoAfter;
+  };
+  const Case cases[] = {
+      {"SMART off: READ DATA refused", {.SmartEnabled = false}, 0xD0, -1, 0x4F, 0x51, false},
+      {"SMART off: READ THRESHOLDS refused", {.SmartEnabled = false}, 0xD1, -1, 0x4F, 0x51, false},
+      {"SMART off: DISABLE refused", {.SmartEnabled = false}, 0xD9, -1, 0x4F, 0x51, false},
+      {"SMART off: auto off-line refused", {.SmartEnabled = false}, 0xDB, 0xF8, 0x4F, 0x51, false},
+      {"SMART off: ENABLE taken", {.SmartEnabled = false}, 0xD8, -1, 0x4F, 0x50, false},
+      {"no signature: refused", {}, 0xD8, -1, 0x00, 0x51, false},
+      {"unknown subcommand: refused", {}, 0xDA, -1, 0x4F, 0x51, false},
+      {"F8h sets byte 362 bit 7", {}, 0xDB, 0xF8, 0x4F, 0x50, true},
+      {"00h clears it", {.AutoOfflineEnabled = true}, 0xDB, 0x00, 0x4F, 0x50, false},
+      {"other sector count: refused, bit kept", {.AutoOfflineEnabled = true}, 0xDB, 0x01, 0x4F, 0x51, true},
+      {"not capable: refused, bit kept", {.AutoOfflineCapable = false}, 0xDB, 0xF8, 0x4F, 0x51, false},
+      {"ignore fault: completes, bit kept",
+       {.Faults = {{SimAtaCommand::AutoOffline, SimFaultResult::Ignore}}}, 0xDB, 0xF8, 0x4F, 0x50, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SimReset();
+    SimDrive& d = SimAddDrive(B, 0, c.Spec);
+    Smart(c.Sub, c.Count, c.Low);
+    EXPECT_EQ(Status(), c.Status);
+    EXPECT_EQ(Error(), c.Status == 0x51 ? 0x04 : 0x00);
+    EXPECT_EQ(d.AutoOfflineEnabled(), c.AutoAfter);
+    uint8_t sum = 0;
+    for (uint8_t b : d.SmartData) sum = static_cast<uint8_t>(sum + b);
+    EXPECT_EQ(sum, 0) << "SMART data checksum";
+  }
+}
+
+// Faults strike from the n-th to the until-th time a command reaches the
+// drive; IDENTIFY counts every IDENTIFY.
+TEST_F(SimDriveTest, FaultsByCountAndKind) {
+  SimDrive& d = SimAddDrive(B, 0, {.Faults = {{SimAtaCommand::Identify, SimFaultResult::Abort, 2, 3}}});
+  std::vector<uint8_t> seen;
+  for (int i = 0; i < 4; ++i) {
+    PortWriteByte(B + 7, 0xEC);
+    seen.push_back(Status());
+    if (seen.back() == 0x58) Drain();
+  }
+  EXPECT_EQ(seen, (std::vector<uint8_t>{0x58, 0x51, 0x51, 0x58}));
+  EXPECT_EQ(d.Count(SimAtaCommand::Identify), 4u);
+
+  SimReset();
+  SimDrive& t = SimAddDrive(B, 0, {.SmartEnabled = false,
+                                   .Faults = {{SimAtaCommand::SmartEnable, SimFaultResult::Timeout, 1, 1},
+                                              {SimAtaCommand::SmartEnable, SimFaultResult::Error, 2, 2},
+                                              {SimAtaCommand::SmartEnable, SimFaultResult::Vanish, 3}}});
+  Smart(0xD8);
+  RunFor(199);
+  EXPECT_EQ(Status(), 0x80);
+  RunFor(1);
+  EXPECT_EQ(Status(), 0x50);  // ended without effect
+  EXPECT_FALSE(t.SmartEnabled);
+  Smart(0xD8);
+  EXPECT_EQ(Status(), 0x81);
+  RunFor(1);
+  EXPECT_EQ(Status(), 0x50);
+  EXPECT_EQ(Error(), 0x04);
+  EXPECT_FALSE(t.SmartEnabled);
+  Smart(0xD8);
+  EXPECT_TRUE(t.Vanished);
+  EXPECT_EQ(Status(), 0x00);
+  PortWriteByte(B + 7, 0xEC);
+  EXPECT_EQ(Status(), 0x00);
+  EXPECT_EQ(t.Count(SimAtaCommand::Identify), 0u);
+}
+
+TEST_F(SimDriveTest, BusyFaultHangsForGood) {
+  SimAddDrive(B, 0, {.Faults = {{SimAtaCommand::SmartReadData, SimFaultResult::Busy}}});
+  Smart(0xD0);
+  RunFor(5000);
+  EXPECT_EQ(Status(), 0x80);
+}
+
+using SimClockTest = AtaFixture;
+
+// The virtual clock: 1/16 tick per port access, settable to any start, and
+// wrapping at 2^32; forced readings come first. Real time goes on from the
+// virtual reading.
+TEST_F(SimClockTest, VirtualWrapForcedAndRealTime) {
+  SimClockSet(0xFFFFFFFFu);
+  EXPECT_EQ(TickCount(), 0xFFFFFFFFu);
+  for (int i = 0; i < 16; ++i) PortReadByte(0x177);
+  EXPECT_EQ(TickCount(), 0u);
+  Machine.Clock.ForcedReadings = {7, 9};
+  EXPECT_EQ(TickCount(), 7u);
+  EXPECT_EQ(TickCount(), 9u);
+  EXPECT_EQ(TickCount(), 0u);
+  EXPECT_EQ(Machine.Clock.Readings, (std::vector<uint32_t>{0xFFFFFFFFu, 0, 7, 9, 0}));
+
+  SimClockSet(1000);
+  SimClockUseRealTime();
+  const uint32_t t = TickCount();
+  EXPECT_GE(t, 1000u);
+  EXPECT_LE(t, 1001u);
+}
+
+using PortLogTest = AtaFixture;
+
+TEST_F(PortLogTest, LineFormats) {
+  const PortAccess w{PortDirection::Write, 8, 0x1F6, 0xA0, 1042};
+  const PortAccess r{PortDirection::Read, 8, 0x1F7, 0x58, 1042};
+  const PortAccess rw{PortDirection::Read, 16, 0x1F0, 0x4D51, 1043};
+  EXPECT_EQ(FormatPortAccess(w), "W 01F6 A0 1042");
+  EXPECT_EQ(FormatPortAccess(r), "R 01F7 58 1042");
+  EXPECT_EQ(FormatPortAccess(rw), "R16 01F0 4D51 1043");
+  EXPECT_EQ(DescribePortAccess(w), "W 1F6 Device/Head A0");
+  EXPECT_EQ(DescribePortAccess(r), "R 1F7 Status 58");
+  EXPECT_EQ(DescribePortAccess(rw), "R16 1F0 Data 4D51");
+  EXPECT_EQ(DescribePortAccess({PortDirection::Write, 8, 0x171, 0xD0, 0}), "W 171 Features D0");
+}
+
+// Every access is logged with the tick it happened at; register 3, the
+// control block and wrong-way accesses are recorded as violations.
+TEST_F(PortLogTest, AccessesAndViolations) {
+  SimAddDrive(B, 0);
+  SimClockSet(1042);
+  std::vector<std::string> lines;
+  Machine.Ports.Sink = [&](const PortAccess& a) { lines.push_back(FormatPortAccess(a)); };
+  PortWriteByte(0x1F6, 0xA0);
+  PortReadByte(0x1F7);
+  EXPECT_EQ(lines, (std::vector<std::string>{"W 01F6 A0 1042", "R 01F7 50 1042"}));
+  EXPECT_EQ(Log().size(), 2u);
+  EXPECT_TRUE(Machine.Ports.Violations.empty());
+
+  PortWriteByte(0x1F3, 0);     // register 3
+  PortReadByte(0x173);         // register 3 on a floating channel
+  PortReadByte(0x3F6);         // the control block
+  PortWriteByte(0x10E, 0x04);  // the control block at 100h
+  PortWriteByte(0x1F0, 0);     // Data is never written
+  PortReadByte(0x1F2);         // Sector Count is only written
+  PortReadWord(0x1F7);         // only Data is 16 bits wide
+  EXPECT_EQ(Machine.Ports.Violations.size(), 7u);
+  Machine.Ports.Violations.clear();
+}
