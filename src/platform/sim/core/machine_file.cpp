@@ -1,6 +1,8 @@
 #include "platform/sim/core/machine_file.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <fstream>
@@ -410,9 +412,19 @@ bool LoadMachineText(const std::string& text, std::string& error) {
   try {
     root = json::parse(text, std::ref(duplicates));
   } catch (const json::parse_error& e) {
+    // nlohmann says "[json.exception.parse_error.101] parse error at line 2,
+    // column 17: syntax error ..."; the place goes first, as in every other
+    // message.
     std::string what = e.what();
     size_t cut = what.find("] ");
-    error = "not valid JSON: " + (cut == std::string::npos ? what : what.substr(cut + 2));
+    if (cut != std::string::npos) what = what.substr(cut + 2);
+    const std::string lead = "parse error at ";
+    size_t colon = what.find(": ");
+    if (what.rfind(lead, 0) == 0 && colon != std::string::npos) {
+      error = what.substr(lead.size(), colon - lead.size()) + ": not valid JSON: " + what.substr(colon + 2);
+    } else {
+      error = "not valid JSON: " + what;
+    }
     return false;
   }
   if (duplicates.Found) {
@@ -438,7 +450,7 @@ bool LoadMachineText(const std::string& text, std::string& error) {
 bool LoadMachineFile(const std::string& path, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = "cannot open the machine file for reading";
+    error = std::string("cannot open the machine file for reading: ") + std::strerror(errno) + "; check the name";
     return false;
   }
   std::ostringstream text;

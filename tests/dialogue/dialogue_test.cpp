@@ -1,0 +1,436 @@
+// Whole runs of the program on the simulated PC: a machine, the keys typed,
+// the screen read back in the program's own colour markup, the exit code,
+// and the commands that reached the drives.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dialogue/dialogue.h"
+#include "platform/sim/core/machine_file.h"
+#include "platform/sim/core/sim_machine.h"
+#include "support/keys.h"
+#include "support/run.h"
+#include "support/screen.h"
+
+namespace {
+
+using namespace std::string_literals;
+using Rows = std::vector<std::string>;
+
+constexpr uint8_t Identify = 0xEC;
+constexpr uint8_t Smart = 0xB0;
+
+// The code-page-437 square that marks the switch steps.
+const std::string Square = "\xFE";
+
+struct Outcome {
+  int ExitCode;
+  Rows Screen;
+};
+
+// Builds the machine from a machine file's text, types keys, runs the program.
+Outcome RunMachine(const std::string& machine, std::string_view keys) {
+  SimReset();
+  std::string error;
+  EXPECT_TRUE(LoadMachineText(machine, error)) << error;
+  TypeKeys(keys);
+  int code = RunToExit([] { KestrowRun(); });
+  return {code, ScreenUsedRows()};
+}
+
+Rows Join(Rows a, const Rows& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Every byte written to the screen, control bytes included.
+std::string Output() {
+  std::string out;
+  for (const SimCell& c : Machine.Console.Written) out.push_back(static_cast<char>(c.Char));
+  return out;
+}
+
+// Bytes written to the screen after the first occurrence of marker.
+std::string OutputAfter(const std::string& marker) {
+  const std::string out = Output();
+  size_t at = out.find(marker);
+  return at == std::string::npos ? "<no " + marker + ">" : out.substr(at + marker.size());
+}
+
+std::vector<uint8_t> CommandsOf(uint16_t base, uint8_t unit) {
+  SimDrive* drive = SimFindDrive(base, unit);
+  return drive ? drive->Commands : std::vector<uint8_t>{};
+}
+
+const Rows Banner = {R"(\11\Kestrow v1.0)", "", R"(\15\Please wait...)"};
+
+// One drive on the primary master that can switch, with the feature off.
+const std::string OneDrive = R"({ "channels": [ { "base": "1F0h", "drives": [
+    { "unit": 0, "model": "DISK ONE", "serial": "SN1", "auto_offline": { "capable": true, "enabled": false } } ] } ] })";
+
+const std::string OneDriveLine = R"( 1) \14\01F0h\2\/\14\0\2\. \15\DISK ONE\2\ (\14\SN1\2\))";
+
+// The status screen of a drive, up to the mode prompt with the key echoed.
+Rows StatusScreen(const std::string& model, const std::string& serial, const char* state, char key) {
+  // A row's trailing blanks do not show, nor does a colour code with nothing after it.
+  return {"",
+          R"(\2\Model: \15\)" + model + (serial.empty() ? R"(  \2\S/N:)" : R"(  \2\S/N: \15\)" + serial),
+          "",
+          std::string(R"(\2\      Automatic Off-line Data Collection is \15\)") + state,
+          "",
+          R"( \14\1. Switch to \15\ON)",
+          R"( \14\2. Switch to \15\OFF)",
+          R"( \14\3. Cancel)",
+          "",
+          std::string(R"(\2\Select new mode: \15\)") + key,
+          ""};
+}
+
+TEST(Dialogue, MultitaskerHostStopsTheRunBeforeAnyPort) {
+  Outcome run = RunMachine(R"({ "multiplex": { "1687h": "0000h" }, "channels": [ { "base": "1F0h", "drives": [ { "unit": 0 } ] } ] })", "");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Screen, (Rows{R"(\11\Kestrow v1.0)", "", R"(\12\Multi-task environment present !)"}));
+  EXPECT_TRUE(Machine.Ports.Accesses.empty()) << DescribePortLog(Machine.Ports.Accesses);
+}
+
+TEST(Dialogue, NoDriveTurnsTheSpinnerOncePerSlot) {
+  Outcome run = RunMachine(R"({})", "1\r");
+  EXPECT_EQ(run.ExitCode, 0);
+  // The last spinner character, a backslash, stays where the cursor left it.
+  EXPECT_EQ(run.Screen, Join(Banner, {R"(\12\\\)", R"(\12\No IDE drives found)"}));
+  EXPECT_EQ(OutputAfter("Please wait...\r\n"), "|\b/\b-\b\\\b\r\nNo IDE drives found\r\n");
+  EXPECT_EQ(Machine.Console.Keys.size(), 2u) << "the drive prompt read a key";
+}
+
+TEST(Dialogue, SpinnerPhaseCarriesAcrossFoundDrivesAndThePromptWipesIt) {
+  // Slots 1 and 3 silent, 2 and 4 answering.
+  Outcome run = RunMachine(R"({ "channels": [
+      { "base": "1F0h", "drives": [ { "unit": 1, "model": "SLAVE ONE", "serial": "A" } ] },
+      { "base": "170h", "drives": [ { "unit": 1, "model": "SLAVE TWO", "serial": "B" } ] } ] })",
+                    "0\r");
+  const std::string probe = "|\b 2) 01F0h/1. SLAVE ONE (A)\r\n/\b 4) 0170h/1. SLAVE TWO (B)\r\n\r   \n\r";
+  EXPECT_EQ(OutputAfter("Please wait...\r\n").substr(0, probe.size()), probe);
+  // Each spinner character and its backspace in light red.
+  const std::vector<SimCell>& written = Machine.Console.Written;
+  int spinners = 0;
+  for (size_t i = 1; i < written.size(); ++i) {
+    if (written[i].Char != '\b') continue;
+    ++spinners;
+    EXPECT_EQ(written[i - 1].Attr, 12) << written[i - 1].Char;
+    EXPECT_EQ(written[i].Attr, 12);
+  }
+  EXPECT_EQ(spinners, 2);
+  EXPECT_EQ(run.Screen, Join(Banner, {R"( 2) \14\01F0h\2\/\14\1\2\. \15\SLAVE ONE\2\ (\14\A\2\))",
+                                      R"( 4) \14\0170h\2\/\14\1\2\. \15\SLAVE TWO\2\ (\14\B\2\))",
+                                      "",
+                                      R"(\2\Select drive (any other=exit): \7\0)",
+                                      "",
+                                      R"(\12\Invalid selection !)"}));
+}
+
+TEST(Dialogue, SlotNumbersStandInTwoColumnsUpTo13) {
+  // Two RAID controllers give slots 5 to 12, port 100h slot 13. Drives on
+  // slots 1, 9, 10 and 13 only: the list has gaps, and 13 can be chosen.
+  const std::string machine = R"({ "pci_bios": { "last_bus": 0 },
+      "pci": [ { "device": 1, "vendor_id": "1095h", "device_id": "3112h", "class": 1, "subclass": 4,
+                 "bars": [ "C001h", "C009h", "C011h", "C019h" ] },
+               { "device": 2, "vendor_id": "1095h", "device_id": "3114h", "class": 1, "subclass": 4,
+                 "bars": [ "D001h", "D009h", "D011h", "D019h" ] } ],
+      "channels": [
+        { "base": "1F0h", "drives": [ { "unit": 0, "model": "ONE", "serial": "1" } ] },
+        { "base": "D000h", "drives": [ { "unit": 0, "model": "NINE", "serial": "9" },
+                                       { "unit": 1, "model": "TEN", "serial": "10" } ] },
+        { "base": "100h", "drives": [ { "unit": 0, "model": "THIRTEEN", "serial": "13" } ] } ] })";
+  Outcome run = RunMachine(machine, "13\r3");
+  EXPECT_EQ(run.ExitCode, 0);
+  ASSERT_EQ(DriveCount, 13);
+  ASSERT_GE(run.Screen.size(), 3u);
+  EXPECT_EQ(run.Screen[1], R"(\2\Model: \15\THIRTEEN  \2\S/N: \15\13)") << ScreenDump();
+  EXPECT_EQ(Machine.Console.VideoModeCalls, std::vector<uint8_t>{0x03});
+
+  // The list itself, before the status screen cleared it.
+  SimReset();
+  std::string error;
+  ASSERT_TRUE(LoadMachineText(machine, error))
+      << error;
+  TypeKeys("12\r");
+  EXPECT_EQ(RunToExit([] { KestrowRun(); }), 0);
+  EXPECT_EQ(ScreenUsedRows(), Join(Banner, {R"( 1) \14\01F0h\2\/\14\0\2\. \15\ONE\2\ (\14\1\2\))",
+                                            R"( 9) \14\D000h\2\/\14\0\2\. \15\NINE\2\ (\14\9\2\))",
+                                            R"(10) \14\D000h\2\/\14\1\2\. \15\TEN\2\ (\14\10\2\))",
+                                            R"(13) \14\0100h\2\/\14\0\2\. \15\THIRTEEN\2\ (\14\13\2\))",
+                                            "",
+                                            R"(\2\Select drive (any other=exit): \7\12)",
+                                            "",
+                                            R"(\12\Invalid selection !)"}));
+}
+
+TEST(Dialogue, EveryBadAnswerAtTheDrivePromptIsRefused) {
+  // Drives on slots 1 and 3; slot 2 is silent.
+  const std::string machine = R"({ "channels": [
+      { "base": "1F0h", "drives": [ { "unit": 0, "model": "DISK ONE", "serial": "SN1" } ] },
+      { "base": "170h", "drives": [ { "unit": 0, "model": "DISK THREE", "serial": "SN3" } ] } ] })";
+  for (const char* answer : {"0", "14", "-1", "256", "4294967297", "2", "4", "2x", "abc", "$E"}) {
+    SCOPED_TRACE(answer);
+    Outcome run = RunMachine(machine, std::string(answer) + "\r");
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Screen, Join(Banner, {OneDriveLine,
+                                        R"( 3) \14\0170h\2\/\14\0\2\. \15\DISK THREE\2\ (\14\SN3\2\))",
+                                        "",
+                                        std::string(R"(\2\Select drive (any other=exit): \7\)") + answer,
+                                        "",
+                                        R"(\12\Invalid selection !)"}));
+    // Nothing beyond the probe reached either drive.
+    EXPECT_EQ(CommandsOf(0x1F0, 0), std::vector<uint8_t>{Identify});
+    EXPECT_EQ(CommandsOf(0x170, 0), std::vector<uint8_t>{Identify});
+  }
+}
+
+TEST(Dialogue, BlanksAndEmptyLinesBeforeTheNumberAndTextAfterIt) {
+  const std::string machine = R"({ "channels": [
+      { "base": "1F0h", "drives": [ { "unit": 0, "model": "DISK ONE", "serial": "SN1" } ] },
+      { "base": "170h", "drives": [ { "unit": 0, "model": "DISK THREE", "serial": "SN3" } ] } ] })";
+  for (const char* keys : {"3\r", "\r\r   3\r", "  \r 3 and 1 more\r", "$3\r", "+3 x\r"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(keys)));
+    Outcome run = RunMachine(machine, std::string(keys) + "3");
+    EXPECT_EQ(run.ExitCode, 0);
+    ASSERT_GE(run.Screen.size(), 2u) << ScreenDump();
+    EXPECT_EQ(run.Screen[1], R"(\2\Model: \15\DISK THREE  \2\S/N: \15\SN3)");
+    EXPECT_EQ(run.Screen.back(), R"(\12\Operation canceled.)");
+  }
+}
+
+TEST(Dialogue, RefusalsAtTheChosenDriveStandUnderTheList) {
+  struct Case {
+    const char* Name;
+    const char* Drive;
+    const char* Line;
+  } cases[] = {
+      {"no capability", R"("auto_offline": { "capable": false })",
+       R"(\12\Enable/disable Automatic Off-line subcommand is not supported !)"},
+      {"gone since the probe", R"("faults": [ { "command": "identify", "from": 2, "result": "vanish" } ])",
+       R"(\12\Internal error... :()"},
+      {"identify aborted", R"("faults": [ { "command": "identify", "from": 2, "result": "abort" } ])",
+       R"(\12\Internal error... :()"},
+      {"thresholds unreadable", R"("faults": [ { "command": "smart-read-thresholds", "result": "timeout" } ])",
+       R"(\12\Can`t get S.M.A.R.T. information... :()"},
+      {"data unreadable", R"("faults": [ { "command": "smart-read-data", "result": "error" } ])",
+       R"(\12\Can`t get S.M.A.R.T. information... :()"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Outcome run = RunMachine(std::string(R"({ "channels": [ { "base": "1F0h", "drives": [
+        { "unit": 0, "model": "DISK ONE", "serial": "SN1", )") + c.Drive + "} ] } ] }",
+                      "1\r1");
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Screen, Join(Banner, {OneDriveLine, "", R"(\2\Select drive (any other=exit): \7\1)", "", c.Line}));
+    EXPECT_TRUE(Machine.Console.VideoModeCalls.empty());
+    EXPECT_EQ(Machine.Console.Keys.size(), 1u) << "the mode key was read";
+  }
+}
+
+TEST(Dialogue, StatusLineFollowsBit7OfByte362Alone) {
+  struct Case {
+    uint8_t Byte362;
+    const char* State;
+  } cases[] = {{0x00, "disabled"}, {0x80, "enabled"}, {0x7F, "disabled"}, {0xFF, "enabled"}, {0x82, "enabled"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "byte 362 = " << std::hex << int(c.Byte362));
+    SimReset();
+    std::string error;
+    ASSERT_TRUE(LoadMachineText(OneDrive, error)) << error;
+    SimFindDrive(0x1F0, 0)->SmartData[362] = c.Byte362;
+    TypeKeys("1\r3");
+    EXPECT_EQ(RunToExit([] { KestrowRun(); }), 0);
+    EXPECT_EQ(ScreenUsedRows(), Join(StatusScreen("DISK ONE", "SN1", c.State, '3'), {R"(\12\Operation canceled.)"}));
+  }
+}
+
+TEST(Dialogue, BlankModelAndSerialShowAsEmptyTexts) {
+  Outcome run = RunMachine(R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "model": "", "serial": "        " } ] } ] })",
+                    "1\r3");
+  EXPECT_NE(Output().find(" 1) 01F0h/0.  ()\r\n"), std::string::npos) << Output();
+  EXPECT_EQ(run.Screen, Join(StatusScreen("", "", "disabled", '3'), {R"(\12\Operation canceled.)"}));
+  EXPECT_EQ(run.Screen[1], R"(\2\Model: \15\  \2\S/N:)");
+}
+
+TEST(Dialogue, DriveTextsReachTheScreenByteForByte) {
+  // ESC and bytes above 7Fh are glyphs; a backslash pair in a drive's text is
+  // markup like any other, and shows as one backslash.
+  Outcome run = RunMachine(R"({ "channels": [ { "base": "1F0h", "drives": [
+      { "unit": 0, "model": "M\u001b[2J\u00e9\u00ff", "serial": "S\\\\1" } ] } ] })",
+                    "");
+  ASSERT_GE(run.Screen.size(), 4u);
+  EXPECT_EQ(run.Screen[3], " 1) \\14\\01F0h\\2\\/\\14\\0\\2\\. \\15\\M\x1b[2J\xe9\xff\\2\\ (\\14\\S\\\\1\\2\\)");
+}
+
+// The mode prompt and everything after it, on the status screen.
+TEST(Dialogue, ModeSwitchAndVerification) {
+  const std::string on = R"(\15\Switching successfull.)";
+  const std::string ok = R"( \2\Enabling SMART... \15\Ok)";
+  struct Case {
+    const char* Name;
+    const char* Drive;  // machine-file keys of the primary master
+    std::string Keys;   // typed at the mode prompt
+    const char* State;  // shown on the status screen
+    char Echo;
+    Rows After;
+    std::vector<uint8_t> Commands;  // every command the drive received
+  } cases[] = {
+      {"switch on",
+       R"("auto_offline": { "capable": true, "enabled": false }, "busy_ticks": 3)", "1", "disabled", '1',
+       {R"(\15\ )" + Square + ok, R"(\14\ )" + Square + R"( \2\Enabling feature... \15\Ok)", "",
+        R"(\2\Checking device... \15\Ok)", on},
+       {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify, Smart, Smart, Smart}},
+      {"switch off", R"("auto_offline": { "capable": true, "enabled": true })", "2", "enabled", '2',
+       {R"(\15\ )" + Square + ok, R"(\14\ )" + Square + R"( \2\Disabling feature... \15\Ok)", "",
+        R"(\2\Checking device... \15\Ok)", on},
+       {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify, Smart, Smart, Smart}},
+      {"other keys ignored", R"("auto_offline": { "capable": true, "enabled": true })",
+       "\r\x1b" "a0 4\x7f\b" "\0\x48\0\x3b" "2"s, "enabled", '2',
+       {R"(\15\ )" + Square + ok, R"(\14\ )" + Square + R"( \2\Disabling feature... \15\Ok)", "",
+        R"(\2\Checking device... \15\Ok)", on},
+       {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify, Smart, Smart, Smart}},
+      // Alt+N comes as 00h and scan code 31h, the character 1.
+      {"a scan code 31h counts as 1", R"("auto_offline": { "capable": true, "enabled": false })", "\0\x31"s,
+       "disabled", '1',
+       {R"(\15\ )" + Square + ok, R"(\14\ )" + Square + R"( \2\Enabling feature... \15\Ok)", "",
+        R"(\2\Checking device... \15\Ok)", on},
+       {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify, Smart, Smart, Smart}},
+      {"cancel", R"("auto_offline": { "capable": true, "enabled": false })", "3", "disabled", '3',
+       {R"(\12\Operation canceled.)"},
+       {Identify, Identify, Smart, Smart, Smart}},
+      {"SMART refuses to switch on", R"("faults": [ { "command": "smart-enable", "from": 2, "result": "error" } ])", "1",
+       "disabled", '1',
+       {R"(\15\ )" + Square + R"( \2\Enabling SMART... \12\Failed)"},
+       {Identify, Identify, Smart, Smart, Smart, Smart}},
+      {"a fault that has ended", R"("faults": [ { "command": "smart-enable", "from": 1, "until": 1, "result": "error" } ])",
+       "1", "disabled", '1',
+       {R"(\15\ )" + Square + ok, R"(\14\ )" + Square + R"( \2\Enabling feature... \15\Ok)", "",
+        R"(\2\Checking device... \15\Ok)", on},
+       {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify, Smart, Smart, Smart}},
+      {"switch fails on a drive already on",
+       R"("auto_offline": { "capable": true, "enabled": true }, "faults": [ { "command": "auto-offline", "result": "error" } ])",
+       "1", "enabled", '1',
+       {R"(\15\ )" + Square + ok, R"(\14\ )" + Square + R"( \2\Enabling feature... \12\Failed)", "",
+        R"(\2\Checking device... \15\Ok)", on},
+       {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify, Smart, Smart, Smart}},
+      {"switch completes but the bit stays",
+       R"("faults": [ { "command": "auto-offline", "result": "ignore" } ])", "1", "disabled", '1',
+       {R"(\15\ )" + Square + ok, R"(\14\ )" + Square + R"( \2\Enabling feature... \15\Ok)", "",
+        R"(\2\Checking device... \15\Ok)", R"(\12\Switching failed.)"},
+       {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify, Smart, Smart, Smart}},
+      // The switch stays busy for 200 ticks: its own wait gives up after 160,
+      // and the drive is still busy when the verification's IDENTIFY waits
+      // its 32 ticks for it, so IDENTIFY DEVICE is never sent.
+      {"switch times out and the drive is still busy at the verification",
+       R"("auto_offline": { "capable": true, "enabled": true }, "faults": [ { "command": "auto-offline", "result": "timeout" } ])",
+       "2", "enabled", '2',
+       {R"(\15\ )" + Square + ok, R"(\14\ )" + Square + R"( \2\Disabling feature... \12\Failed)", "",
+        R"(\2\Checking device... \12\Internal error... :()"},
+       {Identify, Identify, Smart, Smart, Smart, Smart, Smart}},
+      {"drive gone at the verification", R"("faults": [ { "command": "identify", "from": 3, "result": "vanish" } ])", "1",
+       "disabled", '1',
+       {R"(\15\ )" + Square + ok, R"(\14\ )" + Square + R"( \2\Enabling feature... \15\Ok)", "",
+        R"(\2\Checking device... \12\Internal error... :()"},
+       {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify}},
+      {"SMART data unreadable at the verification",
+       R"("faults": [ { "command": "smart-read-data", "from": 2, "result": "error" } ])", "2", "disabled", '2',
+       {R"(\15\ )" + Square + ok, R"(\14\ )" + Square + R"( \2\Disabling feature... \15\Ok)", "",
+        R"(\2\Checking device... \15\Ok)", R"(\12\Can`t get S.M.A.R.T. information... :()"},
+       {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify, Smart, Smart, Smart}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Outcome run = RunMachine(std::string(R"({ "channels": [ { "base": "1F0h", "drives": [
+        { "unit": 0, "model": "DISK ONE", "serial": "SN1", )") + c.Drive + "} ] } ] }",
+                      "1\r" + c.Keys);
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Screen, Join(StatusScreen("DISK ONE", "SN1", c.State, c.Echo), c.After)) << ScreenDump();
+    EXPECT_EQ(CommandsOf(0x1F0, 0), c.Commands);
+    EXPECT_TRUE(Machine.Console.Keys.empty()) << "keys left unread";
+    // A verdict is followed by an empty line; every other end by nothing.
+    const std::string last = c.After.back().substr(c.After.back().rfind('\\') + 1);
+    const bool verdict = last.rfind("Switching", 0) == 0;
+    EXPECT_EQ(OutputAfter(last), verdict ? "\r\n\r\n" : "\r\n");
+  }
+}
+
+TEST(Dialogue, ChosenSlotIsTheDriveSwitched) {
+  // The default machine: the probe ends on slot 4; slot 2, the primary
+  // slave with the feature on, is chosen and switched off.
+  Outcome run = RunMachine(DefaultMachineText, "2\r2");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Screen[1], R"(\2\Model: \15\KESTROW SIMULATED DISK 2  \2\S/N: \15\SIM0002)");
+  EXPECT_EQ(run.Screen.back(), R"(\15\Switching successfull.)");
+  EXPECT_EQ(CommandsOf(0x1F0, 0), std::vector<uint8_t>{Identify});
+  EXPECT_EQ(CommandsOf(0x170, 0), std::vector<uint8_t>{Identify});
+  EXPECT_FALSE(SimFindDrive(0x1F0, 1)->AutoOfflineEnabled());
+  // The switch went to the slave: device select B0h and sector count 00h.
+  std::vector<PortAccess> writes;
+  for (const PortAccess& a : Machine.Ports.Accesses) {
+    if (a.Direction == PortDirection::Write && a.Port >= 0x1F1 && a.Port <= 0x1F7) writes.push_back(a);
+  }
+  bool found = false;
+  for (size_t i = 0; i + 5 < writes.size(); ++i) {
+    if (writes[i].Port == 0x1F1 && writes[i].Value == 0xDB) {
+      found = true;
+      EXPECT_TRUE(SameAccess(writes[i + 1], LogWrite(0x1F2, 0x00)));
+      EXPECT_TRUE(SameAccess(writes[i + 4], LogWrite(0x1F6, 0xB0)));
+      EXPECT_TRUE(SameAccess(writes[i + 5], LogWrite(0x1F7, 0xB0)));
+    }
+  }
+  EXPECT_TRUE(found) << DescribePortLog(Machine.Ports.Accesses);
+}
+
+TEST(Dialogue, DefaultMachineWholeDialogue) {
+  Outcome run = RunMachine(DefaultMachineText, "1\r1");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Screen, Join(StatusScreen("KESTROW SIMULATED DISK 1", "SIM0001", "disabled", '1'),
+                             {R"(\15\ )" + Square + R"( \2\Enabling SMART... \15\Ok)",
+                              R"(\14\ )" + Square + R"( \2\Enabling feature... \15\Ok)", "", R"(\2\Checking device... \15\Ok)",
+                              R"(\15\Switching successfull.)"}));
+  EXPECT_TRUE(SimFindDrive(0x1F0, 0)->AutoOfflineEnabled());
+  EXPECT_TRUE(Machine.Ports.Violations.empty()) << DescribeViolations(Machine.Ports.Violations);
+}
+
+TEST(Dialogue, DefaultMachineList) {
+  Outcome run = RunMachine(DefaultMachineText, "3\r");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Screen, Join(Banner, {R"( 1) \14\01F0h\2\/\14\0\2\. \15\KESTROW SIMULATED DISK 1\2\ (\14\SIM0001\2\))",
+                                      R"( 2) \14\01F0h\2\/\14\1\2\. \15\KESTROW SIMULATED DISK 2\2\ (\14\SIM0002\2\))",
+                                      R"( 3) \14\0170h\2\/\14\0\2\. \15\KESTROW SIMULATED OLD DISK\2\ (\14\SIM0003\2\))",
+                                      "",
+                                      R"(\2\Select drive (any other=exit): \7\3)",
+                                      "",
+                                      R"(\12\Enable/disable Automatic Off-line subcommand is not supported !)"}));
+}
+
+TEST(Dialogue, CtrlBreakAtTheModePromptEndsWith255AndSendsNothing) {
+  SimReset();
+  std::string error;
+  ASSERT_TRUE(LoadMachineText(OneDrive, error)) << error;
+  TypeKeys("1\r");
+  TypeBreak();
+  EXPECT_EQ(RunToExit([] { KestrowRun(); }), 255);
+  Rows screen = ScreenUsedRows();
+  ASSERT_FALSE(screen.empty());
+  EXPECT_EQ(screen.back(), R"(\2\Select new mode: \7\^C)");
+  EXPECT_EQ(CommandsOf(0x1F0, 0), (std::vector<uint8_t>{Identify, Identify, Smart, Smart, Smart}));
+}
+
+TEST(Dialogue, PlainAttributeIsTheScreensAtStartUp) {
+  // Text outside colour codes (the slot number, the typed number) is drawn
+  // in the attribute the console found on the screen.
+  Outcome run = RunMachine(R"({ "startup_attribute": "1Fh", "channels": [ { "base": "1F0h", "drives": [
+      { "unit": 0, "model": "DISK ONE", "serial": "SN1" } ] } ] })",
+                    "7\r");
+  EXPECT_EQ(run.ExitCode, 0);
+  Rows expected = {R"(\11\Kestrow v1.0)", "", R"(\15\Please wait...)",
+                   R"(\31\ 1) \14\01F0h\2\/\14\0\2\. \15\DISK ONE\2\ (\14\SN1\2\))", "",
+                   R"(\2\Select drive (any other=exit): \31\7)", "", R"(\12\Invalid selection !)"};
+  EXPECT_EQ(run.Screen, expected);
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+// The machine file: what a good one builds, and what a bad one is told.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/sim/core/machine_file.h"
+#include "platform/sim/core/sim_machine.h"
+
+namespace {
+
+// The example that documents the format, byte for byte.
+const char* const PinnedExample = R"({
+  "startup_attribute": 7,
+  "multiplex": { "1687h": "0000h" },
+  "pci_bios": { "last_bus": 0 },
+  "pci": [],
+  "channels": [
+    { "base": "1F0h",
+      "drives": [
+        { "unit": 0,
+          "model": "SIMULATED DISK 1", "serial": "SIM00001", "firmware": "1.0",
+          "word47": "8010h",
+          "smart": { "enabled": true },
+          "auto_offline": { "capable": true, "enabled": false },
+          "busy_ticks": 1,
+          "faults": [ { "command": "auto-offline", "from": 1, "result": "ignore" } ]
+        } ] } ]
+})";
+
+// The text of an IDENTIFY field as the drive delivers it, first character
+// of each pair in the high byte.
+std::string IdentifyText(const SimDrive& drive, int firstWord, int words) {
+  std::string text;
+  for (int w = firstWord; w < firstWord + words; ++w) {
+    text.push_back(static_cast<char>(drive.Identify[w] >> 8));
+    text.push_back(static_cast<char>(drive.Identify[w] & 0xFF));
+  }
+  return text;
+}
+
+TEST(MachineFile, PinnedExampleBuildsItsMachine) {
+  SimReset();
+  std::string error;
+  ASSERT_TRUE(LoadMachineText(PinnedExample, error)) << error;
+  EXPECT_EQ(Machine.Multiplex.Answers, (std::map<uint16_t, uint16_t>{{0x1687, 0x0000}}));
+  EXPECT_TRUE(Machine.Pci.Bios.Present);
+  SimDrive* drive = SimFindDrive(0x1F0, 0);
+  ASSERT_NE(drive, nullptr);
+  EXPECT_EQ(SimFindDrive(0x1F0, 1), nullptr);
+  EXPECT_EQ(IdentifyText(*drive, 27, 20), "SIMULATED DISK 1" + std::string(24, ' '));
+  EXPECT_EQ(IdentifyText(*drive, 10, 10), "SIM00001" + std::string(12, ' '));
+  EXPECT_EQ(IdentifyText(*drive, 23, 4), "1.0     ");
+  EXPECT_EQ(drive->Identify[47], 0x8010);
+  EXPECT_TRUE(drive->AutoOfflineCapable());
+  EXPECT_FALSE(drive->AutoOfflineEnabled());
+  EXPECT_EQ(drive->Spec.BusyTicks, 1u);
+  ASSERT_EQ(drive->Spec.Faults.size(), 1u);
+  EXPECT_EQ(drive->Spec.Faults[0].Command, SimAtaCommand::AutoOffline);
+  EXPECT_EQ(drive->Spec.Faults[0].Result, SimFaultResult::Ignore);
+  EXPECT_EQ(drive->Spec.Faults[0].From, 1u);
+  EXPECT_EQ(drive->Spec.Faults[0].Until, 0u) << "no until: no end";
+  EXPECT_EQ(Machine.Console.Cells[0][0].Attr, 7);
+}
+
+TEST(MachineFile, DefaultsOfAnUnsaidDrive) {
+  SimReset();
+  std::string error;
+  ASSERT_TRUE(LoadMachineText(R"({ "startup_attribute": 30, "channels": [ { "base": 368, "drives": [ { "unit": "1h" } ] } ] })", error))
+      << error;
+  SimDrive* drive = SimFindDrive(0x170, 1);
+  ASSERT_NE(drive, nullptr);
+  EXPECT_EQ(IdentifyText(*drive, 27, 20), std::string(40, ' '));
+  EXPECT_EQ(IdentifyText(*drive, 10, 10), std::string(20, ' '));
+  EXPECT_EQ(drive->Identify[47], 0x8010);
+  EXPECT_TRUE(drive->SmartEnabled);
+  EXPECT_TRUE(drive->AutoOfflineCapable());
+  EXPECT_FALSE(drive->AutoOfflineEnabled());
+  EXPECT_EQ(drive->Spec.BusyTicks, 0u);
+  EXPECT_TRUE(drive->Spec.Faults.empty());
+  EXPECT_FALSE(Machine.Pci.Bios.Present);
+  EXPECT_TRUE(Machine.Multiplex.Answers.empty());
+  EXPECT_EQ(Machine.Console.Cells[24][79].Attr, 30);
+}
+
+TEST(MachineFile, EveryByteOfATextField) {
+  SimReset();
+  std::string error;
+  ASSERT_TRUE(LoadMachineText(R"({ "channels": [ { "base": "1F0h", "drives": [
+      { "unit": 0, "serial": "\u0000\u001b\\\u007f\u00a0\u00ffz", "firmware": "12345678" } ] } ] })",
+                              error))
+      << error;
+  SimDrive* drive = SimFindDrive(0x1F0, 0);
+  ASSERT_NE(drive, nullptr);
+  EXPECT_EQ(IdentifyText(*drive, 10, 10), std::string("\x00\x1b\\\x7f\xa0\xffz", 7) + std::string(13, ' '));
+  EXPECT_EQ(IdentifyText(*drive, 23, 4), "12345678");
+}
+
+TEST(MachineFile, BadFilesSayWhereAndWhat) {
+  struct Case {
+    const char* Text;
+    const char* Error;
+  } cases[] = {
+      {R"([])", "the top level: must be a JSON object ({ ... })"},
+      {R"({ "channel": [] })",
+       R"(channel: unknown key; the keys allowed here are "channels", "multiplex", "pci", "pci_bios", "startup_attribute")"},
+      {R"({ "channels": [], "channels": [] })", "channels: is given twice in the same object; keep one"},
+      {R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "smart": { "enabled": 1, "enabled": 0 } } ] } ] })",
+       "channels[0].drives[0].smart.enabled: is given twice in the same object; keep one"},
+      {R"({ "startup_attribute": 256 })",
+       "startup_attribute: 256 (100h) is out of range; use a number from 0 to 255 (0h to FFh)"},
+      {R"({ "startup_attribute": -1 })", "startup_attribute: -1 is out of range; use a number from 0 to 255 (0h to FFh)"},
+      {R"({ "startup_attribute": 7.5 })",
+       R"(startup_attribute: must be a JSON integer or a hexadecimal string with an h suffix, like "1F0h")"},
+      {R"({ "multiplex": { "1687": 0 } })",
+       R"(multiplex.1687: "1687" is not a function number; write four hexadecimal digits with an h suffix, like "1687h")"},
+      {R"({ "channels": [ { "drives": [] } ] })",
+       R"(channels[0].base: is missing; give the command-block port, like "1F0h")"},
+      {R"({ "channels": [ { "base": "1F0" } ] })",
+       R"(channels[0].base: "1F0" is not a number; write a JSON integer or hexadecimal digits with an h suffix, like "1F0h")"},
+      {R"({ "channels": [ { "base": "FFFCh" } ] })",
+       "channels[0].base: 65532 (FFFCh) is out of range; use a number from 0 to 65528 (0h to FFF8h)"},
+      {R"({ "channels": [ { "base": "1F0h" }, { "base": "1F4h" } ] })",
+       "channels[1].base: 1F4h shares task-file ports with the channel at 1F0h; a channel occupies its base port and the seven after it"},
+      {R"({ "channels": [ { "base": "1F0h", "drives": [ { "model": "X" } ] } ] })",
+       "channels[0].drives[0].unit: is missing; write 0 for the master or 1 for the slave"},
+      {R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 2 } ] } ] })",
+       "channels[0].drives[0].unit: 2 (2h) is out of range; use a number from 0 to 1 (0h to 1h)"},
+      {R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 1 }, { "unit": 1 } ] } ] })",
+       "channels[0].drives[1].unit: a second drive as slave on this channel; a channel holds one master (0) and one slave (1)"},
+      {R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "Model": "X" } ] } ] })",
+       R"(channels[0].drives[0].Model: unknown key; the keys allowed here are "auto_offline", "busy_ticks", "faults", "firmware", "model", "serial", "smart", "unit", "word47")"},
+      {R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "model": "A\u0100" } ] } ] })",
+       R"(channels[0].drives[0].model: character U+0100 (character 2) is not a byte; use characters U+0000 to U+00FF only (\u0000 to \u00ff))"},
+      {R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "serial": "123456789012345678901" } ] } ] })",
+       "channels[0].drives[0].serial: is 21 characters long; a drive holds at most 20"},
+      {R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "firmware": 1 } ] } ] })",
+       "channels[0].drives[0].firmware: must be a JSON string"},
+      {R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "auto_offline": { "enabled": "yes" } } ] } ] })",
+       "channels[0].drives[0].auto_offline.enabled: must be true or false"},
+      {R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "faults": [ { "command": "reset", "result": "abort" } ] } ] } ] })",
+       R"(channels[0].drives[0].faults[0].command: "reset" is not a command a fault can strike; name one of "identify", "smart-enable", "smart-disable", "smart-read-thresholds", "smart-read-data", "auto-offline")"},
+      {R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "faults": [ { "command": "identify" } ] } ] } ] })",
+       R"(channels[0].drives[0].faults[0].result: is missing; name one of "abort", "busy", "timeout", "error", "ignore", "vanish")"},
+      {R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "faults": [ { "command": "identify", "result": "abort", "from": 3, "until": 2 } ] } ] } ] })",
+       R"(channels[0].drives[0].faults[0].until: 2 is before "from" (3); the fault would never strike)"},
+      {R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "faults": [ { "command": "identify", "result": "abort", "from": 0 } ] } ] } ] })",
+       "channels[0].drives[0].faults[0].from: 0 (0h) is out of range; use a number from 1 to 4294967295 (1h to FFFFFFFFh)"},
+      {R"({ "pci": {} })", "pci: expected a list of PCI functions, found {}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text);
+    SimReset();
+    std::string error;
+    // A good channel before the fault: nothing of the file may be built.
+    std::string text = c.Text;
+    EXPECT_FALSE(LoadMachineText(text, error));
+    EXPECT_EQ(error, c.Error);
+    EXPECT_TRUE(Machine.Ata.Channels.empty());
+  }
+}
+
+TEST(MachineFile, NothingIsBuiltFromAFileThatFailsLate) {
+  SimReset();
+  std::string error;
+  EXPECT_FALSE(LoadMachineText(R"({ "startup_attribute": 30, "multiplex": { "1687h": 0 }, "pci_bios": { "last_bus": 0 },
+      "channels": [ { "base": "1F0h", "drives": [ { "unit": 0 } ] }, { "base": "170h", "drives": [ { "unit": 5 } ] } ] })",
+                               error));
+  EXPECT_EQ(error, "channels[1].drives[0].unit: 5 (5h) is out of range; use a number from 0 to 1 (0h to 1h)");
+  EXPECT_TRUE(Machine.Ata.Channels.empty());
+  EXPECT_TRUE(Machine.Multiplex.Answers.empty());
+  EXPECT_FALSE(Machine.Pci.Bios.Present);
+  EXPECT_EQ(Machine.Console.Cells[0][0].Attr, 7);
+}
+
+TEST(MachineFile, SyntaxErrorsNameTheLine) {
+  SimReset();
+  std::string error;
+  EXPECT_FALSE(LoadMachineText("{\n  \"channels\": [ }\n", error));
+  EXPECT_EQ(error.rfind("line 2, column 17: not valid JSON: syntax error while parsing value", 0), 0u) << error;
+}
+
+}  // namespace
