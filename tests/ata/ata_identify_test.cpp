@@ -35,18 +35,21 @@ int32_t DataPollSpan() {
 
 }  // namespace
 
-using AtaIdentifyTest = AtaFixture;
+// The suite goes by the operation's name; inside it the operation is
+// ::AtaIdentify.
+namespace suite {
+using AtaIdentify = AtaFixture;
 
 // A drive at 1F0h answers at once: select, two status reads, select again,
 // ECh, two status reads of 58h, then 256 Data reads and nothing more.
-TEST_F(AtaIdentifyTest, PortSequenceMasterAndSlave) {
+TEST_F(AtaIdentify, PortSequenceMasterAndSlave) {
   for (uint8_t unit : {0, 1}) {
     SCOPED_TRACE("unit " + std::to_string(unit));
     SimReset();
     AtaStartup();
     const SimDrive& d = SimAddDrive(0x1F0, unit);
     const uint8_t sel = unit == 0 ? 0xA0 : 0xB0;
-    EXPECT_TRUE(AtaIdentify(0x1F0, unit, DriveRecord.Identify));
+    EXPECT_TRUE(::AtaIdentify(0x1F0, unit, DriveRecord.Identify));
     EXPECT_TRUE(LogIs(std::vector<PortAccess>{LogWrite(0x1F6, sel), LogRead(0x1F7, 0x50), LogRead(0x1F7, 0x50),
                                               LogWrite(0x1F6, sel), LogWrite(0x1F7, 0xEC), LogRead(0x1F7, 0x58),
                                               LogRead(0x1F7, 0x58)} +
@@ -59,13 +62,13 @@ TEST_F(AtaIdentifyTest, PortSequenceMasterAndSlave) {
 // Serial, firmware and model as a drive delivers them (first character in
 // the high byte) read in order after the exchange; every other word keeps
 // the order it came in.
-TEST_F(AtaIdentifyTest, ByteExchangeOfTextWords) {
+TEST_F(AtaIdentify, ByteExchangeOfTextWords) {
   SimDrive& d = SimAddDrive(0x1F0, 0, {.Model = "WDC WD400BB-00DEA0", .Serial = "WD-WMAD12345678", .Firmware = "05.03E05"});
   for (int w = 0; w < 256; ++w) {
     if (!((w >= 10 && w <= 19) || (w >= 23 && w <= 47) || w == 255)) d.Identify[w] = static_cast<uint16_t>(0x0100 * w + 0x11);
   }
   SimSealIdentify(d.Identify);
-  ASSERT_TRUE(AtaIdentify(0x1F0, 0, DriveRecord.Identify));
+  ASSERT_TRUE(::AtaIdentify(0x1F0, 0, DriveRecord.Identify));
   const IdentifyBlock& b = DriveRecord.Identify;
   EXPECT_EQ(Text(b, 20, 20), "WD-WMAD12345678     ");
   EXPECT_EQ(Text(b, 46, 8), "05.03E05");
@@ -87,14 +90,14 @@ TEST_F(AtaIdentifyTest, ByteExchangeOfTextWords) {
 
 // Into a scratch buffer (the probe at 100h): only IdentifyWord47 of the
 // record changes. LastStatus, LastError, BasePort and Unit stay.
-TEST_F(AtaIdentifyTest, ScratchBufferChangesOnlyWord47) {
+TEST_F(AtaIdentify, ScratchBufferChangesOnlyWord47) {
   SimAddDrive(0x100, 0, {.Word47 = 0x8020});
   std::memset(&DriveRecord, 0x5A, sizeof DriveRecord);
   LastStatus = 0x12;
   LastError = 0x34;
   DriveRecordLayout before = DriveRecord;
   IdentifyBlock scratch;
-  ASSERT_TRUE(AtaIdentify(0x100, 0, scratch));
+  ASSERT_TRUE(::AtaIdentify(0x100, 0, scratch));
   EXPECT_EQ(scratch.Word(47), 0x8020);
   EXPECT_EQ(DriveRecord.IdentifyWord47, 0x8020);
   before.IdentifyWord47 = 0x8020;
@@ -117,7 +120,7 @@ struct FailCase {
 // Every failure leaves 512 zero bytes, also in the record's own block,
 // keeps IdentifyWord47, reads no data, and comes at the first poll 33
 // ticks after the poll's start.
-TEST_F(AtaIdentifyTest, FailuresZeroFillAfterTheFullLimit) {
+TEST_F(AtaIdentify, FailuresZeroFillAfterTheFullLimit) {
   const FailCase cases[] = {
       {"floating bus (FFh): BSY never clears", 0x170, false, false, {}, false, {}, 1},
       {"empty position (00h): never 58h", 0x1F0, false, true, {}, false, {}, 3},
@@ -141,7 +144,7 @@ TEST_F(AtaIdentifyTest, FailuresZeroFillAfterTheFullLimit) {
     if (c.AddChannel) Machine.Ata.Channels.at(c.Base).ForcedStatus.assign(c.Statuses.begin(), c.Statuses.end());
     std::memset(&DriveRecord.Identify, 0xAA, 512);
     DriveRecord.IdentifyWord47 = 0x1234;
-    EXPECT_FALSE(AtaIdentify(c.Base, 0, DriveRecord.Identify));
+    EXPECT_FALSE(::AtaIdentify(c.Base, 0, DriveRecord.Identify));
     EXPECT_TRUE(AllZero(DriveRecord.Identify));
     EXPECT_EQ(DriveRecord.IdentifyWord47, 0x1234);
     EXPECT_EQ(CountWrites(), c.Writes);
@@ -160,7 +163,7 @@ TEST_F(AtaIdentifyTest, FailuresZeroFillAfterTheFullLimit) {
 
 // A drive that becomes ready just as a poll's limit runs out is taken: the
 // decision rests on the fresh read after the poll.
-TEST_F(AtaIdentifyTest, ReadyJustAsTheLimitRunsOut) {
+TEST_F(AtaIdentify, ReadyJustAsTheLimitRunsOut) {
   struct Case {
     const char* Name;
     std::vector<uint8_t> Statuses;
@@ -177,7 +180,7 @@ TEST_F(AtaIdentifyTest, ReadyJustAsTheLimitRunsOut) {
     const SimDrive& d = SimAddDrive(0x1F0, 0);
     Machine.Ata.Channels.at(0x1F0).ForcedStatus.assign(c.Statuses.begin(), c.Statuses.end());
     Machine.Clock.ForcedReadings.assign(c.Ticks.begin(), c.Ticks.end());
-    ASSERT_TRUE(AtaIdentify(0x1F0, 0, DriveRecord.Identify));
+    ASSERT_TRUE(::AtaIdentify(0x1F0, 0, DriveRecord.Identify));
     EXPECT_EQ(Machine.Clock.Readings, c.Ticks);
     EXPECT_EQ(DriveRecord.Identify.Word(0), d.Identify[0]);
   }
@@ -185,11 +188,13 @@ TEST_F(AtaIdentifyTest, ReadyJustAsTheLimitRunsOut) {
 
 // The monotonic count wraps at 2^32: a probe of an empty position that
 // starts 5 ticks before still ends 33 ticks into its poll.
-TEST_F(AtaIdentifyTest, PollAcrossTheWrap) {
+TEST_F(AtaIdentify, PollAcrossTheWrap) {
   SimClockSet(0xFFFFFFFBu);
-  EXPECT_FALSE(AtaIdentify(0x170, 1, DriveRecord.Identify));
+  EXPECT_FALSE(::AtaIdentify(0x170, 1, DriveRecord.Identify));
   EXPECT_EQ(Machine.Clock.Readings.front(), 0xFFFFFFFBu);
   EXPECT_EQ(Machine.Clock.Readings.back(), 28u);
   EXPECT_EQ(CountWrites(), 1u);
   EXPECT_TRUE(SameAccess(Log().front(), LogWrite(0x176, 0xB0)));
 }
+
+}  // namespace suite

@@ -44,6 +44,8 @@ void SimClockUseRealTime() {
   c.RealOriginFine = c.Fine;
   c.RealOriginCycles = MonotonicPitCycles();
   c.Mode = SimClockMode::RealTime;
+  // A second of polling takes millions of readings: real time keeps none.
+  c.RecordReadings = false;
 }
 
 void SimClockPortAccess() {

@@ -33,7 +33,8 @@ struct SimClock {
 
 // Sets the clock so that it reads `tick` now (just below 2^32 is fine).
 void SimClockSet(uint32_t tick);
-// Switches to real time, going on from the current reading.
+// Switches to real time, going on from the current reading, and stops
+// recording readings.
 void SimClockUseRealTime();
 // The time now, in sixteenths of a tick (real time is sampled).
 uint64_t SimClockFine();
