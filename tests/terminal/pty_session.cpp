@@ -29,6 +29,7 @@ void WriteAll(int fd, const void* data, size_t count) {
 
 // The job: its own process group, the terminal's foreground.
 [[noreturn]] void RunJob(int slave, int stdinFd, const std::vector<std::string>& args) {
+  // args[0] is the program.
   setpgid(0, 0);
   sigset_t ttou, old;
   sigemptyset(&ttou);
@@ -43,11 +44,9 @@ void WriteAll(int fd, const void* data, size_t count) {
   dup2(slave, 2);
   close_range(3, ~0U, 0);
   std::vector<char*> argv;
-  std::string program = TERMINAL_PROBE;
-  argv.push_back(program.data());
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  execv(program.c_str(), argv.data());
+  execv(argv[0], argv.data());
   _exit(127);
 }
 
@@ -77,7 +76,8 @@ void WriteAll(int fd, const void* data, size_t count) {
 
 }  // namespace
 
-PtySession::PtySession(std::vector<std::string> args, const std::string* stdinBytes) {
+PtySession::PtySession(const std::string& program, std::vector<std::string> args, const std::string* stdinBytes) {
+  args.insert(args.begin(), program);
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;

@@ -16,9 +16,9 @@ struct JobEvent {
 
 class PtySession {
  public:
-  // stdinBytes: when given, standard input is a pipe holding these bytes
-  // (then closed) instead of the terminal.
-  explicit PtySession(std::vector<std::string> args, const std::string* stdinBytes = nullptr);
+  // Runs program with args. stdinBytes: when given, standard input is a
+  // pipe holding these bytes (then closed) instead of the terminal.
+  PtySession(const std::string& program, std::vector<std::string> args, const std::string* stdinBytes = nullptr);
   ~PtySession();
 
   termios Settings() const;

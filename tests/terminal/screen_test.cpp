@@ -170,6 +170,14 @@ TEST(TerminalScreen, ModeSetClearsAndHomes) {
                       "\r\nx"));
   }
   {
+    SCOPED_TRACE("already grey: no colour change");
+    ScreenCapture screen(ScreenCapture::Terminal);
+    Draw("a", 0x07);
+    BiosSetVideoMode(0x03);
+    Draw("b", 0x07);
+    EXPECT_EQ(Visible(screen.Take()), Visible("\x1b[0;37;40ma\x1b[2J\x1b[Hb"));
+  }
+  {
     SCOPED_TRACE("plain output starts a fresh line");
     ScreenCapture screen(ScreenCapture::Plain);
     BiosSetVideoMode(0x03);

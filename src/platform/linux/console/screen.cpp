@@ -90,7 +90,9 @@ void BiosSetVideoMode(uint8_t) {
   TerminalStart();
   TerminalState& s = Terminal;
   if (s.outputIsTerminal) {
-    static constexpr char clear[] = "\x1b[0;37;40m\x1b[2J\x1b[H";
+    static constexpr char grey[] = "\x1b[0;37;40m";
+    static constexpr char clear[] = "\x1b[2J\x1b[H";
+    if (s.lastAttribute != 0x07) TerminalWrite(grey, sizeof grey - 1);
     TerminalWrite(clear, sizeof clear - 1);
     s.lastAttribute = 0x07;
     s.colourUsed = true;

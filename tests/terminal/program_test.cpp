@@ -1,0 +1,167 @@
+// kestrow-sim (the whole program, its drives simulated, the real terminal
+// backend) under a pseudo-terminal: the dialogue in colour, the terminal as
+// it was after every way out, and no text from a drive acting on the
+// terminal.
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+#include <string>
+
+#include "capture.h"
+#include "pty_session.h"
+
+namespace {
+
+#ifdef KESTROW_SIM
+const char* const Program = KESTROW_SIM;
+#else
+const char* const Program = nullptr;
+#endif
+
+constexpr char DrivePrompt[] = "Select drive (any other=exit): ";
+constexpr char ModePrompt[] = "Select new mode: ";
+constexpr char ResetColours[] = "\x1b[0m";
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+void ExpectRestored(const PtySession& session) {
+  EXPECT_TRUE(SameSettings(session.SettingsBefore(), session.Settings()))
+      << SettingsDifference(session.SettingsBefore(), session.Settings());
+}
+
+// One step of a case: wait for a prompt, then type or send a signal.
+struct Step {
+  const char* prompt = nullptr;
+  const char* typed = "";
+  int sig = 0;
+};
+
+void Perform(PtySession& session, const Step& step) {
+  if (!step.prompt) return;
+  ASSERT_TRUE(session.WaitFor(step.prompt)) << Visible(session.Output());
+  if (step.sig) session.Signal(step.sig);
+  session.Type(step.typed);
+}
+
+}  // namespace
+
+TEST(TerminalProgram, EveryWayOutRestoresTheTerminal) {
+  if (!Program) GTEST_SKIP() << "kestrow-sim is not built";
+  struct Case {
+    const char* name;
+    Step atDrive, atMode;
+    int exitCode;  // -1: ended by endSignal
+    int endSignal;
+    const char* tail;
+  };
+  const Case cases[] = {
+      {"cancel", {DrivePrompt, "2\r"}, {ModePrompt, "3"}, 0, 0, "Operation canceled.\r\n"},
+      {"a number that is no drive", {DrivePrompt, "9\r"}, {}, 0, 0, ""},
+      {"Ctrl+C at the drive prompt", {DrivePrompt, "\x03"}, {}, 255, 0, "^C\r\n"},
+      {"Ctrl+C at the mode prompt", {DrivePrompt, "1\r"}, {ModePrompt, "\x03"}, 255, 0, "^C\r\n"},
+      {"SIGTERM at the drive prompt", {DrivePrompt, "", SIGTERM}, {}, -1, SIGTERM, ""},
+      {"SIGHUP at the mode prompt", {DrivePrompt, "2\r"}, {ModePrompt, "", SIGHUP}, -1, SIGHUP, ""},
+      {"Ctrl+\\ at the drive prompt", {DrivePrompt, "\x1c"}, {}, -1, SIGQUIT, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtySession session(Program, {"--virtual-clock"});
+    Perform(session, c.atDrive);
+    Perform(session, c.atMode);
+    JobEvent end = session.WaitEvent();
+    ASSERT_EQ(end.kind, 'E') << Visible(session.Output());
+    if (c.exitCode >= 0) {
+      ASSERT_TRUE(WIFEXITED(end.status)) << "signal " << WTERMSIG(end.status);
+      EXPECT_EQ(WEXITSTATUS(end.status), c.exitCode);
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(end.status));
+      EXPECT_EQ(WTERMSIG(end.status), c.endSignal);
+    }
+    const std::string& out = session.Output();
+    EXPECT_EQ(out.find("\x1b[0;96;40mKestrow v1.0\r\n\r\n"), 0u) << Visible(out);
+    EXPECT_TRUE(EndsWith(out, std::string(c.tail) + ResetColours)) << Visible(out);
+    ExpectRestored(session);
+  }
+}
+
+TEST(TerminalProgram, CtrlZStopsWithTheTerminalRestored) {
+  if (!Program) GTEST_SKIP() << "kestrow-sim is not built";
+  PtySession session(Program, {"--virtual-clock"});
+  ASSERT_TRUE(session.WaitFor(DrivePrompt));
+  session.Type("1");
+  ASSERT_TRUE(session.WaitFor(std::string(DrivePrompt) + "\x1b[0;37;40m1")) << Visible(session.Output());
+  session.Type("\x1a");
+  ASSERT_EQ(session.WaitEvent().kind, 'S');
+  ExpectRestored(session);
+  session.Signal(SIGCONT);
+  ASSERT_EQ(session.WaitEvent().kind, 'C');
+  for (int i = 0; i < 200 && (session.Settings().c_lflag & ICANON); ++i) usleep(10000);
+  EXPECT_FALSE(session.Settings().c_lflag & (ICANON | ECHO));
+  // The line typed before the stop is still there: Backspace, then 2.
+  session.Type("\x7f" "2\r");
+  ASSERT_TRUE(session.WaitFor("\x1b[0;97;40mSIM0002")) << Visible(session.Output());
+  session.Type("3");
+  JobEvent end = session.WaitEvent();
+  ASSERT_EQ(end.kind, 'E');
+  EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0);
+  ExpectRestored(session);
+}
+
+// Keys from a file: the drive number is read, and the mode key read at the
+// end of the input ends the program as Ctrl+Break does.
+TEST(TerminalProgram, EndOfPipedInputEndsLikeCtrlBreak) {
+  if (!Program) GTEST_SKIP() << "kestrow-sim is not built";
+  const std::string keys = "2\n";
+  PtySession session(Program, {"--virtual-clock"}, &keys);
+  JobEvent end = session.WaitEvent();
+  ASSERT_EQ(end.kind, 'E');
+  EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 255);
+  const std::string& out = session.Output();
+  EXPECT_NE(out.find("\x1b[0;97;40mSIM0002"), std::string::npos) << Visible(out);
+  EXPECT_TRUE(EndsWith(out, "^C\r\n\x1b[0m")) << Visible(out);
+  ExpectRestored(session);
+}
+
+// A drive whose model and serial number hold escape sequences: they show
+// as glyphs (the bell alone acts, as on a PC), and the only escapes on the
+// terminal are the console's own colour changes and the one screen clear of
+// the status screen.
+TEST(TerminalProgram, DriveTextNeverActsOnTheTerminal) {
+  if (!Program) GTEST_SKIP() << "kestrow-sim is not built";
+  char path[] = "/tmp/kestrow-terminal-XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const std::string machine = R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0,
+      "model": "\u001b[2JEVIL\u001b]0;x\u0007", "serial": "\u009b6n",
+      "auto_offline": { "capable": true, "enabled": false } } ] } ] })";
+  ASSERT_EQ(write(fd, machine.data(), machine.size()), ssize_t(machine.size()));
+  close(fd);
+  PtySession session(Program, {"--virtual-clock", path});
+  EXPECT_TRUE(session.WaitFor(DrivePrompt)) << Visible(session.Output());
+  session.Type("1\r");
+  EXPECT_TRUE(session.WaitFor(ModePrompt)) << Visible(session.Output());
+  session.Type("3");
+  EXPECT_EQ(session.WaitEvent().kind, 'E');
+  unlink(path);
+
+  const std::string& out = session.Output();
+  EXPECT_NE(out.find("←[2JEVIL←]0;x\a"), std::string::npos) << Visible(out);
+  EXPECT_NE(out.find("¢6n"), std::string::npos) << Visible(out);
+  // Take out every escape the console itself writes; none may be left.
+  std::string rest = std::regex_replace(out, std::regex("\x1b\\[0;[39][0-7];4[0-7](;5)?m"), "");
+  const std::string clear = "\x1b[2J\x1b[H";
+  size_t at = rest.find(clear);
+  ASSERT_NE(at, std::string::npos) << "the status screen clears the screen";
+  rest.erase(at, clear.size());
+  ASSERT_TRUE(EndsWith(rest, ResetColours));
+  rest.erase(rest.size() - 4);
+  EXPECT_EQ(rest.find('\x1b'), std::string::npos) << Visible(rest.substr(rest.find('\x1b')));
+}
