@@ -83,20 +83,20 @@ TEST(MachineFilePci, Errors) {
   };
   const Case cases[] = {
       {R"({ "pci_bios": { "lastbus": 1 } })",
-       "pci_bios: unknown key \"lastbus\"; the keys are last_bus, status"},
-      {R"({ "pci_bios": 0 })", "pci_bios: expected an object, found 0"},
+       "pci_bios.lastbus: unknown key; the keys allowed here are \"last_bus\", \"status\""},
+      {R"({ "pci_bios": 0 })", "pci_bios: must be a JSON object ({ ... })"},
       {R"({ "pci_bios": { "last_bus": 256 } })",
-       "pci_bios.last_bus: 256 is too large; give a number from 0 to 255"},
-      {R"({ "pci": {} })", "pci: expected a list of PCI functions, found {}"},
+       "pci_bios.last_bus: 256 (100h) is out of range; use a number from 0 to 255 (0h to FFh)"},
+      {R"({ "pci": {} })", "pci: must be a JSON list of PCI functions ([ ... ])"},
       {R"({ "pci": [ { "device": 1, "vendor_id": "8086h", "device_id": 1, "irq": 11, "colour": 1 } ] })",
-       "pci[0]: unknown key \"colour\"; the keys are bars, bus, class, config, device, device_id, "
-       "fail, function, header_type, irq, prog_if, subclass, vendor_id"},
-      {R"({ "pci": [ { "device": 1, "device_id": 1 } ] })",
-       "pci[0]: the key \"vendor_id\" is missing"},
+       "pci[0].colour: unknown key; the keys allowed here are \"bars\", \"bus\", \"class\", "
+       "\"config\", \"device\", \"device_id\", \"fail\", \"function\", \"header_type\", \"irq\", "
+       "\"prog_if\", \"subclass\", \"vendor_id\""},
+      {R"({ "pci": [ { "device": 1, "device_id": 1 } ] })", "pci[0].vendor_id: is missing"},
       {R"({ "pci": [ { "device": 32, "vendor_id": 1, "device_id": 1 } ] })",
-       "pci[0].device: 32 is too large; give a number from 0 to 31"},
+       "pci[0].device: 32 (20h) is out of range; use a number from 0 to 31 (0h to 1Fh)"},
       {R"({ "pci": [ { "device": 1, "function": -1, "vendor_id": 1, "device_id": 1 } ] })",
-       "pci[0].function: -1 is negative; give a number from 0 to 7"},
+       "pci[0].function: -1 is out of range; use a number from 0 to 7 (0h to 7h)"},
       {R"({ "pci": [ { "device": 1, "vendor_id": "80G6h", "device_id": 1 } ] })",
        "pci[0].vendor_id: \"80G6h\" is not a number; write a JSON integer or hexadecimal "
        "digits with an h suffix, like \"1F0h\""},
@@ -104,15 +104,20 @@ TEST(MachineFilePci, Errors) {
        "pci[0].vendor_id: \"8086\" is not a number; write a JSON integer or hexadecimal "
        "digits with an h suffix, like \"1F0h\""},
       {R"({ "pci": [ { "device": 1, "vendor_id": 1.5, "device_id": 1 } ] })",
-       "pci[0].vendor_id: expected a number (a JSON integer or a string like \"1F0h\"), found 1.5"},
+       "pci[0].vendor_id: must be a JSON integer or a hexadecimal string with an h suffix, "
+       "like \"1F0h\""},
       {R"({ "pci": [ { "device": 1, "vendor_id": 1, "device_id": 1, "bars": [0, 0, 0, 0, 0, 0, 0] } ] })",
-       "pci[0].bars: expected a list of at most 6 numbers, found [0,0,0,0,0,0,0]"},
+       "pci[0].bars: must be a JSON list of at most 6 numbers, BAR0 first"},
       {R"({ "pci": [ { "device": 1, "vendor_id": 1, "device_id": 1, "bars": ["100000000h"] } ] })",
-       "pci[0].bars[0]: \"100000000h\" is too large; give a number from 0 to 4294967295"},
+       "pci[0].bars[0]: \"100000000h\" is not a number; write a JSON integer or hexadecimal "
+       "digits with an h suffix, like \"1F0h\""},
       {R"({ "pci": [ { "device": 1, "vendor_id": 1, "device_id": 1, "config": { "100h": 0 } } ] })",
-       "pci[0].config.100h: \"100h\" is too large; give a number from 0 to 255"},
+       "pci[0].config.100h: 256 (100h) is out of range; use a number from 0 to 255 (0h to FFh)"},
       {R"({ "pci": [ { "device": 1, "vendor_id": 1, "device_id": 1, "config": { "40h": 256 } } ] })",
-       "pci[0].config.40h: 256 is too large; give a number from 0 to 255"},
+       "pci[0].config.40h: 256 (100h) is out of range; use a number from 0 to 255 (0h to FFh)"},
+      {R"({ "pci": [ { "device": 1, "vendor_id": 1, "device_id": 1, "fail": { "2": "87h" } } ] })",
+       "pci[0].fail.2: \"2\" is not a number; write a JSON integer or hexadecimal digits with an "
+       "h suffix, like \"1F0h\""},
       {R"({ "pci": [ { "device": 1, "vendor_id": 1, "device_id": 1 },
                      { "bus": 0, "device": 1, "function": 0, "vendor_id": 2, "device_id": 2 } ] })",
        "pci[1]: bus 0, device 1, function 0 is already listed; give each function once"},

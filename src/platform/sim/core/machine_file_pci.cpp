@@ -1,6 +1,7 @@
 #include "platform/sim/core/machine_file_pci.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <set>
 
 #include "platform/sim/core/sim_machine.h"
@@ -9,23 +10,28 @@ namespace {
 
 using nlohmann::json;
 
+std::string Hex(uint64_t v) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%llXh", static_cast<unsigned long long>(v));
+  return buf;
+}
+
 // A number of the machine file: a JSON integer, or hexadecimal digits with
 // an h suffix ("1F0h"). False, with error set, when it is neither or lies
 // outside 0 to max.
 bool ReadNumber(const json& value, const std::string& place, uint32_t max, uint32_t& out,
                 std::string& error) {
+  const std::string range =
+      "a number from 0 to " + std::to_string(max) + " (0h to " + Hex(max) + ")";
   uint64_t n = 0;
-  if (value.is_number_integer()) {
-    if (value.is_number_unsigned() || value.get<int64_t>() >= 0) {
-      n = value.get<uint64_t>();
-    } else {
-      error = place + ": " + value.dump() + " is negative; give a number from 0 to " +
-              std::to_string(max);
-      return false;
-    }
+  if (value.is_number_unsigned()) {
+    n = value.get<uint64_t>();
+  } else if (value.is_number_integer()) {
+    error = place + ": " + std::to_string(value.get<int64_t>()) + " is out of range; use " + range;
+    return false;
   } else if (value.is_string()) {
     const std::string& s = value.get_ref<const std::string&>();
-    bool ok = s.size() >= 2 && s.size() <= 17 && (s.back() == 'h' || s.back() == 'H');
+    bool ok = s.size() >= 2 && (s.back() == 'h' || s.back() == 'H');
     for (size_t i = 0; ok && i + 1 < s.size(); ++i) {
       const char c = s[i];
       int digit = c >= '0' && c <= '9'   ? c - '0'
@@ -34,21 +40,20 @@ bool ReadNumber(const json& value, const std::string& place, uint32_t max, uint3
                                          : -1;
       if (digit < 0) ok = false;
       else n = n * 16 + static_cast<uint64_t>(digit);
+      if (n > 0xFFFFFFFFull) ok = false;
     }
     if (!ok) {
-      error = place + ": " + value.dump() +
-              " is not a number; write a JSON integer or hexadecimal digits with an h suffix, "
+      error = place + ": \"" + s +
+              "\" is not a number; write a JSON integer or hexadecimal digits with an h suffix, "
               "like \"1F0h\"";
       return false;
     }
   } else {
-    error = place + ": expected a number (a JSON integer or a string like \"1F0h\"), found " +
-            value.dump();
+    error = place + ": must be a JSON integer or a hexadecimal string with an h suffix, like \"1F0h\"";
     return false;
   }
   if (n > max) {
-    error = place + ": " + value.dump() + " is too large; give a number from 0 to " +
-            std::to_string(max);
+    error = place + ": " + std::to_string(n) + " (" + Hex(n) + ") is out of range; use " + range;
     return false;
   }
   out = static_cast<uint32_t>(n);
@@ -58,14 +63,14 @@ bool ReadNumber(const json& value, const std::string& place, uint32_t max, uint3
 bool CheckKeys(const json& object, const std::string& place, const std::set<std::string>& known,
                std::string& error) {
   if (!object.is_object()) {
-    error = place + ": expected an object, found " + object.dump();
+    error = place + ": must be a JSON object ({ ... })";
     return false;
   }
   for (auto it = object.begin(); it != object.end(); ++it) {
     if (!known.count(it.key())) {
       std::string list;
-      for (const std::string& k : known) list += (list.empty() ? "" : ", ") + k;
-      error = place + ": unknown key \"" + it.key() + "\"; the keys are " + list;
+      for (const std::string& k : known) list += (list.empty() ? "\"" : ", \"") + k + "\"";
+      error = place + "." + it.key() + ": unknown key; the keys allowed here are " + list;
       return false;
     }
   }
@@ -79,7 +84,7 @@ bool Field(const json& object, const std::string& place, const char* key, uint32
   auto it = object.find(key);
   if (it == object.end()) {
     if (!required) return true;
-    error = place + ": the key \"" + key + "\" is missing";
+    error = place + "." + key + ": is missing";
     return false;
   }
   return ReadNumber(*it, place + "." + key, max, out, error);
@@ -161,7 +166,7 @@ bool LoadFunction(const json& entry, const std::string& place, std::string& erro
   f.Irq(static_cast<uint8_t>(irq));
   if (auto bars = entry.find("bars"); bars != entry.end()) {
     if (!bars->is_array() || bars->size() > 6) {
-      error = place + ".bars: expected a list of at most 6 numbers, found " + bars->dump();
+      error = place + ".bars: must be a JSON list of at most 6 numbers, BAR0 first";
       return false;
     }
     for (size_t i = 0; i < bars->size(); ++i) {
@@ -174,7 +179,7 @@ bool LoadFunction(const json& entry, const std::string& place, std::string& erro
   }
   if (auto config = entry.find("config"); config != entry.end()) {
     if (!config->is_object()) {
-      error = place + ".config: expected an object of register: byte, like { \"40h\": \"12h\" }";
+      error = place + ".config: must be a JSON object of register: byte, like { \"40h\": \"12h\" }";
       return false;
     }
     for (auto it = config->begin(); it != config->end(); ++it) {
@@ -201,7 +206,7 @@ bool LoadPciSections(const json& machine, std::string& error) {
     if (!LoadPciBios(*bios, error)) return false;
   if (auto pci = machine.find("pci"); pci != machine.end()) {
     if (!pci->is_array()) {
-      error = "pci: expected a list of PCI functions, found " + pci->dump();
+      error = "pci: must be a JSON list of PCI functions ([ ... ])";
       return false;
     }
     for (size_t i = 0; i < pci->size(); ++i)
