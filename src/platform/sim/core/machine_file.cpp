@@ -444,6 +444,7 @@ bool LoadMachineText(const std::string& text, std::string& error) {
     return false;
   }
   Install(spec);
+  InstallPciControlBlocks();
   return true;
 }
 

@@ -214,3 +214,20 @@ bool LoadPciSections(const json& machine, std::string& error) {
   }
   return true;
 }
+
+void InstallPciControlBlocks() {
+  for (const auto& [at, f] : Machine.Pci.Functions) {
+    if (f.Config[0x0B] != 0x01) continue;
+    for (int channel = 0; channel < 2; ++channel) {
+      uint32_t command = 0, control = 0;
+      for (int i = 0; i < 4; ++i) {
+        command |= uint32_t{f.Config[0x10 + 8 * channel + i]} << (8 * i);
+        control |= uint32_t{f.Config[0x14 + 8 * channel + i]} << (8 * i);
+      }
+      if (!(command & 1)) continue;
+      auto it = Machine.Ata.Channels.find(static_cast<uint16_t>(command - 1));
+      if (it == Machine.Ata.Channels.end()) continue;
+      it->second.Control = (control & 1) ? static_cast<uint16_t>(control - 1 + 2) : 0;
+    }
+  }
+}

@@ -9,3 +9,10 @@
 // section returns false with error saying where and what, e.g.
 // "pci[0].bars[2]: ...". Other keys of machine are left to the caller.
 bool LoadPciSections(const nlohmann::json& machine, std::string& error);
+
+// A channel of a PCI mass-storage controller has its control block where
+// the controller's BARs put it, not at the ISA-style base + 206h: every
+// simulated ATA channel whose base a class-01h function's I/O BAR0 (BAR2)
+// names takes its Control (the alternate status port) from BAR1 (BAR3),
+// or none when that BAR is no I/O BAR. Call once the channels are built.
+void InstallPciControlBlocks();
