@@ -145,7 +145,7 @@ TEST(MachineFile, BadFilesSayWhereAndWhat) {
        R"(channels[0].drives[0].faults[0].until: 2 is before "from" (3); the fault would never strike)"},
       {R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "faults": [ { "command": "identify", "result": "abort", "from": 0 } ] } ] } ] })",
        "channels[0].drives[0].faults[0].from: 0 (0h) is out of range; use a number from 1 to 4294967295 (1h to FFFFFFFFh)"},
-      {R"({ "pci": {} })", "pci: expected a list of PCI functions, found {}"},
+      {R"({ "pci": {} })", "pci: must be a JSON list of PCI functions ([ ... ])"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Text);
