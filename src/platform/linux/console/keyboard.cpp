@@ -37,9 +37,11 @@ struct InputBuffer {
   bool ended = false;  // end of file, or the terminal is gone
 };
 
-// Keys taken apart and not yet read (a special key is two).
+// Keys taken apart and not yet read (a special key is two). Room for a
+// whole input buffer taken apart at once (at most two keys a byte) and then
+// some.
 struct KeyQueue {
-  uint8_t keys[64];
+  uint8_t keys[1024];
   int head = 0;
   int count = 0;
 };
@@ -47,13 +49,17 @@ struct KeyQueue {
 InputBuffer Input;
 KeyQueue Keys;
 
+bool Room(int keys) { return Keys.count + keys <= static_cast<int>(sizeof Keys.keys); }
+
+// A key that finds the type-ahead full is lost, as on a PC.
 void PushKey(uint8_t key) {
-  if (Keys.count == static_cast<int>(sizeof Keys.keys)) return;  // type-ahead full, as on a PC
+  if (!Room(1)) return;
   Keys.keys[(Keys.head + Keys.count) % sizeof Keys.keys] = key;
   ++Keys.count;
 }
 
 void PushSpecial(uint8_t scanCode) {
+  if (!Room(2)) return;
   PushKey(0x00);
   PushKey(scanCode);
 }
