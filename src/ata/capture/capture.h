@@ -1,0 +1,35 @@
+#pragma once
+// Capture: the records a replay file holds, read from the drives through the
+// program's own discovery and ATA operations. The file has one record per
+// base port, record number = base port, zero records between.
+#include <cstdint>
+
+#include "ata/drive_record.h"
+#include "ata/drive_table.h"
+
+struct CapturedDrive {
+  DriveRecordLayout Record;  // as the replay file stores it
+  bool ThresholdsRead;       // READ ATTRIBUTE THRESHOLDS completed
+  bool DataRead;             // READ DATA completed
+};
+
+// One entry per base port where a drive answered, in discovery order.
+extern CapturedDrive CapturedDrives[DriveSlotCount];
+extern int CapturedCount;
+
+// Starts the ATA and PCI layers, runs discovery (ScanDrives) and, for every
+// base port of the drive table, sends IDENTIFY DEVICE to its master and, if
+// the master is silent, to its slave (the units the table lists for that
+// port, in table order). For the drive that answers: SMART ENABLE
+// OPERATIONS, READ ATTRIBUTE THRESHOLDS, READ DATA. No other command is
+// sent. Each record starts from zeros, so a block that could not be read is
+// zeros in the file.
+void CaptureDrives();
+
+// The file's length in records: the highest captured base port + 1, 0 when
+// no drive was captured.
+uint32_t CaptureRecordCount();
+
+// Record k of the file: the drive captured at base port k, or nullptr for a
+// record of zeros.
+const DriveRecordLayout* CaptureRecord(uint32_t k);

@@ -1,0 +1,15 @@
+#pragma once
+// What differs between the live capture and the simulated one, chosen when
+// the binary is linked: kestrow-capture reads this PC's drives,
+// kestrow-capture-sim those of a machine file's simulated PC.
+#include <string>
+
+// The program's name in its messages.
+extern const char* const CaptureProgramName;
+// Whether --sim is taken.
+extern const bool CaptureTakesMachineFile;
+
+// Makes the machine ready before discovery: for the simulated capture the
+// machine file at simMachinePath, or the built-in machine when it is null.
+// False with error filled when that cannot be done.
+bool CapturePlatformStart(const char* simMachinePath, std::string& error);

@@ -1,0 +1,24 @@
+// The simulated capture: a machine file's PC, on the virtual clock so that
+// the silent positions' time-outs cost nothing.
+#include "ata/capture/capture_platform.h"
+#include "platform/sim/core/machine_file.h"
+#include "platform/sim/core/sim_machine.h"
+
+const char* const CaptureProgramName = "kestrow-capture-sim";
+const bool CaptureTakesMachineFile = true;
+
+bool CapturePlatformStart(const char* simMachinePath, std::string& error) {
+  SimReset();
+  std::string why;
+  if (simMachinePath) {
+    if (!LoadMachineFile(simMachinePath, why)) {
+      error = std::string(simMachinePath) + ": " + why;
+      return false;
+    }
+  } else if (!LoadMachineText(DefaultMachineText, why)) {
+    error = "the built-in machine: " + why;
+    return false;
+  }
+  Machine.Ports.Record = false;
+  return true;
+}

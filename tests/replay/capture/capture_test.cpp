@@ -1,0 +1,242 @@
+// The capture, in-process on the simulated PC (live build), and the
+// kestrow-capture-sim program around it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "ata/capture/capture.h"
+#include "platform/sim/core/machine_file.h"
+#include "platform/sim/core/sim_ata.h"
+#include "platform/sim/core/sim_machine.h"
+#include "spawn.h"
+
+namespace {
+
+std::vector<uint8_t> Bytes(const void* p, size_t n) {
+  const auto* b = static_cast<const uint8_t*>(p);
+  return std::vector<uint8_t>(b, b + n);
+}
+
+std::string Text(const uint8_t* bytes, size_t n) { return std::string(reinterpret_cast<const char*>(bytes), n); }
+
+// The file the capture makes, as bytes.
+std::vector<uint8_t> CaptureImage() {
+  std::vector<uint8_t> image;
+  for (uint32_t k = 0; k < CaptureRecordCount(); ++k) {
+    const DriveRecordLayout* r = CaptureRecord(k);
+    std::vector<uint8_t> bytes = r ? Bytes(r, DriveRecordBytes) : std::vector<uint8_t>(DriveRecordBytes, 0);
+    image.insert(image.end(), bytes.begin(), bytes.end());
+  }
+  return image;
+}
+
+void DefaultMachine() {
+  SimReset();
+  std::string error;
+  ASSERT_TRUE(LoadMachineText(DefaultMachineText, error)) << error;
+}
+
+TEST(Capture, StoresEachChannelsMasterAtTheRecordOfItsBasePort) {
+  DefaultMachine();
+  CaptureDrives();
+
+  ASSERT_EQ(CapturedCount, 2);
+  EXPECT_EQ(CaptureRecordCount(), 497u);
+  struct Row {
+    uint16_t base;
+    uint8_t unit;
+    const char* model;
+    const char* serial;
+  };
+  const Row rows[] = {{0x1F0, 0, "KESTROW SIMULATED DISK 1", "SIM0001"},
+                      {0x170, 0, "KESTROW SIMULATED OLD DISK", "SIM0003"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.model);
+    const DriveRecordLayout* r = CaptureRecord(row.base);
+    ASSERT_NE(r, nullptr);
+    const SimDrive* drive = SimFindDrive(row.base, row.unit);
+    EXPECT_EQ(r->BasePort, row.base);
+    EXPECT_EQ(r->Unit, row.unit);
+    std::string model = row.model, serial = row.serial;
+    model.resize(IdentifyModelLength, ' ');
+    serial.resize(IdentifySerialLength, ' ');
+    EXPECT_EQ(Text(r->Identify.Bytes + IdentifyModelOffset, IdentifyModelLength), model);
+    EXPECT_EQ(Text(r->Identify.Bytes + IdentifySerialOffset, IdentifySerialLength), serial);
+    EXPECT_EQ(r->IdentifyWord47, drive->Identify[47]);
+    EXPECT_EQ(Bytes(r->Thresholds.Bytes, 512), Bytes(drive->Thresholds.data(), 512));
+    EXPECT_EQ(Bytes(r->SmartData.Bytes, 512), Bytes(drive->SmartData.data(), 512));
+    // Reserved bytes as a live run leaves them.
+    EXPECT_EQ(Bytes(r->Reserved0, 2), std::vector<uint8_t>(2, 0));
+    EXPECT_EQ(Bytes(r->Reserved519, 6), std::vector<uint8_t>(6, 0));
+    EXPECT_EQ(Bytes(r->Reserved1551, 100), std::vector<uint8_t>(100, 0));
+  }
+  for (uint32_t k = 0; k < 497; ++k) {
+    if (k != 0x1F0 && k != 0x170) {
+      ASSERT_EQ(CaptureRecord(k), nullptr) << k;
+    }
+  }
+}
+
+TEST(Capture, SendsOnlyIdentifyAndSmartEnableAndReads) {
+  DefaultMachine();
+  CaptureDrives();
+  struct Row {
+    uint16_t base;
+    uint8_t unit;
+    std::vector<uint8_t> commands;
+  };
+  // The primary's slave is never asked: its master answered.
+  const Row rows[] = {{0x1F0, 0, {0xEC, 0xB0, 0xB0, 0xB0}}, {0x1F0, 1, {}}, {0x170, 0, {0xEC, 0xB0, 0xB0, 0xB0}}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << std::hex << row.base << "/" << int(row.unit));
+    const SimDrive* d = SimFindDrive(row.base, row.unit);
+    EXPECT_EQ(d->Commands, row.commands);
+    if (!row.commands.empty()) {
+      EXPECT_EQ(d->Count(SimAtaCommand::SmartEnable), 1u);
+      EXPECT_EQ(d->Count(SimAtaCommand::SmartReadThresholds), 1u);
+      EXPECT_EQ(d->Count(SimAtaCommand::SmartReadData), 1u);
+    }
+  }
+  // Every register write: device selects, the SMART signature, the three
+  // subcommands, the two commands; never the Sector Count.
+  for (const PortAccess& a : Machine.Ports.Accesses) {
+    if (a.Direction != PortDirection::Write) continue;
+    SCOPED_TRACE(DescribePortAccess(a));
+    switch (a.Port & 7) {
+      case 1:
+        EXPECT_TRUE(a.Value == 0xD8 || a.Value == 0xD1 || a.Value == 0xD0);
+        break;
+      case 4:
+        EXPECT_EQ(a.Value, 0x4F);
+        break;
+      case 5:
+        EXPECT_EQ(a.Value, 0xC2);
+        break;
+      case 6:
+        EXPECT_TRUE(a.Value == 0xA0 || a.Value == 0xB0);
+        break;
+      case 7:
+        EXPECT_TRUE(a.Value == 0xEC || a.Value == 0xB0);
+        break;
+      default:
+        ADD_FAILURE() << "write to a register the capture never writes";
+    }
+  }
+  EXPECT_EQ(DescribeViolations(Machine.Ports.Violations), "");
+}
+
+TEST(Capture, TakesTheSlaveWhenTheMasterIsSilentAndTheExtraPosition) {
+  SimReset();
+  SimDriveSpec slave;
+  slave.Model = "ONLY A SLAVE";
+  SimAddDrive(0x170, 1, slave);
+  SimDriveSpec extra;
+  extra.Model = "AT 100H";
+  SimAddDrive(0x100, 0, extra);
+  Machine.Pci.Bios.Present = true;  // discovery then probes 100h
+  CaptureDrives();
+
+  ASSERT_EQ(CapturedCount, 2);
+  EXPECT_EQ(CaptureRecordCount(), 0x171u);
+  ASSERT_NE(CaptureRecord(0x170), nullptr);
+  EXPECT_EQ(CaptureRecord(0x170)->Unit, 1);
+  EXPECT_EQ(Text(CaptureRecord(0x170)->Identify.Bytes + IdentifyModelOffset, 12), "ONLY A SLAVE");
+  ASSERT_NE(CaptureRecord(0x100), nullptr);
+  EXPECT_EQ(Text(CaptureRecord(0x100)->Identify.Bytes + IdentifyModelOffset, 7), "AT 100H");
+  EXPECT_EQ(CaptureRecord(0x1F0), nullptr);
+}
+
+// Each record starts from zeros: a block one drive could not deliver is not
+// the block the drive before it left in the DriveRecord.
+TEST(Capture, ABlockThatCouldNotBeReadIsZeros) {
+  SimReset();
+  SimAddDrive(0x1F0, 0);
+  SimDriveSpec failing;
+  failing.Faults = {{SimAtaCommand::SmartReadThresholds, SimFaultResult::Error, 1, 0}};
+  SimAddDrive(0x170, 0, failing);
+  CaptureDrives();
+
+  ASSERT_EQ(CapturedCount, 2);
+  EXPECT_TRUE(CapturedDrives[0].ThresholdsRead);
+  EXPECT_FALSE(CapturedDrives[1].ThresholdsRead);
+  EXPECT_TRUE(CapturedDrives[1].DataRead);  // the data are still asked for
+  EXPECT_EQ(Bytes(CaptureRecord(0x170)->Thresholds.Bytes, 512), std::vector<uint8_t>(512, 0));
+  EXPECT_EQ(Bytes(CaptureRecord(0x170)->SmartData.Bytes, 512), Bytes(SimFindDrive(0x170, 0)->SmartData.data(), 512));
+}
+
+TEST(Capture, NoDriveNoRecords) {
+  SimReset();
+  CaptureDrives();
+  EXPECT_EQ(CapturedCount, 0);
+  EXPECT_EQ(CaptureRecordCount(), 0u);
+}
+
+#ifdef KESTROW_CAPTURE_SIM
+std::vector<uint8_t> FileBytes(const std::filesystem::path& p) {
+  std::string s = ReadText(p);
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+TEST(KestrowCapture, WritesTheDefaultMachinesFileAndRefusesToOverwriteIt) {
+  TempFolder folder;
+  Spawned first = Spawn(folder.path(), KESTROW_CAPTURE_SIM, {});
+  EXPECT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_EQ(first.out,
+            "01F0h/0  record 496  KESTROW SIMULATED DISK 1 (SIM0001)  thresholds read, data read\n"
+            "0170h/0  record 368  KESTROW SIMULATED OLD DISK (SIM0003)  thresholds read, data read\n"
+            "Captured 2 drives into QUINDAX.IDE: 497 records, 820547 bytes.\n");
+  DefaultMachine();
+  CaptureDrives();
+  const std::vector<uint8_t> image = CaptureImage();
+  EXPECT_EQ(FileBytes(folder.path() / "QUINDAX.IDE"), image);
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"QUINDAX.IDE"});
+
+  std::filesystem::resize_file(folder.path() / "QUINDAX.IDE", 10);
+  Spawned again = Spawn(folder.path(), KESTROW_CAPTURE_SIM, {"QUINDAX.IDE"});
+  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_EQ(again.out, "");
+  EXPECT_EQ(again.err,
+            "kestrow-capture-sim: QUINDAX.IDE already exists; give --force to replace it, or another file name\n");
+  EXPECT_EQ(FileBytes(folder.path() / "QUINDAX.IDE").size(), 10u);
+
+  Spawned forced = Spawn(folder.path(), KESTROW_CAPTURE_SIM, {"--force"});
+  EXPECT_EQ(forced.exitCode, 0) << forced.err;
+  EXPECT_EQ(FileBytes(folder.path() / "QUINDAX.IDE"), image);
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"QUINDAX.IDE"});
+}
+
+TEST(KestrowCapture, WritesNothingWhenItCannotCapture) {
+  struct Row {
+    const char* name;
+    std::string machine;
+    std::vector<std::string> args;
+    int exitCode;
+    std::string err;
+  };
+  const Row rows[] = {
+      {"no drive answers", "{}", {"--sim", "m.json", "out.ide"}, 1,
+       "kestrow-capture-sim: no drive answered IDENTIFY DEVICE; nothing written\n"},
+      {"a bad machine file", "{ \"chanels\": [] }", {"--sim", "m.json", "out.ide"}, 2, ""},
+      {"no such folder", "{}", {"--sim", "m.json", "nowhere/out.ide"}, 1,
+       "kestrow-capture-sim: there is no folder nowhere to write out.ide into\n"},
+      {"an unknown option", "{}", {"--sim", "m.json", "-f"}, 2,
+       "kestrow-capture-sim: unknown option -f; see --help\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempFolder folder;
+    std::ofstream(folder.path() / "m.json") << row.machine;
+    Spawned s = Spawn(folder.path(), KESTROW_CAPTURE_SIM, row.args);
+    EXPECT_EQ(s.exitCode, row.exitCode) << s.err;
+    if (!row.err.empty()) {
+      EXPECT_EQ(s.err, row.err);
+    } else {
+      EXPECT_NE(s.err.find("m.json: "), std::string::npos) << s.err;
+    }
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"m.json"});
+  }
+}
+#endif
+
+}  // namespace

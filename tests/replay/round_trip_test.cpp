@@ -1,0 +1,79 @@
+// Capture the default simulated machine with kestrow-capture-sim, replay the
+// file in the replay build, and hold the result against the live program
+// (kestrow-sim) on the same machine.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "console/text.h"
+#include "dialogue/dialogue.h"
+#include "replay_files.h"
+#include "spawn.h"
+#include "support/keys.h"
+#include "support/run.h"
+
+#if defined(KESTROW_CAPTURE_SIM) && defined(KESTROW_SIM)
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t from = 0;
+  for (size_t at; (at = text.find("\r\n", from)) != std::string::npos; from = at + 2)
+    lines.push_back(text.substr(from, at - from));
+  if (from < text.size()) lines.push_back(text.substr(from));
+  return lines;
+}
+
+bool IsDriveLine(const std::string& line) { return std::regex_search(line, std::regex("^[ 1][0-9]\\) ")); }
+
+// The lines from the one starting with "Model:" to the end.
+std::vector<std::string> StatusScreen(const std::vector<std::string>& lines) {
+  auto it = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Model:", 0) == 0; });
+  return std::vector<std::string>(it, lines.end());
+}
+
+// What the replay run wrote, as plain text like the live program's output.
+std::string ReplayOutput() {
+  std::string out;
+  for (const SimCell& c : Machine.Console.Written) out += static_cast<char>(c.Char);
+  return out;
+}
+
+TEST(ReplayRoundTrip, TheCaptureOfTheDefaultMachineReplaysAsTheLiveRunShowsIt) {
+  TempFolder folder;
+  Spawned capture = Spawn(folder.path(), KESTROW_CAPTURE_SIM, {});
+  ASSERT_EQ(capture.exitCode, 0) << capture.err;
+  Spawned live = Spawn(folder.path(), KESTROW_SIM, {"--virtual-clock"}, "1\r3");
+  ASSERT_EQ(live.exitCode, 0) << live.err;
+  const std::vector<std::string> liveLines = Lines(live.out);
+
+  SimReset();
+  std::string file = ReadText(folder.path() / "QUINDAX.IDE");
+  PutReplayFile(std::vector<uint8_t>(file.begin(), file.end()));
+  TypeKeys("1\r3");
+  ASSERT_EQ(RunToExit(KestrowRun), 0);
+  const std::vector<std::string> replayLines = Lines(ReplayOutput());
+
+  // Every slot lists the drive that the live run lists first on the slot's
+  // base port (the captured one), under the slot's own number.
+  std::vector<std::string> expected;
+  for (int slot = 1; slot <= DriveCount; ++slot) {
+    std::string port = std::string(reinterpret_cast<const char*>(HexWord(DriveTable[slot].BasePort).Chars), 4) + "h/";
+    for (const std::string& line : liveLines) {
+      if (IsDriveLine(line) && line.compare(4, port.size(), port) == 0) {
+        expected.push_back((slot < 10 ? " " : "") + std::to_string(slot) + line.substr(2));
+        break;
+      }
+    }
+  }
+  std::vector<std::string> replayDrives;
+  std::copy_if(replayLines.begin(), replayLines.end(), std::back_inserter(replayDrives), IsDriveLine);
+  EXPECT_EQ(replayDrives, expected) << live.out;
+  EXPECT_EQ(replayDrives.size(), 4u);  // 1F0h's master twice, 170h's master twice
+
+  EXPECT_EQ(StatusScreen(replayLines), StatusScreen(liveLines)) << live.out;
+  EXPECT_GE(StatusScreen(liveLines).size(), 10u) << live.out;
+}
+
+}  // namespace
+#endif
