@@ -1,0 +1,308 @@
+// kestrow-sim as a user runs it: under a pseudo-terminal, with its options,
+// its port log and its machine files.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/sim/core/machine_file.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string Program = KESTROW_SIM_PATH;
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point Deadline(double seconds) {
+  return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+std::string TempPath(const std::string& name) {
+  const char* dir = std::getenv("TMPDIR");
+  return std::string(dir ? dir : "/tmp") + "/kestrow-sim-test-" + std::to_string(getpid()) + "-" + name;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+// The terminal's text without its colour and cursor sequences.
+std::string PlainText(const std::string& terminal) {
+  static const std::regex sequence("\x1b\\[[0-9;]*[A-Za-z]");
+  return std::regex_replace(terminal, sequence, "");
+}
+
+// kestrow-sim on the slave side of a pseudo-terminal of 80x25.
+class PtySession {
+ public:
+  explicit PtySession(const std::vector<std::string>& args) {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ == 0) {
+      std::vector<char*> argv;
+      argv.push_back(const_cast<char*>(Program.c_str()));
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(Program.c_str(), argv.data());
+      _exit(127);
+    }
+  }
+  ~PtySession() {
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+
+  bool Started() const { return pid_ > 0; }
+
+  // Reads the terminal until its plain text holds marker; false after the
+  // time limit or at the end of the output.
+  bool ReadUntil(const std::string& marker, double limitSeconds = 20) {
+    const auto end = Deadline(limitSeconds);
+    while (PlainText(output_).find(marker, seen_) == std::string::npos) {
+      if (!ReadSome(end)) return false;
+    }
+    seen_ = PlainText(output_).find(marker, seen_) + marker.size();
+    return true;
+  }
+
+  void Type(const std::string& keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+
+  // Reads to the end of the output and returns the exit code (-1 if the
+  // program did not end in time, or ended by a signal).
+  int Finish(double limitSeconds = 20) {
+    const auto end = Deadline(limitSeconds);
+    while (ReadSome(end)) {
+    }
+    int status = 0;
+    for (;;) {
+      pid_t r = waitpid(pid_, &status, WNOHANG);
+      if (r == pid_) break;
+      if (std::chrono::steady_clock::now() > end) return -1;
+      usleep(10000);
+    }
+    reaped_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  const std::string& Output() const { return output_; }
+
+ private:
+  bool ReadSome(std::chrono::steady_clock::time_point end) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return false;
+    pollfd fd{master_, POLLIN, 0};
+    if (poll(&fd, 1, static_cast<int>(left)) <= 0) return false;
+    char buf[4096];
+    ssize_t n = read(master_, buf, sizeof buf);
+    if (n <= 0) return false;  // EIO once the slave side has closed
+    output_.append(buf, static_cast<size_t>(n));
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  bool reaped_ = false;
+  std::string output_;
+  size_t seen_ = 0;
+};
+
+struct Captured {
+  int ExitCode = -1;
+  std::string Out, Err;
+};
+
+// kestrow-sim with stdin empty and stdout, stderr captured apart.
+Captured RunCaptured(const std::vector<std::string>& args) {
+  int out[2], err[2];
+  EXPECT_EQ(pipe(out), 0);
+  EXPECT_EQ(pipe(err), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addclose(&actions, err[0]);
+  std::vector<char*> argv{const_cast<char*>(Program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  EXPECT_EQ(posix_spawn(&pid, Program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  close(err[1]);
+  Captured result;
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  int open = 2;
+  while (open > 0 && poll(fds, 2, 20000) > 0) {
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+      char buf[4096];
+      ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n <= 0) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      } else {
+        (i == 0 ? result.Out : result.Err).append(buf, static_cast<size_t>(n));
+      }
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+TEST(KestrowSim, DefaultMachineWholeDialogueOnATerminal) {
+  // The real-time clock, as `make demo` runs it: the silent secondary slave
+  // costs its 1.8 s.
+  PtySession session({});
+  ASSERT_TRUE(session.Started());
+  ASSERT_TRUE(session.ReadUntil("Select drive (any other=exit): ")) << session.Output();
+  const std::string list = PlainText(session.Output());
+  EXPECT_NE(list.find("Kestrow v1.0\r\n\r\nPlease wait...\r\n"
+                      " 1) 01F0h/0. KESTROW SIMULATED DISK 1 (SIM0001)\r\n"
+                      " 2) 01F0h/1. KESTROW SIMULATED DISK 2 (SIM0002)\r\n"
+                      " 3) 0170h/0. KESTROW SIMULATED OLD DISK (SIM0003)\r\n"
+                      "|\b\r   \n\rSelect drive (any other=exit): "),
+            std::string::npos)
+      << list;
+  // The banner in light cyan, the spinner in light red.
+  EXPECT_NE(session.Output().find("\x1b[0;96;40mKestrow v1.0"), std::string::npos);
+  EXPECT_NE(session.Output().find("\x1b[0;91;40m|\b"), std::string::npos);
+
+  session.Type("1\r");
+  ASSERT_TRUE(session.ReadUntil("Select new mode: ")) << session.Output();
+  session.Type("x1");
+  EXPECT_EQ(session.Finish(), 0);
+  const std::string all = PlainText(session.Output());
+  EXPECT_NE(all.find("\r\nModel: KESTROW SIMULATED DISK 1  S/N: SIM0001\r\n\r\n"
+                     "      Automatic Off-line Data Collection is disabled\r\n\r\n"
+                     " 1. Switch to ON\r\n 2. Switch to OFF\r\n 3. Cancel\r\n\r\n"
+                     "Select new mode: 1\r\n\r\n"
+                     " \u25A0 Enabling SMART... Ok\r\n"
+                     " \u25A0 Enabling feature... Ok\r\n\r\n"
+                     "Checking device... Ok\r\n"
+                     "Switching successfull.\r\n\r\n"),
+            std::string::npos)
+      << all;
+}
+
+TEST(KestrowSim, PortLogAndAMachineFileLeftAsItWas) {
+  const std::string machinePath = TempPath("machine.json");
+  const std::string logPath = TempPath("ports.log");
+  WriteFile(machinePath, R"({ "channels": [ { "base": "170h", "drives": [
+      { "unit": 1, "model": "LOGGED", "serial": "L1", "auto_offline": { "capable": true, "enabled": true } } ] } ] })");
+  struct stat before {};
+  ASSERT_EQ(stat(machinePath.c_str(), &before), 0);
+  const std::string machineText = ReadFile(machinePath);
+
+  PtySession session({"--virtual-clock", "--port-log", logPath, machinePath});
+  ASSERT_TRUE(session.ReadUntil("Select drive (any other=exit): ")) << session.Output();
+  session.Type("4\r");
+  ASSERT_TRUE(session.ReadUntil("Select new mode: ")) << session.Output();
+  session.Type("2");
+  EXPECT_EQ(session.Finish(), 0);
+  EXPECT_NE(PlainText(session.Output()).find("Switching successfull."), std::string::npos) << session.Output();
+
+  std::istringstream log(ReadFile(logPath));
+  static const std::regex line("(R|W) [0-9A-F]{4} [0-9A-F]{2}|R16 [0-9A-F]{4} [0-9A-F]{4}");
+  std::vector<std::string> accesses;  // without the tick
+  std::vector<long> ticks;
+  for (std::string text; std::getline(log, text);) {
+    size_t blank = text.rfind(' ');
+    ASSERT_NE(blank, std::string::npos) << text;
+    ASSERT_TRUE(std::regex_match(text.substr(0, blank), line)) << text;
+    ASSERT_TRUE(std::all_of(text.begin() + static_cast<long>(blank) + 1, text.end(), ::isdigit)) << text;
+    accesses.push_back(text.substr(0, blank));
+    ticks.push_back(std::stol(text.substr(blank + 1)));
+  }
+  ASSERT_FALSE(accesses.empty());
+  // The probe starts on the primary master, whose port floats.
+  EXPECT_EQ(std::vector<std::string>(accesses.begin(), accesses.begin() + 3),
+            (std::vector<std::string>{"W 01F6 A0", "R 01F7 FF", "R 01F7 FF"}));
+  EXPECT_EQ(ticks.front(), 0);
+  EXPECT_TRUE(std::is_sorted(ticks.begin(), ticks.end()));
+  // The switch off, on the secondary slave, register by register.
+  auto at = std::find(accesses.begin(), accesses.end(), "W 0171 DB");
+  ASSERT_GE(std::distance(at, accesses.end()), 6) << ReadFile(logPath);
+  EXPECT_EQ(std::vector<std::string>(at, at + 6),
+            (std::vector<std::string>{"W 0171 DB", "W 0172 00", "W 0174 4F", "W 0175 C2", "W 0176 B0", "W 0177 B0"}));
+  // The slave answered the verification's IDENTIFY: its data were read.
+  EXPECT_EQ(std::count(accesses.begin(), accesses.end(), "W 0177 EC"), 4) << "probe of slots 3, 4, choice, verification";
+
+  struct stat after {};
+  ASSERT_EQ(stat(machinePath.c_str(), &after), 0);
+  EXPECT_EQ(ReadFile(machinePath), machineText);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  std::remove(machinePath.c_str());
+  std::remove(logPath.c_str());
+}
+
+TEST(KestrowSim, CommandLine) {
+  const std::string bad = TempPath("bad.json");
+  WriteFile(bad, R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "model": "\u263A" } ] } ] })");
+  const std::string missing = TempPath("missing.json");
+  struct Case {
+    std::vector<std::string> Args;
+    int ExitCode;
+    std::string OutStart;
+    std::string Err;
+  } cases[] = {
+      {{bad}, 2, "",
+       "kestrow-sim: " + bad +
+           ": channels[0].drives[0].model: character U+263A (character 1) is not a byte; use characters U+0000 to U+00FF only "
+           "(\\u0000 to \\u00ff)\n"},
+      {{"--virtual-clock", missing}, 2, "",
+       "kestrow-sim: " + missing + ": cannot open the machine file for reading: No such file or directory; check the name\n"},
+      {{"--fast"}, 2, "", "kestrow-sim: unknown option --fast; see kestrow-sim --help\n"},
+      {{"--port-log"}, 2, "", "kestrow-sim: --port-log needs a file name; see kestrow-sim --help\n"},
+      {{"a.json", "b.json"}, 2, "", "kestrow-sim: more than one machine file (a.json, b.json); give one\n"},
+      {{"--version"}, 0, "kestrow-sim 1.0\n", ""},
+      {{"--help"}, 0, "usage: kestrow-sim [--virtual-clock] [--port-log FILE] [MACHINE.json]\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.Args));
+    Captured run = RunCaptured(c.Args);
+    EXPECT_EQ(run.ExitCode, c.ExitCode);
+    EXPECT_EQ(run.Out.substr(0, c.OutStart.size()), c.OutStart);
+    if (c.OutStart.empty()) {
+      EXPECT_EQ(run.Out, "") << "something was drawn";
+    }
+    EXPECT_EQ(run.Err, c.Err);
+  }
+  std::remove(bad.c_str());
+}
+
+}  // namespace
