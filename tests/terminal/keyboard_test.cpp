@@ -1,5 +1,6 @@
 // Keys from a pipe or a pseudo-terminal, as the linux console hands them
 // to the program.
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -30,6 +31,7 @@ class KeyPipe {
     if (fds_[0] >= 0) close(fds_[0]);
   }
   void Send(const std::string& bytes) { ASSERT_EQ(write(fds_[1], bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  int ReadEnd() const { return fds_[0]; }
   void Close() {
     if (fds_[1] >= 0) close(fds_[1]);
     fds_[1] = -1;
@@ -49,6 +51,13 @@ std::string ReadAll() {
     keys += hex;
   }
   return keys;
+}
+
+std::chrono::microseconds CpuTime() {
+  rusage r{};
+  getrusage(RUSAGE_SELF, &r);
+  return std::chrono::seconds(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+         std::chrono::microseconds(r.ru_utime.tv_usec + r.ru_stime.tv_usec);
 }
 
 }  // namespace
@@ -112,20 +121,35 @@ TEST(TerminalKeyboard, EscAloneIsTheEscKey) {
 // no processor time.
 TEST(TerminalKeyboard, KeyWaitingWaitsWithoutSpinning) {
   KeyPipe keys;
-  rusage before{}, after{};
-  getrusage(RUSAGE_SELF, &before);
+  auto cpuBefore = CpuTime();
   auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 10; ++i) EXPECT_FALSE(KeyboardKeyWaiting());
   auto wall = std::chrono::steady_clock::now() - start;
-  getrusage(RUSAGE_SELF, &after);
-  auto cpu = std::chrono::seconds(after.ru_utime.tv_sec + after.ru_stime.tv_sec -
-                                  before.ru_utime.tv_sec - before.ru_stime.tv_sec) +
-             std::chrono::microseconds(after.ru_utime.tv_usec + after.ru_stime.tv_usec -
-                                       before.ru_utime.tv_usec - before.ru_stime.tv_usec);
+  auto cpu = CpuTime() - cpuBefore;
   EXPECT_GE(wall, std::chrono::milliseconds(10 * 30));
   EXPECT_LT(cpu * 4, wall) << "the wait spins";
   keys.Send("k");
   EXPECT_TRUE(KeyboardKeyWaiting());
+}
+
+// Standard input may be left non-blocking by a program that shares it: the
+// read still waits for the key, and waits idle.
+TEST(TerminalKeyboard, ReadKeyWaitsIdleOnANonBlockingInput) {
+  KeyPipe keys;
+  fcntl(keys.ReadEnd(), F_SETFL, O_NONBLOCK);
+  std::thread typist([&keys] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    keys.Send("k");
+  });
+  auto cpuBefore = CpuTime();
+  auto start = std::chrono::steady_clock::now();
+  uint8_t key = 0;
+  EXPECT_TRUE(KeyboardReadKey(key));
+  auto wall = std::chrono::steady_clock::now() - start;
+  auto cpu = CpuTime() - cpuBefore;
+  typist.join();
+  EXPECT_EQ(key, 'k');
+  EXPECT_LT(cpu * 4, wall) << "the read spins";
 }
 
 // The end of the input is no key: "key pressed" answers true so that the

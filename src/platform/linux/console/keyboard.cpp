@@ -75,15 +75,23 @@ Got NextByte(int waitMs, uint8_t& byte) {
     return Got::Byte;
   }
   if (Input.ended) return Got::End;
-  pollfd p{Terminal.inputFd, POLLIN, 0};
-  int ready = poll(&p, 1, waitMs);
-  if (ready == 0) return Got::Nothing;
-  if (ready < 0) {
-    if (errno == EINTR) return Got::Nothing;
-    Input.ended = true;
-    return Got::End;
+  if (waitMs >= 0) {  // else the read itself waits
+    pollfd p{Terminal.inputFd, POLLIN, 0};
+    int ready = poll(&p, 1, waitMs);
+    if (ready == 0) return Got::Nothing;
+    if (ready < 0) {
+      if (errno == EINTR) return Got::Nothing;
+      Input.ended = true;
+      return Got::End;
+    }
   }
   ssize_t n = read(Terminal.inputFd, Input.bytes, sizeof Input.bytes);
+  if (n < 0 && errno == EAGAIN && waitMs < 0) {
+    // Left non-blocking by whoever shares the descriptor: wait here instead.
+    pollfd p{Terminal.inputFd, POLLIN, 0};
+    poll(&p, 1, -1);
+    return Got::Nothing;
+  }
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return Got::Nothing;
   if (n <= 0) {
     Input.ended = true;
