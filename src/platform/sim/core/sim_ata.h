@@ -95,11 +95,9 @@ struct SimDrive {
   SimDrivePhase Phase = SimDrivePhase::Idle;
   uint8_t Status = 0x50;
   uint8_t Error = 0x01;  // power-on diagnostics: no error
-  uint8_t BusyStatus = 0x80;
   uint64_t BusyUntilFine = 0;
   SimAtaCommand Pending = SimAtaCommand::Other;
   SimCompletion Completion = SimCompletion::Normal;
-  uint8_t PendingFeatures = 0;
   uint8_t PendingSectorCount = 0;
   std::array<uint16_t, 256> Buffer{};
   int BufferNext = 0;
