@@ -1,0 +1,38 @@
+#pragma once
+// Whether a kernel driver holds any port of an ATA command block, read from
+// the kernel's table of I/O port claims (/proc/ioports). The kernel's
+// ioperm() does not check this: a driver in the middle of a transfer on the
+// same task file would have its register writes interleaved with ours.
+//
+// An entry names a driver unless it is a bare PCI address (a BAR nobody has
+// claimed), a bus window ("PCI Bus 0000:00") or a reservation the platform
+// makes at boot (dma1, pic1, timer0, "pnp 00:01", "ACPI ...", "reserved").
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+enum class IoportsVerdict {
+  Free,        // no driver holds any of the ports
+  Claimed,     // a driver holds at least one of them
+  Untrusted,   // every address reads 0000: the reader may not see them
+  Unreadable,  // the table could not be read or holds no entry
+};
+
+struct IoportsCheck {
+  IoportsVerdict Verdict = IoportsVerdict::Unreadable;
+  std::string Driver;       // Claimed: the first driver entry that overlaps
+  uint32_t ClaimFirst = 0;  // Claimed: that entry's range
+  uint32_t ClaimLast = 0;
+  std::string Reason;       // Unreadable: what went wrong
+};
+
+// Checks the ports first..last (inclusive) against the text of the table.
+IoportsCheck CheckIoportsTable(std::string_view table, uint32_t first, uint32_t last);
+
+// Reads the table at path (normally "/proc/ioports") and checks it.
+IoportsCheck CheckIoportsFile(const std::string& path, uint32_t first, uint32_t last);
+
+// The line that ends the program when the check does not say Free, e.g.
+// "kestrow: I/O ports 01F0h-01F7h are held by the kernel driver ata_piix ...".
+std::string IoportsRefusalLine(const IoportsCheck& check, uint32_t first, uint32_t last,
+                               const std::string& path);

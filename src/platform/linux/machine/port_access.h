@@ -1,0 +1,29 @@
+#pragma once
+// Permission for the live port accesses. Each ATA command block is eight
+// ports at an address that is a multiple of 8 (legacy 1F0h, 170h, 100h, or
+// a PCI command-block BAR, which is aligned to its size). Before the first
+// access to a block the program takes permission for exactly those eight
+// ports and makes sure no kernel driver holds any of them; on refusal it ends
+// with one line on the terminal and exit code 1.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+constexpr uint16_t PortBlockMask = 0xFFF8;
+// ioperm() covers the ports below this; a block above needs iopl(3), which
+// opens every port, so that privilege is held only around each access.
+constexpr uint32_t PortIopermLimit = 0x400;
+
+// Called before every access to port; returns whether the access needs
+// PortAccessEnd afterwards (a block above PortIopermLimit).
+bool PortAccessBegin(uint16_t port);
+void PortAccessEnd();
+
+// The mode in force from the text of /sys/kernel/security/lockdown
+// ("none [integrity] confidentiality" gives "integrity"); empty if none.
+std::string LockdownMode(std::string_view text);
+
+// The line for a refused ioperm()/iopl(): errno err, whether the process
+// runs as root, the lockdown mode in force.
+std::string PortPermissionRefusalLine(uint32_t first, uint32_t last, int err, bool root,
+                                      const std::string& lockdownMode);

@@ -1,0 +1,29 @@
+#pragma once
+// The booted guest shared by the scenarios, and assertion helpers.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "guest.h"
+
+extern Guest TheGuest;
+extern std::string BootError;
+
+// Fails the current test when the guest did not boot, or skips it when the
+// program it needs was not built.
+#define REQUIRE_GUEST_WITH(program)                                             \
+  do {                                                                          \
+    if (!BootError.empty()) FAIL() << "the guest did not boot: " << BootError;  \
+    if (!TheGuest.Has(program)) GTEST_SKIP() << program << " was not built";    \
+  } while (0)
+
+// Expects the rows from first on to show the markup lines, in order.
+inline void ExpectRows(const Screen& screen, int first, std::initializer_list<const char*> rows) {
+  int r = first;
+  for (const char* markup : rows) {
+    EXPECT_TRUE(RowMatches(screen, r, markup))
+        << "row " << r << "\n  want: " << markup << "\n  got:  " << screen.Markup(r) << "\nscreen:\n"
+        << screen.Dump();
+    ++r;
+  }
+}

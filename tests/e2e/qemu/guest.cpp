@@ -1,0 +1,250 @@
+#include "guest.h"
+
+#include <sys/wait.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+const std::vector<GuestDisk> GuestDisks = {
+    {"ide.0", 0, "KESTROW PRIMARY MASTER", "KSN-PM-0001", false},
+    {"ide.0", 1, "KESTROW PRIMARY SLAVE", "KSN-PS-0002", false},
+    {"ide.1", 0, "", "", true},
+    {"isaide.0", 0, "KESTROW ISA DISK 100H", "KSN-ISA-0005", false},
+};
+const char* const SectorZeroMark = "KESTROW-SECTOR-ZERO";
+
+namespace {
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+double Now() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void Sleep(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+}  // namespace
+
+int RunProgram(const std::vector<std::string>& argv, std::string* output) {
+  // Output goes through a file, not a pipe: a tmux server that the command
+  // starts keeps the descriptors it inherited, and a pipe would never end.
+  char path[] = "/tmp/kestrow-e2e-out.XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0) return -1;
+  unlink(path);
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(fd);
+    return -1;
+  }
+  if (pid == 0) {
+    dup2(fd, 1);
+    dup2(fd, 2);
+    close(fd);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (output) {
+    output->clear();
+    lseek(fd, 0, SEEK_SET);
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) output->append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> Guest::Tmux(std::vector<std::string> args) const {
+  std::vector<std::string> argv = {"tmux", "-u", "-L", socket_, "-f", cacheDir_ + "/tmux.conf"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+bool Guest::Has(const std::string& program) const {
+  for (const std::string& p : programs_)
+    if (fs::path(p).filename() == program) return true;
+  return false;
+}
+
+bool Guest::Boot(std::string& error) {
+  binDir_ = Env("KESTROW_E2E_BIN");
+  cacheDir_ = Env("KESTROW_E2E_CACHE");
+  rigDir_ = Env("KESTROW_E2E_RIG");
+  if (binDir_.empty() || cacheDir_.empty() || rigDir_.empty()) {
+    error = "KESTROW_E2E_BIN, KESTROW_E2E_CACHE and KESTROW_E2E_RIG must be set (ctest sets them)";
+    return false;
+  }
+  fs::create_directories(cacheDir_);
+  std::string out;
+  if (RunProgram({rigDir_ + "/rig/fetch-kernel.sh", cacheDir_}, &out) != 0) {
+    error = "fetching the kernel failed:\n" + out;
+    return false;
+  }
+
+  for (const char* name : {"kestrow", "kestrow-replay", "kestrow-capture", "kestrow-rig-probe"}) {
+    std::string p = binDir_ + "/" + name;
+    if (fs::exists(p)) programs_.push_back(p);
+  }
+  std::vector<std::string> mk = {rigDir_ + "/rig/make-initramfs.sh", cacheDir_ + "/initrd.gz",
+                                 cacheDir_ + "/kernel"};
+  mk.insert(mk.end(), programs_.begin(), programs_.end());
+  if (RunProgram(mk, &out) != 0) {
+    error = "building the initramfs failed:\n" + out;
+    return false;
+  }
+
+  // Fresh disks each boot; the primary master carries a mark in sector 0
+  // that the guest reads back through the kernel's driver.
+  std::vector<std::string> qemu = {"qemu-system-x86_64", "-accel", "tcg", "-nographic", "-no-reboot", "-m", "256",
+                                   "-kernel", cacheDir_ + "/kernel/vmlinuz", "-initrd", cacheDir_ + "/initrd.gz",
+                                   "-append", "console=ttyS0 quiet panic=-1",
+                                   "-device", "isa-ide,iobase=0x100,iobase2=0x10e,irq=11,id=isaide"};
+  int n = 0;
+  for (const GuestDisk& d : GuestDisks) {
+    std::string id = "d" + std::to_string(n++);
+    if (d.Cdrom) {
+      qemu.insert(qemu.end(), {"-drive", "if=none,id=" + id + ",media=cdrom", "-device",
+                               "ide-cd,bus=" + d.Bus + ",unit=" + std::to_string(d.Unit) + ",drive=" + id});
+      continue;
+    }
+    std::string image = cacheDir_ + "/" + id + ".img";
+    {
+      std::ofstream img(image, std::ios::binary | std::ios::trunc);
+      if (n == 1) img << SectorZeroMark;
+      img.seekp(8 * 1024 * 1024 - 1);
+      img.put('\0');
+    }
+    qemu.insert(qemu.end(), {"-drive", "if=none,id=" + id + ",file=" + image + ",format=raw", "-device",
+                             "ide-hd,bus=" + d.Bus + ",unit=" + std::to_string(d.Unit) + ",drive=" + id +
+                                 ",model=" + d.Model + ",serial=" + d.Serial});
+  }
+  // A guest left behind by a killed run gives up after half an hour.
+  std::string script = "exec timeout 1800";
+  for (const std::string& a : qemu) script += " " + Quote(a);
+  {
+    std::ofstream(cacheDir_ + "/qemu.sh") << script << "\n";
+    std::ofstream(cacheDir_ + "/tmux.conf") << "set -g status off\nset -g remain-on-exit on\n";
+  }
+
+  RemoveStaleServers();
+  socket_ = "kestrow-e2e-" + std::to_string(getpid());
+  double start = Now();
+  if (RunProgram(Tmux({"new-session", "-d", "-x", "80", "-y", "25", "-s", "guest", "sh " + cacheDir_ + "/qemu.sh"}),
+                 &out) != 0) {
+    error = "tmux new-session failed:\n" + out;
+    return false;
+  }
+  running_ = true;
+  Screen last;
+  if (!WaitFor("guest#", 180, &last)) {
+    error = std::string(PaneDead() ? "QEMU ended" : "the guest shell did not come up within 180 s") +
+            "; the console shows:\n" + last.Dump();
+    return false;
+  }
+  bootSeconds_ = Now() - start;
+  return true;
+}
+
+void Guest::PowerOff() {
+  if (!running_) return;
+  TypeLine("exit");
+  for (int i = 0; i < 100 && !PaneDead(); ++i) Sleep(0.1);
+  RunProgram(Tmux({"kill-server"}));
+  std::error_code ec;
+  fs::remove("/tmp/tmux-" + std::to_string(getuid()) + "/" + socket_, ec);
+  running_ = false;
+}
+
+void Guest::Type(const std::string& text) { RunProgram(Tmux({"send-keys", "-t", "guest", "-l", text})); }
+
+void Guest::Key(const std::string& key) { RunProgram(Tmux({"send-keys", "-t", "guest", key})); }
+
+void Guest::TypeLine(const std::string& text) {
+  Type(text);
+  Key("Enter");
+}
+
+Screen Guest::Capture() {
+  std::string out;
+  RunProgram(Tmux({"capture-pane", "-p", "-e", "-t", "guest"}), &out);
+  return ParseCapture(out);
+}
+
+bool Guest::PaneDead() const {
+  std::string out;
+  RunProgram(Tmux({"display-message", "-p", "-t", "guest", "#{pane_dead}"}), &out);
+  return out.rfind("1", 0) == 0;
+}
+
+// Servers of earlier runs that were killed before they could power off
+// their guest: the socket names the test process, which is gone.
+void Guest::RemoveStaleServers() const {
+  fs::path dir = "/tmp/tmux-" + std::to_string(getuid());
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
+    std::string name = e.path().filename();
+    if (name.rfind("kestrow-e2e-", 0) != 0) continue;
+    int pid = std::atoi(name.c_str() + 12);
+    if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH) {
+      RunProgram({"tmux", "-L", name, "kill-server"});
+      fs::remove(e.path(), ec);
+    }
+  }
+}
+
+bool Guest::WaitFor(const std::string& needle, double seconds, Screen* last) {
+  double end = Now() + seconds;
+  for (int polls = 0;; ++polls) {
+    Screen s = Capture();
+    bool found = s.Find(needle) >= 0;
+    if (last) *last = s;
+    if (found) return true;
+    if (Now() > end || (polls % 20 == 19 && PaneDead())) return false;
+    Sleep(0.05);
+  }
+}
+
+static int StepNumber = 0;
+
+void Guest::Start(const std::string& command) { TypeLine("KSTEP=" + std::to_string(++StepNumber) + " run " + command); }
+
+StepResult Guest::Finish(double seconds) {
+  StepResult result;
+  std::string mark = "[" + std::to_string(StepNumber) + ": exit ";
+  result.Finished = WaitFor(mark, seconds, &result.Shown);
+  if (!result.Finished) return result;
+  int row = result.Shown.Find(mark);
+  std::smatch m;
+  std::string text = result.Shown.Text(row);
+  if (std::regex_search(text, m, std::regex("exit (\\d+), tty (same|changed)\\]"))) {
+    result.Exit = std::stoi(m[1]);
+    result.TtySame = m[2] == "same";
+  }
+  return result;
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The test guest: a Linux kernel booted by qemu-system-x86_64 (TCG) from a
+// busybox initramfs that carries the static kestrow programs, with QEMU's
+// IDE disks attached, its serial console in an 80x25 tmux pane. The test
+// types into the pane and reads it back with its colours.
+#include <string>
+#include <vector>
+
+#include "screen.h"
+
+// Runs argv, waits, returns the exit status (-1 if it could not run);
+// stdout and stderr go to *output when given.
+int RunProgram(const std::vector<std::string>& argv, std::string* output = nullptr);
+
+struct GuestDisk {
+  std::string Bus;  // QEMU IDE bus: "ide.0", "ide.1", or the ISA controller's
+  int Unit;
+  std::string Model;
+  std::string Serial;
+  bool Cdrom;
+};
+
+// What kestrow should find in the guest.
+extern const std::vector<GuestDisk> GuestDisks;
+// The first bytes of the primary master's sector 0.
+extern const char* const SectorZeroMark;
+
+struct StepResult {
+  bool Finished = false;  // the step printed its exit line in time
+  int Exit = -1;
+  bool TtySame = false;
+  Screen Shown;
+};
+
+class Guest {
+ public:
+  // Fetches the kernel if needed, builds the initramfs with the programs
+  // found in the binary folder, boots the guest and waits for its shell.
+  // On failure returns false with the reason in error.
+  bool Boot(std::string& error);
+  void PowerOff();
+
+  bool Has(const std::string& program) const;
+
+  // Types text and Enter at the guest shell (or at a program's prompt).
+  void TypeLine(const std::string& text);
+  void Type(const std::string& text);
+  // tmux key names: "Enter", "C-c".
+  void Key(const std::string& key);
+
+  Screen Capture();
+  // Polls the screen until it shows needle or the time runs out.
+  bool WaitFor(const std::string& needle, double seconds, Screen* last = nullptr);
+
+  // Starts "run COMMAND" in the guest (a clean screen, then the command).
+  void Start(const std::string& command);
+  // Waits for the exit line of the step started last.
+  StepResult Finish(double seconds);
+  StepResult Run(const std::string& command, double seconds) {
+    Start(command);
+    return Finish(seconds);
+  }
+
+  // Seconds from starting QEMU to the guest's shell prompt.
+  double BootSeconds() const { return bootSeconds_; }
+
+ private:
+  std::vector<std::string> Tmux(std::vector<std::string> args) const;
+  bool PaneDead() const;
+  void RemoveStaleServers() const;
+  std::string binDir_, cacheDir_, rigDir_, socket_;
+  std::vector<std::string> programs_;
+  bool running_ = false;
+  double bootSeconds_ = 0;
+};

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds the test guest's initramfs: busybox, the init and helper scripts,
+# the ATA modules of the fetched kernel and the given static programs.
+# Usage: make-initramfs.sh OUT.cpio.gz KERNEL_DIR PROGRAM...
+set -euo pipefail
+
+out=$1 kernel=$2
+shift 2
+here=$(cd "$(dirname "$0")/.." && pwd)
+busybox=${BUSYBOX:-/bin/busybox}
+
+if readelf -l "$busybox" 2>/dev/null | grep -q 'Requesting program interpreter'; then
+  echo "make-initramfs: $busybox is not static (install busybox-static)" >&2
+  exit 1
+fi
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+mkdir -p "$root"/{bin,dev,proc,sys,tmp,root,work,etc,lib/modules/kestrow}
+cp "$busybox" "$root/bin/busybox"
+for applet in $("$busybox" --list); do
+  [ "$applet" = busybox ] || ln -s busybox "$root/bin/$applet"
+done
+install -m 755 "$here/guest/init" "$root/init"
+install -m 755 "$here/guest/run" "$here/guest/load-ata" "$root/bin/"
+cp "$kernel"/modules/*.ko "$kernel/modules.order" "$root/lib/modules/kestrow/"
+for p in "$@"; do
+  install -m 755 "$p" "$root/bin/"
+done
+echo 'root:x:0:0:root:/root:/bin/sh' > "$root/etc/passwd"
+echo 'user:x:1000:1000:user:/work:/bin/sh' >> "$root/etc/passwd"
+printf 'root:x:0:\nuser:x:1000:\n' > "$root/etc/group"
+mkdir -p "$(dirname "$out")"
+(cd "$root" && find . | LC_ALL=C sort | cpio -o -H newc --quiet | gzip -1) > "$out.tmp"
+mv "$out.tmp" "$out"
