@@ -4,7 +4,10 @@
 
 #include <cstdlib>
 
+#include "platform/linux/console/terminal.h"
+
 void PortAccessRefused(const std::string& line) {
+  TerminalRestore();
   std::string text = line + "\n";
   ssize_t ignored = write(STDERR_FILENO, text.data(), text.size());
   (void)ignored;
