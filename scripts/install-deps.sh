@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libbenchmark-dev nlohmann-json3-dev
   clang libclang-rt-14-dev
   qemu-system-x86 busybox-static cpio tmux
+  python3
 )
 
 missing=()

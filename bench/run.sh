@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# The benchmarks: `make bench` runs this with the build folder.
+set -euo pipefail
+build=${1:-build}
+here=$(cd "$(dirname "$0")" && pwd)
+
+# The dialogue's timing on the real-time clock: the probe against the floor
+# its time-outs set, and the CPU spent waiting for the operator.
+python3 "$here/dialogue_timing.py" "$build/bin/kestrow-sim"
