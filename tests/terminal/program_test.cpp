@@ -119,8 +119,7 @@ TEST(TerminalProgram, CtrlZStopsWithTheTerminalRestored) {
 // end of the input ends the program as Ctrl+Break does.
 TEST(TerminalProgram, EndOfPipedInputEndsLikeCtrlBreak) {
   if (!Program) GTEST_SKIP() << "kestrow-sim is not built";
-  const std::string keys = "2\n";
-  PtySession session(Program, {"--virtual-clock"}, &keys);
+  PtySession session(Program, {"--virtual-clock"}, PtySession::Input::Pipe, "2\n");
   JobEvent end = session.WaitEvent();
   ASSERT_EQ(end.kind, 'E');
   EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 255);

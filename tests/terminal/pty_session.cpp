@@ -28,7 +28,7 @@ void WriteAll(int fd, const void* data, size_t count) {
 }
 
 // The job: its own process group, the terminal's foreground.
-[[noreturn]] void RunJob(int slave, int stdinFd, const std::vector<std::string>& args) {
+[[noreturn]] void RunJob(int slave, int stdinFd, bool devTty, const std::vector<std::string>& args) {
   // args[0] is the program.
   setpgid(0, 0);
   sigset_t ttou, old;
@@ -39,6 +39,7 @@ void WriteAll(int fd, const void* data, size_t count) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (devTty) stdinFd = open("/dev/tty", O_RDWR);
   dup2(stdinFd >= 0 ? stdinFd : slave, 0);
   dup2(slave, 1);
   dup2(slave, 2);
@@ -52,11 +53,11 @@ void WriteAll(int fd, const void* data, size_t count) {
 
 // The session leader: starts the job, then reports its stops, continues
 // and end on the events pipe.
-[[noreturn]] void RunLeader(int slave, int stdinFd, int events, const std::vector<std::string>& args) {
+[[noreturn]] void RunLeader(int slave, int stdinFd, bool devTty, int events, const std::vector<std::string>& args) {
   setsid();
   ioctl(slave, TIOCSCTTY, 0);
   pid_t job = fork();
-  if (job == 0) RunJob(slave, stdinFd, args);
+  if (job == 0) RunJob(slave, stdinFd, devTty, args);
   setpgid(job, job);
   WriteAll(events, &job, sizeof job);
   for (;;) {
@@ -76,7 +77,8 @@ void WriteAll(int fd, const void* data, size_t count) {
 
 }  // namespace
 
-PtySession::PtySession(const std::string& program, std::vector<std::string> args, const std::string* stdinBytes) {
+PtySession::PtySession(const std::string& program, std::vector<std::string> args, Input input,
+                       const std::string& stdinBytes) {
   args.insert(args.begin(), program);
   winsize size{};
   size.ws_row = 25;
@@ -84,9 +86,9 @@ PtySession::PtySession(const std::string& program, std::vector<std::string> args
   if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
   tcgetattr(slave_, &before_);
   int stdinPipe[2] = {-1, -1};
-  if (stdinBytes) {
+  if (input == Input::Pipe) {
     if (pipe(stdinPipe) != 0) return;
-    WriteAll(stdinPipe[1], stdinBytes->data(), stdinBytes->size());
+    WriteAll(stdinPipe[1], stdinBytes.data(), stdinBytes.size());
     close(stdinPipe[1]);
   }
   int events[2];
@@ -95,7 +97,7 @@ PtySession::PtySession(const std::string& program, std::vector<std::string> args
   if (leader_ == 0) {
     close(master_);
     close(events[0]);
-    RunLeader(slave_, stdinPipe[0], events[1], args);
+    RunLeader(slave_, stdinPipe[0], input == Input::DevTty, events[1], args);
   }
   close(events[1]);
   if (stdinPipe[0] >= 0) close(stdinPipe[0]);

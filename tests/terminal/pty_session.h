@@ -16,9 +16,13 @@ struct JobEvent {
 
 class PtySession {
  public:
-  // Runs program with args. stdinBytes: when given, standard input is a
-  // pipe holding these bytes (then closed) instead of the terminal.
-  PtySession(const std::string& program, std::vector<std::string> args, const std::string* stdinBytes = nullptr);
+  // Where the job's standard input comes from: the terminal; the same
+  // terminal opened again as /dev/tty; or a pipe holding stdinBytes (then
+  // closed).
+  enum class Input { Terminal, DevTty, Pipe };
+  // Runs program with args.
+  PtySession(const std::string& program, std::vector<std::string> args, Input input = Input::Terminal,
+             const std::string& stdinBytes = "");
   ~PtySession();
 
   termios Settings() const;

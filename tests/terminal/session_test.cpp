@@ -72,18 +72,22 @@ TEST(TerminalSession, EveryOtherWayOutRestoresTheTerminal) {
 }
 
 // The editing keys of the number read reach the program as typed, nothing
-// is echoed by the terminal, the special keys come as 00h and a scan code.
+// is echoed by the terminal, the special keys come as 00h and a scan code;
+// also when the keyboard is the same terminal opened under another name.
 TEST(TerminalSession, KeysArriveAsAPcKeyboardDeliversThem) {
-  PtySession session(TERMINAL_PROBE, {"keys"});
-  ASSERT_TRUE(session.WaitFor(Ready));
-  ExpectRaw(session.Settings());
-  session.Type("7\x13\x11\x04\x06\x01\x7f\r\x1b[A\x1bOQ\x1b[6~");
-  const std::string expected = "[37][13][11][04][06][01][08][0D][00][48][00][3C][00][51]";
-  ASSERT_TRUE(session.WaitFor(expected)) << Visible(session.Output());
-  EXPECT_EQ(session.Output(), Ready + (Grey + expected));
-  session.Type("\x1b");  // Esc alone, after the sequence wait
-  EXPECT_TRUE(session.WaitFor(expected + "[1B]")) << Visible(session.Output());
-  session.Type("q");
-  EXPECT_EQ(session.WaitEvent().kind, 'E');
-  ExpectRestored(session);
+  for (PtySession::Input input : {PtySession::Input::Terminal, PtySession::Input::DevTty}) {
+    SCOPED_TRACE(input == PtySession::Input::Terminal ? "standard input the terminal" : "standard input /dev/tty");
+    PtySession session(TERMINAL_PROBE, {"keys"}, input);
+    ASSERT_TRUE(session.WaitFor(Ready));
+    ExpectRaw(session.Settings());
+    session.Type("7\x13\x11\x04\x06\x01\x7f\r\x1b[A\x1bOQ\x1b[6~");
+    const std::string expected = "[37][13][11][04][06][01][08][0D][00][48][00][3C][00][51]";
+    ASSERT_TRUE(session.WaitFor(expected)) << Visible(session.Output());
+    EXPECT_EQ(session.Output(), Ready + (Grey + expected));
+    session.Type("\x1b");  // Esc alone, after the sequence wait
+    EXPECT_TRUE(session.WaitFor(expected + "[1B]")) << Visible(session.Output());
+    session.Type("q");
+    EXPECT_EQ(session.WaitEvent().kind, 'E');
+    ExpectRestored(session);
+  }
 }

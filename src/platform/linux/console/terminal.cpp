@@ -2,7 +2,6 @@
 #include "platform/linux/console/terminal.h"
 
 #include <signal.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -53,15 +52,17 @@ termios RawOutput(termios t) {
 
 bool InForeground(int fd) { return tcgetpgrp(fd) == getpgrp(); }
 
+// Input and output are usually one terminal: the output's change is made
+// on top of what the input's left, so either order and either case works.
 void EnterRaw() {
   TerminalState& s = Terminal;
   if (s.inputIsTerminal) {
     termios t = RawInput(s.savedInput);
-    if (s.sameTerminal) t = RawOutput(t);
     tcsetattr(s.inputFd, TCSADRAIN, &t);
   }
-  if (s.outputIsTerminal && !s.sameTerminal) {
-    termios t = RawOutput(s.savedOutput);
+  termios t{};
+  if (s.outputIsTerminal && tcgetattr(s.outputFd, &t) == 0) {
+    t = RawOutput(t);
     tcsetattr(s.outputFd, TCSADRAIN, &t);
   }
   s.rawActive = true;
@@ -76,7 +77,7 @@ void LeaveRaw() {
   }
   if (s.rawActive.exchange(false)) {
     if (s.inputIsTerminal) tcsetattr(s.inputFd, TCSADRAIN, &s.savedInput);
-    if (s.outputIsTerminal && !s.sameTerminal) tcsetattr(s.outputFd, TCSADRAIN, &s.savedOutput);
+    if (s.outputIsTerminal) tcsetattr(s.outputFd, TCSADRAIN, &s.savedOutput);
   }
 }
 
@@ -154,12 +155,6 @@ void InstallHandlers() {
   std::atexit(TerminalRestore);
 }
 
-bool SameDevice(int a, int b) {
-  struct stat sa {}, sb {};
-  if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
-  return sa.st_rdev == sb.st_rdev && sa.st_ino == sb.st_ino && sa.st_dev == sb.st_dev;
-}
-
 }  // namespace
 
 void TerminalStart() {
@@ -168,7 +163,6 @@ void TerminalStart() {
     s.started = true;
     s.inputIsTerminal = tcgetattr(s.inputFd, &s.savedInput) == 0;
     s.outputIsTerminal = tcgetattr(s.outputFd, &s.savedOutput) == 0;
-    s.sameTerminal = s.inputIsTerminal && s.outputIsTerminal && SameDevice(s.inputFd, s.outputFd);
     InstallHandlers();
   }
   if (!s.rawWanted) {

@@ -14,7 +14,6 @@ struct TerminalState {
   bool started = false;
   bool inputIsTerminal = false;
   bool outputIsTerminal = false;  // colour only on a terminal
-  bool sameTerminal = false;      // input and output on one device
   termios savedInput{};
   termios savedOutput{};
   std::atomic<bool> rawWanted{false};  // raw mode is taken and not given up
