@@ -80,7 +80,7 @@ std::optional<Problem> ExpectArray(const json& value, const std::string& place) 
   return std::nullopt;
 }
 
-// "1F0h" or a JSON integer, within [low, high].
+// Hexadecimal digits with an h suffix ("1F0h"), up to 32 bits.
 bool ParseHexText(const std::string& text, uint64_t& value) {
   if (text.size() < 2 || (text.back() != 'h' && text.back() != 'H')) return false;
   value = 0;
@@ -100,6 +100,7 @@ std::string Hex(uint64_t v) {
   return out.str();
 }
 
+// A JSON integer or a hexadecimal string, within [low, high].
 std::optional<Problem> ParseNumber(const json& value, const std::string& place, uint64_t low, uint64_t high, uint64_t& out) {
   const std::string range = "a number from " + std::to_string(low) + " to " + std::to_string(high) + " (" + Hex(low) + " to " + Hex(high) + ")";
   if (value.is_number_unsigned()) {
