@@ -15,7 +15,9 @@ void TypeKeys(std::string_view keys);
 void TypeBreak();
 
 // Makes Ctrl+Break be found at the n-th break check from now on (1 = the
-// next one). Every console write and key read is one check.
+// next one). Each console write call is one check (a markup text makes one
+// per run of text it writes); each key read, ConsoleReadKey or a key of the
+// number read's line editor, makes two: before it waits and after.
 void BreakAtCheck(int n);
 
 // The operator waits: the next count "key pressed" polls answer false.
