@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ConsoleStartup();
   FuzzMarkup(attr, data, size);
   FuzzConversion(data, size);
-  SimReset();
+  Machine.Console = SimConsole{};
   ConsoleStartup();
   FuzzNumberRead(attr, breakAt, data, size);
   return 0;
