@@ -9,7 +9,6 @@ namespace {
 
 constexpr uint8_t NoKeyYet = 0xFF;
 constexpr uint8_t KeyOn = '1';
-constexpr uint8_t KeyOff = '2';
 constexpr uint8_t KeyCancel = '3';
 
 // Polls the keyboard until one of 1, 2 or 3 comes. Every other character
