@@ -183,8 +183,8 @@ TEST(KestrowCapture, WritesTheDefaultMachinesFileAndRefusesToOverwriteIt) {
   Spawned first = Spawn(folder.path(), KESTROW_CAPTURE_SIM, {});
   EXPECT_EQ(first.exitCode, 0) << first.err;
   EXPECT_EQ(first.out,
-            "01F0h/0  record 496  KESTROW SIMULATED DISK 1 (SIM0001)  thresholds read, data read\n"
-            "0170h/0  record 368  KESTROW SIMULATED OLD DISK (SIM0003)  thresholds read, data read\n"
+            "01F0h/0  record 496  KESTROW SIMULATED DISK 1 (SIM0001)\n"
+            "0170h/0  record 368  KESTROW SIMULATED OLD DISK (SIM0003)\n"
             "Captured 2 drives into QUINDAX.IDE: 497 records, 820547 bytes.\n");
   DefaultMachine();
   CaptureDrives();
@@ -204,6 +204,22 @@ TEST(KestrowCapture, WritesTheDefaultMachinesFileAndRefusesToOverwriteIt) {
   EXPECT_EQ(forced.exitCode, 0) << forced.err;
   EXPECT_EQ(FileBytes(folder.path() / "QUINDAX.IDE"), image);
   EXPECT_EQ(folder.Entries(), std::vector<std::string>{"QUINDAX.IDE"});
+}
+
+TEST(KestrowCapture, TellsWhichSmartReadFailed) {
+  TempFolder folder;
+  std::ofstream(folder.path() / "m.json") << R"({ "channels": [
+      { "base": "1F0h", "drives": [ { "unit": 1, "model": "NO THRESHOLDS", "serial": "S1",
+          "faults": [ { "command": "smart-read-thresholds", "result": "error" } ] } ] },
+      { "base": "170h", "drives": [ { "unit": 0, "model": "NO SMART", "serial": "S2",
+          "faults": [ { "command": "smart-read-thresholds", "result": "error" },
+                      { "command": "smart-read-data", "result": "error" } ] } ] } ] })";
+  Spawned s = Spawn(folder.path(), KESTROW_CAPTURE_SIM, {"--sim", "m.json", "two.ide"});
+  EXPECT_EQ(s.exitCode, 0) << s.err;
+  EXPECT_EQ(s.out,
+            "01F0h/1  record 496  NO THRESHOLDS (S1)  (SMART thresholds not read)\n"
+            "0170h/0  record 368  NO SMART (S2)  (SMART not read)\n"
+            "Captured 2 drives into two.ide: 497 records, 820547 bytes.\n");
 }
 
 TEST(KestrowCapture, WritesNothingWhenItCannotCapture) {

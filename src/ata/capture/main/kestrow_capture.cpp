@@ -166,11 +166,13 @@ int main(int argc, char** argv) {
 
   for (int i = 0; i < CapturedCount; ++i) {
     const CapturedDrive& d = CapturedDrives[i];
-    std::printf("%s/%u  record %u  %s (%s)  thresholds %s, data %s\n", Hex4(d.Record.BasePort).c_str(),
-                unsigned{d.Record.Unit}, unsigned{d.Record.BasePort},
+    // The usual case fits a line: only a SMART read that failed is told.
+    const char* smart = d.ThresholdsRead ? (d.DataRead ? "" : "  (SMART data not read)")
+                                         : (d.DataRead ? "  (SMART thresholds not read)" : "  (SMART not read)");
+    std::printf("%s/%u  record %u  %s (%s)%s\n", Hex4(d.Record.BasePort).c_str(), unsigned{d.Record.Unit},
+                unsigned{d.Record.BasePort},
                 Field(d.Record.Identify.Bytes + IdentifyModelOffset, IdentifyModelLength).c_str(),
-                Field(d.Record.Identify.Bytes + IdentifySerialOffset, IdentifySerialLength).c_str(),
-                d.ThresholdsRead ? "read" : "not read", d.DataRead ? "read" : "not read");
+                Field(d.Record.Identify.Bytes + IdentifySerialOffset, IdentifySerialLength).c_str(), smart);
   }
   std::fflush(stdout);
   if (CapturedCount == 0) Fail(ExitFailed, "no drive answered IDENTIFY DEVICE; nothing written");
