@@ -22,10 +22,17 @@ constexpr uint16_t Command = 7;
 namespace status {
 constexpr uint8_t Bsy = 0x80;
 constexpr uint8_t Drdy = 0x40;
+constexpr uint8_t Dsc = 0x10;
+constexpr uint8_t Drq = 0x08;
 constexpr uint8_t Err = 0x01;
 // DRDY, DSC and DRQ set and every other bit clear: IDENTIFY data waiting.
 constexpr uint8_t IdentifyReady = 0x58;
 }  // namespace status
+
+// Error register: ABRT, the command was refused.
+namespace error {
+constexpr uint8_t Abrt = 0x04;
+}  // namespace error
 
 // Device/Head: bits 7 and 5 set, LBA and head bits clear, bit 4 the device.
 constexpr uint8_t DeviceSelectBase = 0xA0;
@@ -51,6 +58,14 @@ constexpr uint8_t SignatureHigh = 0xC2;
 constexpr uint8_t AutoOfflineEnable = 0xF8;
 constexpr uint8_t AutoOfflineDisable = 0x00;
 }  // namespace smart
+
+// Positions in the SMART data sector: the off-line data collection status
+// (bit 7: automatic off-line collection on) and capability (bit 1: the
+// ENABLE/DISABLE AUTOMATIC OFF-LINE subcommand is supported).
+constexpr int SmartOfflineStatusOffset = 362;
+constexpr uint8_t SmartOfflineAutoEnabled = 0x80;
+constexpr int SmartOfflineCapabilityOffset = 367;
+constexpr uint8_t SmartOfflineAutoSupported = 0x02;
 
 // Time-outs, in BIOS timer ticks of about 54.9 ms.
 constexpr uint32_t TimeoutBaseTicks = 16;

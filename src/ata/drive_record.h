@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ata/ata_constants.h"
+
 // 256 little-endian words as read from the Data register; word k lies at
 // bytes 2k (low) and 2k + 1 (high).
 struct Block512 {
@@ -45,15 +47,12 @@ static_assert(offsetof(DriveRecordLayout, Reserved1551) == 1551);
 
 constexpr int DriveRecordBytes = sizeof(DriveRecordLayout);
 
-// Positions inside the blocks that the program reads.
+// Positions inside the IDENTIFY block that the program reads (those of the
+// SMART data sector stand with the ATA constants).
 constexpr int IdentifySerialOffset = 20;  // words 10-19
 constexpr int IdentifySerialLength = 20;
 constexpr int IdentifyModelOffset = 54;   // words 27-46
 constexpr int IdentifyModelLength = 40;
-constexpr int SmartOfflineStatusOffset = 362;     // bit 7: automatic off-line collection on
-constexpr uint8_t SmartOfflineAutoEnabled = 0x80;
-constexpr int SmartOfflineCapabilityOffset = 367; // bit 1: ENABLE/DISABLE AUTOMATIC OFF-LINE supported
-constexpr uint8_t SmartOfflineAutoSupported = 0x02;
 
 // Program-wide state of the ATA layer; zero at program start.
 extern DriveRecordLayout DriveRecord;

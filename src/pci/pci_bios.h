@@ -4,12 +4,14 @@
 // operation is one interrupt call; AH alone tells success from failure.
 #include <cstdint>
 
+#include "platform/bios.h"
+
 // Device number (0-31) times 8 plus function number (0-7).
 using DevFn = uint8_t;
 // 00h: the call succeeded; any other value is a PCI BIOS failure code.
 using PciStatus = uint8_t;
 
-constexpr PciStatus PciSuccessful = 0x00;
+constexpr PciStatus PciSuccessful = pcibios::Successful;
 
 constexpr DevFn MakeDevFn(uint8_t device, uint8_t function) {
   return static_cast<DevFn>(device * 8 + function);

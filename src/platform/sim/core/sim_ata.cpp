@@ -84,11 +84,11 @@ std::array<uint8_t, 512> BuildSmartData(const SimDriveSpec& spec) {
   }
   // Off-line data collection status: last collection completed (02h), with
   // bit 7 for automatic collection.
-  s[362] = static_cast<uint8_t>(0x02 | (spec.AutoOfflineEnabled ? 0x80 : 0x00));
+  s[SmartOfflineStatusOffset] = static_cast<uint8_t>(0x02 | (spec.AutoOfflineEnabled ? SmartOfflineAutoEnabled : 0x00));
   PutWord(s, 364, 600);  // seconds for an off-line collection
   // Capability: immediate off-line (bit 0), the automatic switch (bit 1),
   // self-tests (bits 3 and 4).
-  s[367] = static_cast<uint8_t>(0x19 | (spec.AutoOfflineCapable ? 0x02 : 0x00));
+  s[SmartOfflineCapabilityOffset] = static_cast<uint8_t>(0x19 | (spec.AutoOfflineCapable ? SmartOfflineAutoSupported : 0x00));
   PutWord(s, 368, 0x0003);  // saves attributes across power-down
   s[370] = 0x01;            // error logging
   s[372] = 2;               // short self-test, minutes

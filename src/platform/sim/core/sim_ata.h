@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "ata/ata_constants.h"
+
 // The commands a simulated drive tells apart, for faults and counters.
 enum class SimAtaCommand : uint8_t {
   Identify,             // ECh
@@ -102,8 +104,8 @@ struct SimDrive {
   std::array<uint16_t, 256> Buffer{};
   int BufferNext = 0;
 
-  bool AutoOfflineEnabled() const { return (SmartData[362] & 0x80) != 0; }
-  bool AutoOfflineCapable() const { return (SmartData[367] & 0x02) != 0; }
+  bool AutoOfflineEnabled() const { return (SmartData[SmartOfflineStatusOffset] & SmartOfflineAutoEnabled) != 0; }
+  bool AutoOfflineCapable() const { return (SmartData[SmartOfflineCapabilityOffset] & SmartOfflineAutoSupported) != 0; }
   uint32_t Count(SimAtaCommand c) const { return Received[static_cast<int>(c)]; }
 };
 

@@ -1,24 +1,17 @@
 #include "platform/sim/machine/ata_model.h"
 
+#include "ata/ata_constants.h"
 #include "platform/sim/core/sim_clock.h"
 
 namespace {
 
-constexpr uint8_t StatusReady = 0x50;     // DRDY, DSC
-constexpr uint8_t StatusData = 0x58;      // DRDY, DSC, DRQ
-constexpr uint8_t StatusAborted = 0x51;   // DRDY, DSC, ERR
-constexpr uint8_t StatusBusy = 0x80;
-constexpr uint8_t StatusBusyError = 0x81;
-constexpr uint8_t ErrorAbort = 0x04;      // ABRT
-
-constexpr uint8_t CommandIdentify = 0xEC;
-constexpr uint8_t CommandSmart = 0xB0;
-constexpr uint8_t SmartSignatureLow = 0x4F;
-constexpr uint8_t SmartSignatureHigh = 0xC2;
-constexpr uint8_t AutoOfflineOn = 0xF8;
-constexpr uint8_t AutoOfflineOff = 0x00;
-constexpr int OfflineStatusByte = 362;
-constexpr uint8_t OfflineAutoBit = 0x80;
+// The drive speaks the protocol the program is written against; QEMU, in the
+// end-to-end suite, is the independent check of the values themselves.
+constexpr uint8_t StatusReady = status::Drdy | status::Dsc;
+constexpr uint8_t StatusData = status::Drdy | status::Dsc | status::Drq;
+constexpr uint8_t StatusAborted = status::Drdy | status::Dsc | status::Err;
+constexpr uint8_t StatusBusy = status::Bsy;
+constexpr uint8_t StatusBusyError = status::Bsy | status::Err;
 constexpr int SmartEnabledWord = 85;
 
 SimDrive* Selected(SimChannel& channel) {
@@ -27,14 +20,14 @@ SimDrive* Selected(SimChannel& channel) {
 }
 
 SimAtaCommand Classify(uint8_t command, uint8_t features) {
-  if (command == CommandIdentify) return SimAtaCommand::Identify;
-  if (command != CommandSmart) return SimAtaCommand::Other;
+  if (command == command::IdentifyDevice) return SimAtaCommand::Identify;
+  if (command != command::Smart) return SimAtaCommand::Other;
   switch (features) {
-    case 0xD8: return SimAtaCommand::SmartEnable;
-    case 0xD9: return SimAtaCommand::SmartDisable;
-    case 0xD1: return SimAtaCommand::SmartReadThresholds;
-    case 0xD0: return SimAtaCommand::SmartReadData;
-    case 0xDB: return SimAtaCommand::AutoOffline;
+    case smart::EnableOperations: return SimAtaCommand::SmartEnable;
+    case smart::DisableOperations: return SimAtaCommand::SmartDisable;
+    case smart::ReadThresholds: return SimAtaCommand::SmartReadThresholds;
+    case smart::ReadData: return SimAtaCommand::SmartReadData;
+    case smart::AutoOffline: return SimAtaCommand::AutoOffline;
     default: return SimAtaCommand::Other;
   }
 }
@@ -57,10 +50,10 @@ bool ChangesState(SimAtaCommand kind) {
 bool Refuses(const SimDrive& d, const SimChannel& ch, SimAtaCommand kind) {
   if (kind == SimAtaCommand::Other) return true;
   if (kind == SimAtaCommand::Identify) return false;
-  if (ch.CylinderLow != SmartSignatureLow || ch.CylinderHigh != SmartSignatureHigh) return true;
+  if (ch.CylinderLow != smart::SignatureLow || ch.CylinderHigh != smart::SignatureHigh) return true;
   if (!d.SmartEnabled && kind != SimAtaCommand::SmartEnable) return true;
   if (kind == SimAtaCommand::AutoOffline) {
-    return !d.AutoOfflineCapable() || (ch.SectorCount != AutoOfflineOn && ch.SectorCount != AutoOfflineOff);
+    return !d.AutoOfflineCapable() || (ch.SectorCount != smart::AutoOfflineEnable && ch.SectorCount != smart::AutoOfflineDisable);
   }
   return false;
 }
@@ -97,10 +90,10 @@ void Execute(SimDrive& d) {
     case SimAtaCommand::SmartReadThresholds: LoadSector(d, d.Thresholds); break;
     case SimAtaCommand::SmartReadData: LoadSector(d, d.SmartData); break;
     case SimAtaCommand::AutoOffline:
-      if (d.PendingSectorCount == AutoOfflineOn) {
-        d.SmartData[OfflineStatusByte] |= OfflineAutoBit;
+      if (d.PendingSectorCount == smart::AutoOfflineEnable) {
+        d.SmartData[SmartOfflineStatusOffset] |= SmartOfflineAutoEnabled;
       } else {
-        d.SmartData[OfflineStatusByte] &= static_cast<uint8_t>(~OfflineAutoBit);
+        d.SmartData[SmartOfflineStatusOffset] &= static_cast<uint8_t>(~SmartOfflineAutoEnabled);
       }
       SimSealSmartSector(d.SmartData);
       break;
@@ -114,7 +107,7 @@ void Finish(SimDrive& d) {
     case SimCompletion::Abort:
       d.Phase = SimDrivePhase::Idle;
       d.Status = StatusAborted;
-      d.Error = ErrorAbort;
+      d.Error = error::Abrt;
       break;
     case SimCompletion::NoEffect:
       // The Error register keeps what the command left there.
@@ -166,7 +159,7 @@ void StartCommand(SimChannel& ch, uint8_t command) {
         break;
       case SimFaultResult::Error:
         d->Completion = SimCompletion::NoEffect;
-        d->Error = ErrorAbort;
+        d->Error = error::Abrt;
         busyStatus = StatusBusyError;
         busyFine = uint64_t{SimErrorFaultTicks} * SimFinePerTick;
         break;
