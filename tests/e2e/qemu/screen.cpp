@@ -151,6 +151,15 @@ std::string Screen::Dump() const {
   return out.str();
 }
 
+std::string Screen::Line(int row) const {
+  std::string out;
+  for (; row < Rows; ++row) {
+    out += Text(row);
+    if (Cells[row][Columns - 1].Ch == U' ') break;
+  }
+  return out;
+}
+
 int Screen::Find(const std::string& needle) const {
   for (int r = 0; r < Rows; ++r)
     if (Text(r).find(needle) != std::string::npos) return r;
@@ -188,4 +197,10 @@ bool RowMatches(const Screen& screen, int row, const std::string& markup) {
     if (expect.Ch == U' ' ? (got.Attr & 0x70) != (expect.Attr & 0x70) : got.Attr != expect.Attr) return false;
   }
   return true;
+}
+
+int Screen::FindLine(const std::string& needle) const {
+  for (int r = 0; r < Rows; ++r)
+    if (Line(r).find(needle) != std::string::npos) return r;
+  return -1;
 }

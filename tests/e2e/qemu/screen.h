@@ -23,8 +23,13 @@ struct Screen {
   std::string Markup(int row) const;
   // The whole screen as text, one row a line, for failure messages.
   std::string Dump() const;
+  // The text from row on, joining the rows that the terminal wrapped (a
+  // row filled to the last column continues on the next).
+  std::string Line(int row) const;
   // The first row whose text contains needle, or -1.
   int Find(const std::string& needle) const;
+  // The first row whose Line contains needle, or -1.
+  int FindLine(const std::string& needle) const;
 };
 
 // Parses capture-pane -e output. SGR colours map back to PC attributes:

@@ -1,0 +1,50 @@
+// The driver guard in a real kernel: once the kernel's ATA drivers own the
+// IDE channels, kestrow refuses before touching a port, and the kernel's
+// disk keeps working. The drivers are unloaded again at the end.
+#include "e2e_guest.h"
+
+namespace {
+
+constexpr double RunSeconds = 90;
+
+void ExpectSectorZeroReadable() {
+  StepResult r = TheGuest.Run("dd if=/dev/sda bs=19 count=1 status=none", RunSeconds);
+  ASSERT_TRUE(r.Finished) << r.Shown.Dump();
+  EXPECT_EQ(r.Shown.Text(0).rfind(SectorZeroMark, 0), 0u) << r.Shown.Dump();
+  EXPECT_EQ(r.Exit, 0);
+}
+
+TEST(E2eDriverGuard, KestrowRefusesChannelsThatAKernelDriverOwns) {
+  REQUIRE_GUEST_WITH("kestrow");
+  StepResult load = TheGuest.Run("sh -c 'load-ata && sleep 1 && ls /dev/sda'", RunSeconds);
+  ASSERT_TRUE(load.Finished && load.Exit == 0) << load.Shown.Dump();
+
+  struct Case {
+    const char* Driver;
+    const char* Swap;  // how the guest gets from the previous driver to this one
+  } cases[] = {
+      {"ata_piix", nullptr},
+      {"pata_legacy", "sh -c 'rmmod ata_piix && load-ata pata_legacy all=1 && sleep 1 && ls /dev/sda'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Driver);
+    if (c.Swap) {
+      StepResult swap = TheGuest.Run(c.Swap, RunSeconds);
+      ASSERT_TRUE(swap.Finished && swap.Exit == 0) << swap.Shown.Dump();
+    }
+    StepResult r = TheGuest.Run("kestrow", RunSeconds);
+    ASSERT_TRUE(r.Finished) << r.Shown.Dump();
+    int row = r.Shown.Find("kestrow: ");
+    ASSERT_GE(row, 0) << r.Shown.Dump();
+    EXPECT_EQ(r.Shown.Line(row), std::string("kestrow: I/O ports 01F0h-01F7h are in use by the kernel driver ") +
+                                     c.Driver + ": unload it first (modprobe -r " + c.Driver + ")");
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_TRUE(r.TtySame);
+    ExpectSectorZeroReadable();
+  }
+
+  StepResult unload = TheGuest.Run("sh -c 'rmmod pata_legacy sd_mod && ! grep -q pata_legacy /proc/ioports'", RunSeconds);
+  EXPECT_TRUE(unload.Finished && unload.Exit == 0) << unload.Shown.Dump();
+}
+
+}  // namespace

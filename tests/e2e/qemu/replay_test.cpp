@@ -1,0 +1,44 @@
+// The replay build against a capture of the same guest: kestrow-capture
+// writes QUINDAX.IDE from QEMU's drives, and kestrow-replay lists them from
+// the file.
+#include "e2e_guest.h"
+
+namespace {
+
+constexpr double RunSeconds = 90;
+
+TEST(E2eReplay, CaptureWritesTheGuestsDrives) {
+  REQUIRE_GUEST_WITH("kestrow-capture");
+  StepResult cap = TheGuest.Run("sh -c 'rm -f QUINDAX.IDE; kestrow-capture && wc -c < QUINDAX.IDE'", RunSeconds);
+  ASSERT_TRUE(cap.Finished) << cap.Shown.Dump();
+  EXPECT_EQ(cap.Exit, 0) << cap.Shown.Dump();
+  // One record per base port, the highest 1F0h: 497 records of 1651 bytes.
+  EXPECT_GE(cap.Shown.FindLine("Captured 2 drives into QUINDAX.IDE: 497 records, 820547 bytes."), 0)
+      << cap.Shown.Dump();
+  EXPECT_GE(cap.Shown.Find("820547"), 0) << "wc -c of the file\n" << cap.Shown.Dump();
+  for (const char* line : {"01F0h/0  record 496  KESTROW PRIMARY MASTER (KSN-PM-0001)  thresholds read, data read",
+                           "0100h/0  record 256  KESTROW ISA DISK 100H (KSN-ISA-0005)  thresholds read, data read"})
+    EXPECT_GE(cap.Shown.FindLine(line), 0) << line << "\n" << cap.Shown.Dump();
+}
+
+// Runs on the file the capture above left in the guest's working folder.
+TEST(E2eReplay, ReplayBuildListsTheCapturedDrives) {
+  REQUIRE_GUEST_WITH("kestrow-replay");
+  TheGuest.Start("kestrow-replay");
+  Screen s;
+  ASSERT_TRUE(TheGuest.WaitFor("Select drive", RunSeconds, &s)) << s.Dump();
+  // Both positions of the primary channel answer from record 496, and the
+  // probe at 100h from record 256.
+  ExpectRows(s, 0, {"\\11\\Kestrow v1.0", "", "\\15\\Please wait..."});
+  for (const char* line : {" 1) 01F0h/0. KESTROW PRIMARY MASTER (KSN-PM-0001)",
+                           " 2) 01F0h/0. KESTROW PRIMARY MASTER (KSN-PM-0001)",
+                           "0100h/0. KESTROW ISA DISK 100H (KSN-ISA-0005)"})
+    EXPECT_GE(s.FindLine(line), 0) << line << "\n" << s.Dump();
+  TheGuest.TypeLine("1");
+  StepResult r = TheGuest.Finish(RunSeconds);
+  ASSERT_TRUE(r.Finished) << r.Shown.Dump();
+  EXPECT_GE(r.Shown.Find("Enable/disable Automatic Off-line subcommand is not supported !"), 0) << r.Shown.Dump();
+  EXPECT_EQ(r.Exit, 0);
+}
+
+}  // namespace
