@@ -2,9 +2,6 @@
 // on the legacy primary channel and at port 100h, the spinner for the
 // silent secondary channel, the drive choice up to QEMU's missing off-line
 // capability, invalid answers, Ctrl+C, and a run without root.
-#include <chrono>
-#include <utility>
-#include <vector>
 
 #include "e2e_guest.h"
 
@@ -21,36 +18,23 @@ const char* const Prompt = "\\2\\Select drive (any other=exit): ";
 
 std::string PromptWith(const std::string& typed) { return std::string(Prompt) + "\\7\\" + typed; }
 
-// Waits for the drive prompt of a kestrow just started, watching the first
-// column under slot 2's line: the silent slots 3 and 4 turn the spinner
-// there before slot 5's line overwrites it. Returns the (character,
-// attribute) pairs seen there, in order, without repeats.
-std::vector<std::pair<char32_t, uint8_t>> WatchProbe(Screen& last) {
-  std::vector<std::pair<char32_t, uint8_t>> seen;
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(RunSeconds));
-  while (std::chrono::steady_clock::now() < end) {
-    last = TheGuest.Capture();
-    if (last.Text(0) != "Kestrow v1.0") continue;  // not yet started on the clean screen
-    const ScreenCell& cell = last.Cells[5][0];
-    if (cell.Ch != U' ' && (seen.empty() || seen.back() != std::make_pair(cell.Ch, cell.Attr)))
-      seen.emplace_back(cell.Ch, cell.Attr);
-    if (last.Find("Select drive") >= 0) break;
-  }
-  return seen;
-}
-
 TEST(E2eKestrow, ListsTheQemuDrivesAndTurnsTheSpinnerForSilentSlots) {
   REQUIRE_GUEST_WITH("kestrow");
+  TheGuest.StartRecording();
   TheGuest.Start("kestrow");
   Screen s;
-  std::vector<std::pair<char32_t, uint8_t>> spinner = WatchProbe(s);
-  ASSERT_GE(s.Find("Select drive"), 0) << s.Dump();
+  ASSERT_TRUE(TheGuest.WaitFor("Select drive", RunSeconds, &s)) << s.Dump();
+  // A terminal on the way to tmux (QEMU's stdio keeps output processing)
+  // puts a CR before each LF; that one is not the program's.
+  std::string stream = StreamMarkup(TheGuest.StopRecording());
+  for (size_t at; (at = stream.find("<CR><CR><LF>")) != std::string::npos;) stream.erase(at, 4);
   ExpectRows(s, 0, {Banner, "", PleaseWait, Slot1, Slot2, Slot5, "", Prompt});
   // Slot 3 (the ATAPI drive aborts IDENTIFY) and slot 4 (no drive) each
-  // show one phase; slot 5's line then covers the column.
-  std::vector<std::pair<char32_t, uint8_t>> want = {{U'|', 12}, {U'/', 12}};
-  EXPECT_EQ(spinner, want);
-  TheGuest.TypeLine("9");  // a silent number: ends the run
+  // turn the spinner once after their time-out, in the first column under
+  // slot 2's line; slot 5's line then overwrites it. The '/' stands only for
+  // the moment slot 5 takes to answer, so the stream shows it, not the screen.
+  EXPECT_NE(stream.find("KSN-PS-0002\\2\\)<CR><LF>\\12\\|<BS>/<BS>\\7\\ 5) "), std::string::npos) << stream;
+  TheGuest.TypeLine("9");  // a number without a drive: ends the run
   StepResult r = TheGuest.Finish(RunSeconds);
   ASSERT_TRUE(r.Finished) << r.Shown.Dump();
   EXPECT_EQ(r.Exit, 0);
@@ -94,6 +78,8 @@ TEST(E2eKestrow, CtrlCAtTheDrivePromptEndsWith255AndRestoresTheTerminal) {
   TheGuest.Start("kestrow");
   ASSERT_TRUE(TheGuest.WaitFor("Select drive", RunSeconds));
   TheGuest.Type("2");
+  // Ctrl+C empties the keyboard: let the 2 reach the line editor first.
+  ASSERT_TRUE(TheGuest.WaitFor("exit): 2", RunSeconds));
   TheGuest.Key("C-c");
   StepResult r = TheGuest.Finish(RunSeconds);
   ASSERT_TRUE(r.Finished) << r.Shown.Dump();
@@ -104,11 +90,13 @@ TEST(E2eKestrow, CtrlCAtTheDrivePromptEndsWith255AndRestoresTheTerminal) {
 
 TEST(E2eKestrow, WithoutRootThePortsAreRefusedInOneLine) {
   REQUIRE_GUEST_WITH("kestrow");
-  StepResult r = TheGuest.Run("setpriv --reuid=1000 --regid=1000 --clear-groups kestrow", RunSeconds);
+  StepResult r = TheGuest.Run("su user -c kestrow", RunSeconds);
   ASSERT_TRUE(r.Finished) << r.Shown.Dump();
-  int row = r.Shown.Find("kestrow: ");
-  ASSERT_GE(row, 0) << r.Shown.Dump();
-  EXPECT_EQ(r.Shown.Line(row), "kestrow: no access to I/O ports 01F0h-01F7h: Operation not permitted (run as root)");
+  // Discovery's probe at 100h is the first port access of a run.
+  ExpectRows(r.Shown, 0, {Banner, ""});
+  EXPECT_EQ(r.Shown.FindLine("kestrow: "),
+            "kestrow: no access to I/O ports 0100h-0107h: Operation not permitted (run as root)")
+      << r.Shown.Dump();
   EXPECT_EQ(r.Exit, 1);
   EXPECT_TRUE(r.TtySame);
 }

@@ -1,6 +1,8 @@
 // The driver guard in a real kernel: once the kernel's ATA drivers own the
 // IDE channels, kestrow refuses before touching a port, and the kernel's
 // disk keeps working. The drivers are unloaded again at the end.
+#include <algorithm>
+
 #include "e2e_guest.h"
 
 namespace {
@@ -8,9 +10,11 @@ namespace {
 constexpr double RunSeconds = 90;
 
 void ExpectSectorZeroReadable() {
-  StepResult r = TheGuest.Run("dd if=/dev/sda bs=19 count=1 status=none", RunSeconds);
+  StepResult r = TheGuest.Run("sh -c 'dd if=/dev/sda bs=512 count=1 2>/dev/null | od -A n -t c -N 19'", RunSeconds);
   ASSERT_TRUE(r.Finished) << r.Shown.Dump();
-  EXPECT_EQ(r.Shown.Text(0).rfind(SectorZeroMark, 0), 0u) << r.Shown.Dump();
+  std::string shown = r.Shown.Text(0) + r.Shown.Text(1);  // od puts 16 bytes on a line
+  shown.erase(std::remove(shown.begin(), shown.end(), ' '), shown.end());
+  EXPECT_EQ(shown, SectorZeroMark) << r.Shown.Dump();
   EXPECT_EQ(r.Exit, 0);
 }
 
@@ -34,10 +38,9 @@ TEST(E2eDriverGuard, KestrowRefusesChannelsThatAKernelDriverOwns) {
     }
     StepResult r = TheGuest.Run("kestrow", RunSeconds);
     ASSERT_TRUE(r.Finished) << r.Shown.Dump();
-    int row = r.Shown.Find("kestrow: ");
-    ASSERT_GE(row, 0) << r.Shown.Dump();
-    EXPECT_EQ(r.Shown.Line(row), std::string("kestrow: I/O ports 01F0h-01F7h are in use by the kernel driver ") +
-                                     c.Driver + ": unload it first (modprobe -r " + c.Driver + ")");
+    EXPECT_EQ(r.Shown.FindLine("kestrow: "), std::string("kestrow: I/O ports 01F0h-01F7h are in use by the kernel driver ") +
+                                     c.Driver + ": unload it first (modprobe -r " + c.Driver + ")")
+        << r.Shown.Dump();
     EXPECT_EQ(r.Exit, 1);
     EXPECT_TRUE(r.TtySame);
     ExpectSectorZeroReadable();

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <thread>
 
@@ -107,7 +108,7 @@ bool Guest::Boot(std::string& error) {
     return false;
   }
 
-  for (const char* name : {"kestrow", "kestrow-replay", "kestrow-capture", "kestrow-rig-probe"}) {
+  for (const char* name : {"kestrow", "kestrow-replay", "kestrow-capture", "kestrow-rig-probe", "kestrow-bench-probe"}) {
     std::string p = binDir_ + "/" + name;
     if (fs::exists(p)) programs_.push_back(p);
   }
@@ -193,7 +194,31 @@ void Guest::TypeLine(const std::string& text) {
 Screen Guest::Capture() {
   std::string out;
   RunProgram(Tmux({"capture-pane", "-p", "-e", "-t", "guest"}), &out);
-  return ParseCapture(out);
+  Screen s = ParseCapture(out);
+  RunProgram(Tmux({"capture-pane", "-p", "-J", "-t", "guest"}), &out);
+  size_t start = 0;
+  while (start < out.size()) {
+    size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    std::string line = out.substr(start, end - start);
+    line.erase(line.find_last_not_of(' ') + 1);
+    s.Joined.push_back(line);
+    start = end + 1;
+  }
+  return s;
+}
+
+void Guest::StartRecording() {
+  std::string file = cacheDir_ + "/console.rec";
+  fs::remove(file);
+  RunProgram(Tmux({"pipe-pane", "-o", "-t", "guest", "cat > " + Quote(file)}));
+}
+
+std::string Guest::StopRecording() {
+  RunProgram(Tmux({"pipe-pane", "-t", "guest"}));
+  Sleep(0.2);  // the cat behind the pipe writes out what it has
+  std::ifstream in(cacheDir_ + "/console.rec", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 bool Guest::PaneDead() const {
@@ -232,7 +257,15 @@ bool Guest::WaitFor(const std::string& needle, double seconds, Screen* last) {
 
 static int StepNumber = 0;
 
-void Guest::Start(const std::string& command) { TypeLine("KSTEP=" + std::to_string(++StepNumber) + " run " + command); }
+void Guest::Start(const std::string& command) {
+  // The step begins once "run" has cleared the screen, taking the previous
+  // step's exit line with it: until then the old screen is still shown.
+  std::string previous = "[" + std::to_string(StepNumber) + ": exit ";
+  TypeLine("KSTEP=" + std::to_string(++StepNumber) + " run " + command);
+  if (StepNumber == 1) return;
+  double end = Now() + 30;
+  while (Capture().Find(previous) >= 0 && Now() < end) Sleep(0.02);
+}
 
 StepResult Guest::Finish(double seconds) {
   StepResult result;

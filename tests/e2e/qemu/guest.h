@@ -49,6 +49,11 @@ class Guest {
   void Key(const std::string& key);
 
   Screen Capture();
+
+  // Records every byte the console receives from now on (tmux pipe-pane)
+  // until StopRecording, which returns them.
+  void StartRecording();
+  std::string StopRecording();
   // Polls the screen until it shows needle or the time runs out.
   bool WaitFor(const std::string& needle, double seconds, Screen* last = nullptr);
 

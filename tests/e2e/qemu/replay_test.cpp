@@ -13,12 +13,12 @@ TEST(E2eReplay, CaptureWritesTheGuestsDrives) {
   ASSERT_TRUE(cap.Finished) << cap.Shown.Dump();
   EXPECT_EQ(cap.Exit, 0) << cap.Shown.Dump();
   // One record per base port, the highest 1F0h: 497 records of 1651 bytes.
-  EXPECT_GE(cap.Shown.FindLine("Captured 2 drives into QUINDAX.IDE: 497 records, 820547 bytes."), 0)
+  EXPECT_NE(cap.Shown.FindLine("Captured 2 drives into QUINDAX.IDE: 497 records, 820547 bytes."), "")
       << cap.Shown.Dump();
   EXPECT_GE(cap.Shown.Find("820547"), 0) << "wc -c of the file\n" << cap.Shown.Dump();
   for (const char* line : {"01F0h/0  record 496  KESTROW PRIMARY MASTER (KSN-PM-0001)  thresholds read, data read",
                            "0100h/0  record 256  KESTROW ISA DISK 100H (KSN-ISA-0005)  thresholds read, data read"})
-    EXPECT_GE(cap.Shown.FindLine(line), 0) << line << "\n" << cap.Shown.Dump();
+    EXPECT_NE(cap.Shown.FindLine(line), "") << line << "\n" << cap.Shown.Dump();
 }
 
 // Runs on the file the capture above left in the guest's working folder.
@@ -33,7 +33,7 @@ TEST(E2eReplay, ReplayBuildListsTheCapturedDrives) {
   for (const char* line : {" 1) 01F0h/0. KESTROW PRIMARY MASTER (KSN-PM-0001)",
                            " 2) 01F0h/0. KESTROW PRIMARY MASTER (KSN-PM-0001)",
                            "0100h/0. KESTROW ISA DISK 100H (KSN-ISA-0005)"})
-    EXPECT_GE(s.FindLine(line), 0) << line << "\n" << s.Dump();
+    EXPECT_NE(s.FindLine(line), "") << line << "\n" << s.Dump();
   TheGuest.TypeLine("1");
   StepResult r = TheGuest.Finish(RunSeconds);
   ASSERT_TRUE(r.Finished) << r.Shown.Dump();

@@ -74,6 +74,41 @@ char32_t Cp437(uint8_t b) {
   return U'\uFFFD';
 }
 
+// Takes the next character of terminal output at text[i], applying any
+// CSI sequences before it to pen (SGR) or skipping them. False at the end.
+bool NextChar(const std::string& text, size_t& i, Pen& pen, char32_t& c) {
+  while (i < text.size()) {
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b == 0x1B && i + 1 < text.size() && text[i + 1] == '[') {
+      size_t j = i + 2;
+      std::vector<int> params;
+      int value = -1;
+      while (j < text.size() && ((text[j] >= '0' && text[j] <= '9') || text[j] == ';' || text[j] == '?')) {
+        if (text[j] == ';') {
+          params.push_back(value < 0 ? 0 : value);
+          value = -1;
+        } else if (text[j] != '?') {
+          value = (value < 0 ? 0 : value * 10) + (text[j] - '0');
+        }
+        ++j;
+      }
+      if (value >= 0 || !params.empty()) params.push_back(value < 0 ? 0 : value);
+      if (j < text.size() && text[j] == 'm') ApplySgr(pen, params);
+      i = j + 1;
+      continue;
+    }
+    size_t len = 1;
+    if (b < 0x80) c = b;
+    else if ((b & 0xE0) == 0xC0) c = b & 0x1F, len = 2;
+    else if ((b & 0xF0) == 0xE0) c = b & 0x0F, len = 3;
+    else c = b & 0x07, len = 4;
+    for (size_t k = 1; k < len && i + k < text.size(); ++k) c = (c << 6) | (text[i + k] & 0x3F);
+    i += len;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Screen ParseCapture(const std::string& capture) {
@@ -81,43 +116,39 @@ Screen ParseCapture(const std::string& capture) {
   Pen pen;
   int row = 0, col = 0;
   size_t i = 0;
-  while (i < capture.size() && row < Screen::Rows) {
-    unsigned char b = static_cast<unsigned char>(capture[i]);
-    if (b == 0x1B && i + 1 < capture.size() && capture[i + 1] == '[') {
-      size_t j = i + 2;
-      std::vector<int> params;
-      int value = -1;
-      while (j < capture.size() && ((capture[j] >= '0' && capture[j] <= '9') || capture[j] == ';')) {
-        if (capture[j] == ';') {
-          params.push_back(value < 0 ? 0 : value);
-          value = -1;
-        } else {
-          value = (value < 0 ? 0 : value * 10) + (capture[j] - '0');
-        }
-        ++j;
-      }
-      if (value >= 0 || !params.empty()) params.push_back(value < 0 ? 0 : value);
-      if (j < capture.size() && capture[j] == 'm') ApplySgr(pen, params);
-      i = j + 1;
-      continue;
-    }
-    if (b == '\n') {
+  char32_t c;
+  while (row < Screen::Rows && NextChar(capture, i, pen, c)) {
+    if (c == U'\n') {
       ++row;
       col = 0;
-      ++i;
-      continue;
+    } else if (col < Screen::Columns) {
+      screen.Cells[row][col++] = ScreenCell{c, pen.Attr()};
     }
-    char32_t c;
-    size_t len = 1;
-    if (b < 0x80) c = b;
-    else if ((b & 0xE0) == 0xC0) c = b & 0x1F, len = 2;
-    else if ((b & 0xF0) == 0xE0) c = b & 0x0F, len = 3;
-    else c = b & 0x07, len = 4;
-    for (size_t k = 1; k < len && i + k < capture.size(); ++k) c = (c << 6) | (capture[i + k] & 0x3F);
-    i += len;
-    if (col < Screen::Columns) screen.Cells[row][col++] = ScreenCell{c, pen.Attr()};
   }
   return screen;
+}
+
+std::string StreamMarkup(const std::string& raw) {
+  std::string out;
+  Pen pen;
+  int attr = -1;
+  size_t i = 0;
+  char32_t c;
+  while (NextChar(raw, i, pen, c)) {
+    if (c == U'\r') out += "<CR>";
+    else if (c == U'\n') out += "<LF>";
+    else if (c == 0x08) out += "<BS>";
+    else if (c < 0x20) out += "<" + std::to_string(static_cast<int>(c)) + ">";
+    else {
+      if (pen.Attr() != attr) {
+        attr = pen.Attr();
+        out += "\\" + std::to_string(attr) + "\\";
+      }
+      if (c == U'\\') out += "\\\\";
+      else AppendUtf8(out, c);
+    }
+  }
+  return out;
 }
 
 std::string Screen::Text(int row) const {
@@ -149,15 +180,6 @@ std::string Screen::Dump() const {
   std::ostringstream out;
   for (int r = 0; r < Rows; ++r) out << (r < 10 ? " " : "") << r << "|" << Markup(r) << "\n";
   return out.str();
-}
-
-std::string Screen::Line(int row) const {
-  std::string out;
-  for (; row < Rows; ++row) {
-    out += Text(row);
-    if (Cells[row][Columns - 1].Ch == U' ') break;
-  }
-  return out;
 }
 
 int Screen::Find(const std::string& needle) const {
@@ -199,8 +221,8 @@ bool RowMatches(const Screen& screen, int row, const std::string& markup) {
   return true;
 }
 
-int Screen::FindLine(const std::string& needle) const {
-  for (int r = 0; r < Rows; ++r)
-    if (Line(r).find(needle) != std::string::npos) return r;
-  return -1;
+std::string Screen::FindLine(const std::string& needle) const {
+  for (const std::string& line : Joined)
+    if (line.find(needle) != std::string::npos) return line;
+  return {};
 }

@@ -23,13 +23,13 @@ struct Screen {
   std::string Markup(int row) const;
   // The whole screen as text, one row a line, for failure messages.
   std::string Dump() const;
-  // The text from row on, joining the rows that the terminal wrapped (a
-  // row filled to the last column continues on the next).
-  std::string Line(int row) const;
+  // The screen's lines as the terminal wrapped them, joined again (tmux
+  // capture-pane -J), trailing blanks removed; filled by Guest::Capture.
+  std::vector<std::string> Joined;
   // The first row whose text contains needle, or -1.
   int Find(const std::string& needle) const;
-  // The first row whose Line contains needle, or -1.
-  int FindLine(const std::string& needle) const;
+  // The first joined line that contains needle, or an empty text.
+  std::string FindLine(const std::string& needle) const;
 };
 
 // Parses capture-pane -e output. SGR colours map back to PC attributes:
@@ -37,6 +37,12 @@ struct Screen {
 // foregrounds (90-97, or bold with 30-37) set bit 3; default colours are
 // light grey on black.
 Screen ParseCapture(const std::string& capture);
+
+// A raw stream of terminal output (as tmux pipe-pane records it) in the
+// program's markup: printable characters with "\N\" where the attribute
+// changes, and the controls that act as <CR>, <LF> and <BS>. Shows what
+// was written even where later output covered it on the screen.
+std::string StreamMarkup(const std::string& raw);
 
 // The row that markup text stands for: "\N\" sets attribute N, "\\" is a
 // backslash, bytes are code page 437. Cells past the text are blanks.

@@ -15,6 +15,7 @@ if readelf -l "$busybox" 2>/dev/null | grep -q 'Requesting program interpreter';
 fi
 
 root=$(mktemp -d)
+chmod 755 "$root"
 trap 'rm -rf "$root"' EXIT
 mkdir -p "$root"/{bin,dev,proc,sys,tmp,root,work,etc,lib/modules/kestrow}
 cp "$busybox" "$root/bin/busybox"
@@ -22,7 +23,7 @@ for applet in $("$busybox" --list); do
   [ "$applet" = busybox ] || ln -s busybox "$root/bin/$applet"
 done
 install -m 755 "$here/guest/init" "$root/init"
-install -m 755 "$here/guest/run" "$here/guest/load-ata" "$root/bin/"
+install -m 755 "$here/guest/run" "$here/guest/load-ata" "$here/guest/cpu-sample" "$root/bin/"
 cp "$kernel"/modules/*.ko "$kernel/modules.order" "$root/lib/modules/kestrow/"
 for p in "$@"; do
   install -m 755 "$p" "$root/bin/"

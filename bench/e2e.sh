@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# The live program's timing in the QEMU guest. Usage: bench/e2e.sh [BUILD]
+set -euo pipefail
+build=${1:-build}
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "$build" && pwd)
+KESTROW_E2E_BIN=$build/bin KESTROW_E2E_CACHE=$build/e2e-cache KESTROW_E2E_RIG=$here/tests/e2e \
+  "$build/bench/e2e_bench"
