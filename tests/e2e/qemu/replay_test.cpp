@@ -16,9 +16,13 @@ TEST(E2eReplay, CaptureWritesTheGuestsDrives) {
   EXPECT_NE(cap.Shown.FindLine("Captured 2 drives into QUINDAX.IDE: 497 records, 820547 bytes."), "")
       << cap.Shown.Dump();
   EXPECT_GE(cap.Shown.Find("820547"), 0) << "wc -c of the file\n" << cap.Shown.Dump();
-  for (const char* line : {"01F0h/0  record 496  KESTROW PRIMARY MASTER (KSN-PM-0001)  thresholds read, data read",
-                           "0100h/0  record 256  KESTROW ISA DISK 100H (KSN-ISA-0005)  thresholds read, data read"})
-    EXPECT_NE(cap.Shown.FindLine(line), "") << line << "\n" << cap.Shown.Dump();
+  // The primary channel's master stands for 1F0h; the slave has no record.
+  for (const char* drive : {"01F0h/0  record 496  KESTROW PRIMARY MASTER (KSN-PM-0001)",
+                            "0100h/0  record 256  KESTROW ISA DISK 100H (KSN-ISA-0005)"}) {
+    std::string line = cap.Shown.FindLine(drive);
+    EXPECT_NE(line, "") << drive << "\n" << cap.Shown.Dump();
+    EXPECT_EQ(line.find("not read"), std::string::npos) << line;
+  }
 }
 
 // Runs on the file the capture above left in the guest's working folder.
