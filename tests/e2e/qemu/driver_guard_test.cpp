@@ -9,10 +9,12 @@ namespace {
 
 constexpr double RunSeconds = 90;
 
+// Sector 0 of the primary master, read through the kernel's driver, still
+// holds its mark.
 void ExpectSectorZeroReadable() {
-  StepResult r = TheGuest.Run("sh -c 'dd if=/dev/sda bs=512 count=1 2>/dev/null | od -A n -t c -N 19'", RunSeconds);
+  StepResult r = TheGuest.Run("sector0 'KESTROW MASTER'", RunSeconds);
   ASSERT_TRUE(r.Finished) << r.Shown.Dump();
-  std::string shown = r.Shown.Text(0) + r.Shown.Text(1);  // od puts 16 bytes on a line
+  std::string shown = r.Shown.Text(1) + r.Shown.Text(2);  // od puts 16 bytes on a line
   shown.erase(std::remove(shown.begin(), shown.end(), ' '), shown.end());
   EXPECT_EQ(shown, SectorZeroMark) << r.Shown.Dump();
   EXPECT_EQ(r.Exit, 0);
@@ -20,7 +22,7 @@ void ExpectSectorZeroReadable() {
 
 TEST(E2eDriverGuard, KestrowRefusesChannelsThatAKernelDriverOwns) {
   REQUIRE_GUEST_WITH("kestrow");
-  StepResult load = TheGuest.Run("sh -c 'load-ata && sleep 1 && ls /dev/sda'", RunSeconds);
+  StepResult load = TheGuest.Run("load-ata", RunSeconds);
   ASSERT_TRUE(load.Finished && load.Exit == 0) << load.Shown.Dump();
 
   struct Case {
@@ -28,7 +30,7 @@ TEST(E2eDriverGuard, KestrowRefusesChannelsThatAKernelDriverOwns) {
     const char* Swap;  // how the guest gets from the previous driver to this one
   } cases[] = {
       {"ata_piix", nullptr},
-      {"pata_legacy", "sh -c 'rmmod ata_piix && load-ata pata_legacy all=1 && sleep 1 && ls /dev/sda'"},
+      {"pata_legacy", "sh -c 'rmmod ata_piix && load-ata pata_legacy all=1'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Driver);

@@ -17,8 +17,8 @@
 namespace fs = std::filesystem;
 
 const std::vector<GuestDisk> GuestDisks = {
-    {"ide.0", 0, "KESTROW PRIMARY MASTER", "KSN-PM-0001", false},
-    {"ide.0", 1, "KESTROW PRIMARY SLAVE", "KSN-PS-0002", false},
+    {"ide.0", 0, "KESTROW MASTER DISK", "KSN-PM-0001", false},
+    {"ide.0", 1, "KESTROW SLAVE DISK", "KSN-PS-0002", false},
     {"ide.1", 0, "", "", true},
     {"isaide.0", 0, "KESTROW ISA DISK 100H", "KSN-ISA-0005", false},
 };

@@ -17,7 +17,7 @@ TEST(E2eReplay, CaptureWritesTheGuestsDrives) {
       << cap.Shown.Dump();
   EXPECT_GE(cap.Shown.Find("820547"), 0) << "wc -c of the file\n" << cap.Shown.Dump();
   // The primary channel's master stands for 1F0h; the slave has no record.
-  for (const char* drive : {"01F0h/0  record 496  KESTROW PRIMARY MASTER (KSN-PM-0001)",
+  for (const char* drive : {"01F0h/0  record 496  KESTROW MASTER DISK (KSN-PM-0001)",
                             "0100h/0  record 256  KESTROW ISA DISK 100H (KSN-ISA-0005)"}) {
     std::string line = cap.Shown.FindLine(drive);
     EXPECT_NE(line, "") << drive << "\n" << cap.Shown.Dump();
@@ -34,8 +34,8 @@ TEST(E2eReplay, ReplayBuildListsTheCapturedDrives) {
   // Both positions of the primary channel answer from record 496, and the
   // probe at 100h from record 256.
   ExpectRows(s, 0, {"\\11\\Kestrow v1.0", "", "\\15\\Please wait..."});
-  for (const char* line : {" 1) 01F0h/0. KESTROW PRIMARY MASTER (KSN-PM-0001)",
-                           " 2) 01F0h/0. KESTROW PRIMARY MASTER (KSN-PM-0001)",
+  for (const char* line : {" 1) 01F0h/0. KESTROW MASTER DISK (KSN-PM-0001)",
+                           " 2) 01F0h/0. KESTROW MASTER DISK (KSN-PM-0001)",
                            "0100h/0. KESTROW ISA DISK 100H (KSN-ISA-0005)"})
     EXPECT_NE(s.FindLine(line), "") << line << "\n" << s.Dump();
   TheGuest.TypeLine("1");

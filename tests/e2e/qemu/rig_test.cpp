@@ -11,7 +11,7 @@ TEST(E2eRig, PortBackendReadsIdentifyFromQemuDisk) {
   ASSERT_TRUE(r.Finished) << r.Shown.Dump();
   ExpectRows(r.Shown, 0,
              {"\\14\\rig\\2\\ probe \\15\\01F0h/0", "status after select 50h", "status after IDENTIFY 58h",
-              "model [KESTROW PRIMARY MASTER                  ]", "type a line: hello", "got [hello]"});
+              "model [KESTROW MASTER DISK                     ]", "type a line: hello", "got [hello]"});
   EXPECT_EQ(r.Exit, 7);
   EXPECT_TRUE(r.TtySame);
 }

@@ -23,7 +23,7 @@ for applet in $("$busybox" --list); do
   [ "$applet" = busybox ] || ln -s busybox "$root/bin/$applet"
 done
 install -m 755 "$here/guest/init" "$root/init"
-install -m 755 "$here/guest/run" "$here/guest/load-ata" "$here/guest/cpu-sample" "$root/bin/"
+install -m 755 "$here/guest/run" "$here/guest/load-ata" "$here/guest/cpu-sample" "$here/guest/sector0" "$root/bin/"
 cp "$kernel"/modules/*.ko "$kernel/modules.order" "$root/lib/modules/kestrow/"
 for p in "$@"; do
   install -m 755 "$p" "$root/bin/"
