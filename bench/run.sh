@@ -7,3 +7,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # The dialogue's timing on the real-time clock: the probe against the floor
 # its time-outs set, and the CPU spent waiting for the operator.
 python3 "$here/dialogue_timing.py" "$build/bin/kestrow-sim"
+
+# The live program in the QEMU guest: the probe per silent position against
+# 33 ticks, and the CPU kestrow takes at the drive prompt.
+"$here/e2e.sh" "$build"
