@@ -46,6 +46,17 @@ TEST(E2eDriverGuard, KestrowRefusesChannelsThatAKernelDriverOwns) {
     EXPECT_EQ(r.Exit, 1);
     EXPECT_TRUE(r.TtySame);
     ExpectSectorZeroReadable();
+    if (std::string(c.Driver) == "ata_piix") {
+      // The guard covers blocks above 3FFh too: ata_piix holds the IDE
+      // function's bus-master registers.
+      StepResult high = TheGuest.Run("kestrow-rig-probe read c042", RunSeconds);
+      ASSERT_TRUE(high.Finished) << high.Shown.Dump();
+      EXPECT_EQ(high.Shown.FindLine("kestrow: "),
+                "kestrow: I/O ports C040h-C047h are in use by the kernel driver ata_piix: unload it first "
+                "(modprobe -r ata_piix)")
+          << high.Shown.Dump();
+      EXPECT_EQ(high.Exit, 1);
+    }
   }
 
   StepResult unload = TheGuest.Run("sh -c 'rmmod pata_legacy sd_mod && ! grep -q pata_legacy /proc/ioports'", RunSeconds);

@@ -15,3 +15,20 @@ TEST(E2eRig, PortBackendReadsIdentifyFromQemuDisk) {
   EXPECT_EQ(r.Exit, 7);
   EXPECT_TRUE(r.TtySame);
 }
+
+// A block above 3FFh goes through iopl(3): here the IDE function's
+// bus-master registers at C040h (its BAR4 on this machine; a read of the
+// status register there is harmless). Without root it is refused.
+TEST(E2eRig, BlockAbove3FFhIsReachedAsRootOnly) {
+  REQUIRE_GUEST_WITH("kestrow-rig-probe");
+  StepResult root = TheGuest.Run("kestrow-rig-probe read c042", 30);
+  ASSERT_TRUE(root.Finished) << root.Shown.Dump();
+  EXPECT_EQ(root.Shown.Text(0).rfind("C042h: ", 0), 0u) << root.Shown.Dump();
+  EXPECT_EQ(root.Exit, 0);
+  StepResult user = TheGuest.Run("su user -c 'kestrow-rig-probe read c042'", 30);
+  ASSERT_TRUE(user.Finished) << user.Shown.Dump();
+  EXPECT_EQ(user.Shown.FindLine("kestrow: "),
+            "kestrow: no access to I/O ports C040h-C047h: Operation not permitted (run as root)")
+      << user.Shown.Dump();
+  EXPECT_EQ(user.Exit, 1);
+}

@@ -1,6 +1,7 @@
-// A small static program for bringing up the test guest before kestrow
-// itself is there: coloured output, a typed line, and one IDENTIFY DEVICE
-// through the live port backend at the given command block.
+// A small static program for the test guest: coloured output, a typed line,
+// and one IDENTIFY DEVICE through the live port backend at the given command
+// block ("kestrow-rig-probe [BASE [UNIT]]"); or one byte read through the
+// backend ("kestrow-rig-probe read PORT"), for blocks that hold no drive.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,11 @@
 #include "platform/ports.h"
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "read") == 0) {
+    unsigned port = std::strtoul(argv[2], nullptr, 16);
+    std::printf("%04Xh: %02Xh\n", port, PortReadByte(port));
+    return 0;
+  }
   unsigned base = argc > 1 ? std::strtoul(argv[1], nullptr, 16) : 0x1F0;
   unsigned unit = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 0;
   std::printf("\x1b[93mrig\x1b[32m probe \x1b[97m%04Xh/%u\x1b[0m\n", base, unit);
