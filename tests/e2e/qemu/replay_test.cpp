@@ -31,13 +31,23 @@ TEST(E2eReplay, ReplayBuildListsTheCapturedDrives) {
   TheGuest.Start("kestrow-replay");
   Screen s;
   ASSERT_TRUE(TheGuest.WaitFor("Select drive", RunSeconds, &s)) << s.Dump();
-  // Both positions of the primary channel answer from record 496, and the
-  // probe at 100h from record 256.
-  ExpectRows(s, 0, {"\\11\\Kestrow v1.0", "", "\\15\\Please wait..."});
-  for (const char* line : {" 1) 01F0h/0. KESTROW MASTER DISK (KSN-PM-0001)",
-                           " 2) 01F0h/0. KESTROW MASTER DISK (KSN-PM-0001)",
-                           "0100h/0. KESTROW ISA DISK 100H (KSN-ISA-0005)"})
-    EXPECT_NE(s.FindLine(line), "") << line << "\n" << s.Dump();
+  // Both positions of the primary channel answer from record 496 (the
+  // master's, with its port and unit), the secondary's from record 368,
+  // which lies inside the file and is all zeros (no "no drive" in the
+  // format: a port of 0000h and NUL texts), and the probe at 100h from
+  // record 256.
+  ExpectRows(s, 0,
+             {"\\11\\Kestrow v1.0", "", "\\15\\Please wait...",
+              "\\7\\ 1) \\14\\01F0h\\2\\/\\14\\0\\2\\. \\15\\KESTROW MASTER DISK\\2\\ (\\14\\KSN-PM-0001\\2\\)",
+              "\\7\\ 2) \\14\\01F0h\\2\\/\\14\\0\\2\\. \\15\\KESTROW MASTER DISK\\2\\ (\\14\\KSN-PM-0001\\2\\)"});
+  for (int row : {5, 6}) {
+    std::string text = s.Text(row);
+    EXPECT_EQ(text.substr(0, 12), " " + std::to_string(row - 2) + ") 0000h/0.") << s.Dump();
+    EXPECT_EQ(text.back(), ')') << s.Dump();
+  }
+  ExpectRows(s, 7,
+             {"\\7\\ 5) \\14\\0100h\\2\\/\\14\\0\\2\\. \\15\\KESTROW ISA DISK 100H\\2\\ (\\14\\KSN-ISA-0005\\2\\)", "",
+              "\\2\\Select drive (any other=exit): "});
   TheGuest.TypeLine("1");
   StepResult r = TheGuest.Finish(RunSeconds);
   ASSERT_TRUE(r.Finished) << r.Shown.Dump();
