@@ -3,7 +3,6 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -106,8 +105,6 @@ IoportsCheck CheckIoportsTable(std::string_view table, uint32_t first, uint32_t 
     if (!claimed && entry.First <= last && entry.Last >= first && !IsNoDriver(entry.Name)) {
       claimed = true;
       check.Driver = std::string(entry.Name);
-      check.ClaimFirst = entry.First;
-      check.ClaimLast = entry.Last;
     }
   }
   if (!anyEntry) {

@@ -20,10 +20,8 @@ enum class IoportsVerdict {
 
 struct IoportsCheck {
   IoportsVerdict Verdict = IoportsVerdict::Unreadable;
-  std::string Driver;       // Claimed: the first driver entry that overlaps
-  uint32_t ClaimFirst = 0;  // Claimed: that entry's range
-  uint32_t ClaimLast = 0;
-  std::string Reason;       // Unreadable: what went wrong
+  std::string Driver;  // Claimed: the name of the first driver entry that overlaps
+  std::string Reason;  // Unreadable: what went wrong
 };
 
 // Checks the ports first..last (inclusive) against the text of the table.
