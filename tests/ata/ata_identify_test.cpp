@@ -137,9 +137,9 @@ TEST_F(AtaIdentify, FailuresZeroFillAfterTheFullLimit) {
     AtaStartup();
     if (c.AddChannel) SimAddChannel(c.Base);
     if (c.AddDrive) {
-      SimDriveSpec spec;
-      if (c.FaultOn) spec.Faults = {{SimAtaCommand::Identify, c.Fault}};
-      SimAddDrive(c.Base, 0, spec);
+      SimDriveSetup setup;
+      if (c.FaultOn) setup.Faults = {{SimAtaCommand::Identify, c.Fault}};
+      SimAddDrive(c.Base, 0, setup);
     }
     if (c.AddChannel) Machine.Ata.Channels.at(c.Base).ForcedStatus.assign(c.Statuses.begin(), c.Statuses.end());
     std::memset(&DriveRecord.Identify, 0xAA, 512);

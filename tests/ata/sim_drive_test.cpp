@@ -79,7 +79,7 @@ TEST_F(SimDriveTest, BusyLatencyAndCommandsWhileBusy) {
 TEST_F(SimDriveTest, SmartRulesOfTheDrive) {
   struct Case {
     const char* Name;
-    SimDriveSpec Spec;
+    SimDriveSetup Setup;
     uint8_t Sub;
     int Count;
     uint8_t Low;
@@ -104,7 +104,7 @@ TEST_F(SimDriveTest, SmartRulesOfTheDrive) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     SimReset();
-    SimDrive& d = SimAddDrive(B, 0, c.Spec);
+    SimDrive& d = SimAddDrive(B, 0, c.Setup);
     Smart(c.Sub, c.Count, c.Low);
     EXPECT_EQ(Status(), c.Status);
     EXPECT_EQ(Error(), c.Status == 0x51 ? 0x04 : 0x00);

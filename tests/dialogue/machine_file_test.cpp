@@ -53,12 +53,12 @@ TEST(MachineFile, PinnedExampleBuildsItsMachine) {
   EXPECT_EQ(drive->Identify[47], 0x8010);
   EXPECT_TRUE(drive->AutoOfflineCapable());
   EXPECT_FALSE(drive->AutoOfflineEnabled());
-  EXPECT_EQ(drive->Spec.BusyTicks, 1u);
-  ASSERT_EQ(drive->Spec.Faults.size(), 1u);
-  EXPECT_EQ(drive->Spec.Faults[0].Command, SimAtaCommand::AutoOffline);
-  EXPECT_EQ(drive->Spec.Faults[0].Result, SimFaultResult::Ignore);
-  EXPECT_EQ(drive->Spec.Faults[0].From, 1u);
-  EXPECT_EQ(drive->Spec.Faults[0].Until, 0u) << "no until: no end";
+  EXPECT_EQ(drive->Setup.BusyTicks, 1u);
+  ASSERT_EQ(drive->Setup.Faults.size(), 1u);
+  EXPECT_EQ(drive->Setup.Faults[0].Command, SimAtaCommand::AutoOffline);
+  EXPECT_EQ(drive->Setup.Faults[0].Result, SimFaultResult::Ignore);
+  EXPECT_EQ(drive->Setup.Faults[0].From, 1u);
+  EXPECT_EQ(drive->Setup.Faults[0].Until, 0u) << "no until: no end";
   EXPECT_EQ(Machine.Console.Cells[0][0].Attr, 7);
 }
 
@@ -75,8 +75,8 @@ TEST(MachineFile, DefaultsOfAnUnsaidDrive) {
   EXPECT_TRUE(drive->SmartEnabled);
   EXPECT_TRUE(drive->AutoOfflineCapable());
   EXPECT_FALSE(drive->AutoOfflineEnabled());
-  EXPECT_EQ(drive->Spec.BusyTicks, 0u);
-  EXPECT_TRUE(drive->Spec.Faults.empty());
+  EXPECT_EQ(drive->Setup.BusyTicks, 0u);
+  EXPECT_TRUE(drive->Setup.Faults.empty());
   EXPECT_FALSE(Machine.Pci.Bios.Present);
   EXPECT_TRUE(Machine.Multiplex.Answers.empty());
   EXPECT_EQ(Machine.Console.Cells[24][79].Attr, 30);

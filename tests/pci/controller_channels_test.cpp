@@ -167,9 +167,9 @@ TEST(ControllerChannels, SlotsFromControllers) {
 TEST(ControllerChannels, ExtraProbeUsesScratchBuffer) {
   FreshPciMachine();
   AtaStartup();
-  SimDriveSpec spec;
-  spec.Word47 = 0x8020;
-  SimAddDrive(0x100, 0, spec);
+  SimDriveSetup setup;
+  setup.Word47 = 0x8020;
+  SimAddDrive(0x100, 0, setup);
   DriveRecord.Identify.Bytes[0] = 0x5A;
   ScanDrives();
   ASSERT_EQ(DriveCount, 5);

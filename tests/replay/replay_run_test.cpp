@@ -57,7 +57,7 @@ const Captured Secondary{0x170, 1, "CAPTURED SECONDARY SLAVE", "CSS-0002", true,
 // A PC whose own drives differ from the file's, and the file.
 void ReplayMachine(const std::vector<uint8_t>& file) {
   SimReset();
-  SimDriveSpec live;
+  SimDriveSetup live;
   live.Model = "LIVE DRIVE NOBODY ASKS";
   SimAddDrive(0x1F0, 0, live);
   SimAddDrive(0x1F0, 1, live);

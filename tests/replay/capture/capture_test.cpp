@@ -128,10 +128,10 @@ TEST(Capture, SendsOnlyIdentifyAndSmartEnableAndReads) {
 
 TEST(Capture, TakesTheSlaveWhenTheMasterIsSilentAndTheExtraPosition) {
   SimReset();
-  SimDriveSpec slave;
+  SimDriveSetup slave;
   slave.Model = "ONLY A SLAVE";
   SimAddDrive(0x170, 1, slave);
-  SimDriveSpec extra;
+  SimDriveSetup extra;
   extra.Model = "AT 100H";
   SimAddDrive(0x100, 0, extra);
   Machine.Pci.Bios.Present = true;  // discovery then probes 100h
@@ -152,7 +152,7 @@ TEST(Capture, TakesTheSlaveWhenTheMasterIsSilentAndTheExtraPosition) {
 TEST(Capture, ABlockThatCouldNotBeReadIsZeros) {
   SimReset();
   SimAddDrive(0x1F0, 0);
-  SimDriveSpec failing;
+  SimDriveSetup failing;
   failing.Faults = {{SimAtaCommand::SmartReadThresholds, SimFaultResult::Error, 1, 0}};
   SimAddDrive(0x170, 0, failing);
   CaptureDrives();

@@ -13,9 +13,9 @@ namespace {
 TEST(AtaIdentify, ProbesTheDriveWhenTheReplayFileNameIsEmpty) {
   SimReset();
   AtaStartup();
-  SimDriveSpec spec;
-  spec.Model = "LIVE MODEL";
-  SimAddDrive(0x1F0, 0, spec);
+  SimDriveSetup setup;
+  setup.Model = "LIVE MODEL";
+  SimAddDrive(0x1F0, 0, setup);
   PutReplayFile(TestFile(497));
   Machine.Files.Files[""] = SimFile{};  // even a file by the empty name is not looked at
 

@@ -33,20 +33,20 @@ const char* const DefaultMachineText = R"({
 namespace {
 
 // What the file describes, checked whole before anything reaches Machine.
-struct DriveSpec {
+struct DriveSetup {
   uint8_t Unit = 0;
-  SimDriveSpec Drive;  // texts not yet padded
+  SimDriveSetup Drive;  // texts not yet padded
 };
 
-struct ChannelSpec {
+struct ChannelSetup {
   uint16_t Base = 0;
-  std::vector<DriveSpec> Drives;
+  std::vector<DriveSetup> Drives;
 };
 
-struct MachineSpec {
+struct MachineSetup {
   std::optional<uint8_t> StartupAttribute;
   std::vector<std::pair<uint16_t, uint16_t>> Multiplex;
-  std::vector<ChannelSpec> Channels;
+  std::vector<ChannelSetup> Channels;
 };
 
 // A failure of the check: where in the file, and what is wrong there.
@@ -201,7 +201,7 @@ std::optional<Problem> ParseFault(const json& value, const std::string& place, S
   return std::nullopt;
 }
 
-std::optional<Problem> ParseDrive(const json& value, const std::string& place, DriveSpec& drive) {
+std::optional<Problem> ParseDrive(const json& value, const std::string& place, DriveSetup& drive) {
   if (auto p = ExpectObject(value, place)) return p;
   if (auto p = CheckKeys(value, place,
                          {"unit", "model", "serial", "firmware", "word47", "smart", "auto_offline", "busy_ticks", "faults"})) {
@@ -268,7 +268,7 @@ std::optional<Problem> ParseDrive(const json& value, const std::string& place, D
   return std::nullopt;
 }
 
-std::optional<Problem> ParseChannel(const json& value, const std::string& place, ChannelSpec& channel) {
+std::optional<Problem> ParseChannel(const json& value, const std::string& place, ChannelSetup& channel) {
   if (auto p = ExpectObject(value, place)) return p;
   if (auto p = CheckKeys(value, place, {"base", "drives"})) return p;
   uint64_t n = 0;
@@ -281,9 +281,9 @@ std::optional<Problem> ParseChannel(const json& value, const std::string& place,
     const json& drives = value.at("drives");
     if (auto p = ExpectArray(drives, at)) return p;
     for (size_t i = 0; i < drives.size(); ++i) {
-      DriveSpec drive;
+      DriveSetup drive;
       if (auto p = ParseDrive(drives[i], Item(at, i), drive)) return p;
-      for (const DriveSpec& other : channel.Drives) {
+      for (const DriveSetup& other : channel.Drives) {
         if (other.Unit == drive.Unit) {
           return Problem{Join(Item(at, i), "unit"), std::string("a second drive as ") + (drive.Unit ? "slave" : "master") +
                                                         " on this channel; a channel holds one master (0) and one slave (1)"};
@@ -295,7 +295,7 @@ std::optional<Problem> ParseChannel(const json& value, const std::string& place,
   return std::nullopt;
 }
 
-std::optional<Problem> ParseMachine(const json& root, MachineSpec& machine) {
+std::optional<Problem> ParseMachine(const json& root, MachineSetup& machine) {
   if (!root.is_object()) return Problem{"the top level", "must be a JSON object ({ ... })"};
   if (auto p = CheckKeys(root, "", {"startup_attribute", "multiplex", "pci_bios", "pci", "channels"})) return p;
   uint64_t n = 0;
@@ -320,9 +320,9 @@ std::optional<Problem> ParseMachine(const json& root, MachineSpec& machine) {
     const json& channels = root.at("channels");
     if (auto p = ExpectArray(channels, "channels")) return p;
     for (size_t i = 0; i < channels.size(); ++i) {
-      ChannelSpec channel;
+      ChannelSetup channel;
       if (auto p = ParseChannel(channels[i], Item("channels", i), channel)) return p;
-      for (const ChannelSpec& other : machine.Channels) {
+      for (const ChannelSetup& other : machine.Channels) {
         if (channel.Base < other.Base + 8 && other.Base < channel.Base + 8) {
           return Problem{Join(Item("channels", i), "base"), Hex(channel.Base) + " shares task-file ports with the channel at " +
                                                                 Hex(other.Base) + "; a channel occupies its base port and the seven after it"};
@@ -334,18 +334,18 @@ std::optional<Problem> ParseMachine(const json& root, MachineSpec& machine) {
   return std::nullopt;
 }
 
-void Install(const MachineSpec& spec) {
+void Install(const MachineSetup& setup) {
   // The console takes its attribute from the cell under the cursor: a screen
   // left blank in that attribute, as a DOS prompt in that colour leaves it.
-  if (spec.StartupAttribute) {
+  if (setup.StartupAttribute) {
     for (auto& row : Machine.Console.Cells) {
-      for (SimCell& cell : row) cell = SimCell{' ', *spec.StartupAttribute};
+      for (SimCell& cell : row) cell = SimCell{' ', *setup.StartupAttribute};
     }
   }
-  for (const auto& [function, answer] : spec.Multiplex) Machine.Multiplex.Answers[function] = answer;
-  for (const ChannelSpec& channel : spec.Channels) {
+  for (const auto& [function, answer] : setup.Multiplex) Machine.Multiplex.Answers[function] = answer;
+  for (const ChannelSetup& channel : setup.Channels) {
     SimAddChannel(channel.Base);
-    for (const DriveSpec& d : channel.Drives) SimAddDrive(channel.Base, d.Unit, d.Drive);
+    for (const DriveSetup& d : channel.Drives) SimAddDrive(channel.Base, d.Unit, d.Drive);
   }
 }
 
@@ -433,8 +433,8 @@ bool LoadMachineText(const std::string& text, std::string& error) {
     return false;
   }
 
-  MachineSpec spec;
-  if (auto p = ParseMachine(root, spec)) {
+  MachineSetup setup;
+  if (auto p = ParseMachine(root, setup)) {
     error = p->Place + ": " + p->What;
     return false;
   }
@@ -444,7 +444,7 @@ bool LoadMachineText(const std::string& text, std::string& error) {
     Machine.Pci = pciBefore;
     return false;
   }
-  Install(spec);
+  Install(setup);
   InstallPciControlBlocks();
   return true;
 }

@@ -31,16 +31,16 @@ void CheckText(const std::string& text, size_t length, const char* what) {
 }
 
 // IDENTIFY DEVICE data of a plain LBA disk of 1,000,000 sectors with SMART.
-std::array<uint16_t, 256> BuildIdentify(const SimDriveSpec& spec) {
+std::array<uint16_t, 256> BuildIdentify(const SimDriveSetup& setup) {
   std::array<uint16_t, 256> w{};
   w[0] = 0x0040;  // fixed disk
   w[1] = 992;     // cylinders, heads, sectors per track
   w[3] = 16;
   w[6] = 63;
-  PutText(w, 10, SimSerialLength, spec.Serial);
-  PutText(w, 23, SimFirmwareLength, spec.Firmware);
-  PutText(w, 27, SimModelLength, spec.Model);
-  w[47] = spec.Word47;
+  PutText(w, 10, SimSerialLength, setup.Serial);
+  PutText(w, 23, SimFirmwareLength, setup.Firmware);
+  PutText(w, 27, SimModelLength, setup.Model);
+  w[47] = setup.Word47;
   w[49] = 0x0300;  // LBA and DMA
   w[53] = 0x0007;
   w[60] = static_cast<uint16_t>(1000000 & 0xFFFF);
@@ -49,7 +49,7 @@ std::array<uint16_t, 256> BuildIdentify(const SimDriveSpec& spec) {
   w[82] = 0x4001;  // SMART feature set supported
   w[83] = 0x4000;
   w[84] = 0x4000;
-  w[85] = static_cast<uint16_t>(spec.SmartEnabled ? 0x4001 : 0x4000);  // bit 0: SMART enabled
+  w[85] = static_cast<uint16_t>(setup.SmartEnabled ? 0x4001 : 0x4000);  // bit 0: SMART enabled
   w[87] = 0x4000;
   SimSealIdentify(w);
   return w;
@@ -70,7 +70,7 @@ constexpr Attribute DefaultAttributes[] = {
     {194, 0x0022, 35, 45, 35, 0},     // temperature
 };
 
-std::array<uint8_t, 512> BuildSmartData(const SimDriveSpec& spec) {
+std::array<uint8_t, 512> BuildSmartData(const SimDriveSetup& setup) {
   std::array<uint8_t, 512> s{};
   PutWord(s, 0, 0x0010);  // data structure revision
   int at = 2;
@@ -84,11 +84,11 @@ std::array<uint8_t, 512> BuildSmartData(const SimDriveSpec& spec) {
   }
   // Off-line data collection status: last collection completed (02h), with
   // bit 7 for automatic collection.
-  s[SmartOfflineStatusOffset] = static_cast<uint8_t>(0x02 | (spec.AutoOfflineEnabled ? SmartOfflineAutoEnabled : 0x00));
+  s[SmartOfflineStatusOffset] = static_cast<uint8_t>(0x02 | (setup.AutoOfflineEnabled ? SmartOfflineAutoEnabled : 0x00));
   PutWord(s, 364, 600);  // seconds for an off-line collection
   // Capability: immediate off-line (bit 0), the automatic switch (bit 1),
   // self-tests (bits 3 and 4).
-  s[SmartOfflineCapabilityOffset] = static_cast<uint8_t>(0x19 | (spec.AutoOfflineCapable ? SmartOfflineAutoSupported : 0x00));
+  s[SmartOfflineCapabilityOffset] = static_cast<uint8_t>(0x19 | (setup.AutoOfflineCapable ? SmartOfflineAutoSupported : 0x00));
   PutWord(s, 368, 0x0003);  // saves attributes across power-down
   s[370] = 0x01;            // error logging
   s[372] = 2;               // short self-test, minutes
@@ -148,23 +148,23 @@ SimChannel& SimAddChannel(uint16_t base, uint16_t control) {
   return channel;
 }
 
-SimDrive& SimAddDrive(uint16_t base, uint8_t unit, const SimDriveSpec& spec) {
+SimDrive& SimAddDrive(uint16_t base, uint8_t unit, const SimDriveSetup& setup) {
   if (unit > 1) throw std::invalid_argument("unit " + std::to_string(unit) + " is neither 0 (master) nor 1 (slave)");
-  CheckText(spec.Model, SimModelLength, "the model");
-  CheckText(spec.Serial, SimSerialLength, "the serial number");
-  CheckText(spec.Firmware, SimFirmwareLength, "the firmware revision");
-  for (const SimFault& f : spec.Faults) {
+  CheckText(setup.Model, SimModelLength, "the model");
+  CheckText(setup.Serial, SimSerialLength, "the serial number");
+  CheckText(setup.Firmware, SimFirmwareLength, "the firmware revision");
+  for (const SimFault& f : setup.Faults) {
     if (f.From == 0) throw std::invalid_argument("a fault's \"from\" counts from 1");
     if (f.Until != 0 && f.Until < f.From) throw std::invalid_argument("a fault's \"until\" lies before its \"from\"");
   }
   SimChannel& channel = SimAddChannel(base);
   if (channel.Drives[unit]) throw std::invalid_argument("a drive is already attached there");
   SimDrive& d = channel.Drives[unit].emplace();
-  d.Spec = spec;
-  d.Identify = BuildIdentify(spec);
+  d.Setup = setup;
+  d.Identify = BuildIdentify(setup);
   d.Thresholds = BuildThresholds();
-  d.SmartData = BuildSmartData(spec);
-  d.SmartEnabled = spec.SmartEnabled;
+  d.SmartData = BuildSmartData(setup);
+  d.SmartEnabled = setup.SmartEnabled;
   return d;
 }
 

@@ -53,7 +53,7 @@ constexpr uint32_t SimTimeoutFaultTicks = 200;
 constexpr uint32_t SimErrorFaultTicks = 1;
 
 // What a drive is when it is built.
-struct SimDriveSpec {
+struct SimDriveSetup {
   // Any bytes; padded with blanks to 40, 20 and 8 characters as a drive does.
   std::string Model = "SIMULATED DISK";
   std::string Serial = "SIM00001";
@@ -78,8 +78,8 @@ enum class SimDrivePhase : uint8_t { Idle, Busy, Hung, DataOut };
 enum class SimCompletion : uint8_t { Normal, Abort, NoEffect, Ignored };
 
 struct SimDrive {
-  SimDriveSpec Spec;
-  // The drive's content, built from Spec; a test may change any of it.
+  SimDriveSetup Setup;
+  // The drive's content, built from Setup; a test may change any of it.
   std::array<uint16_t, 256> Identify{};  // words as delivered: text fields first character in the high byte
   std::array<uint8_t, 512> Thresholds{};
   std::array<uint8_t, 512> SmartData{};  // byte 362 bit 7: auto off-line on; byte 367 bit 1: capable
@@ -127,10 +127,10 @@ struct SimAtaBus {
 // Adds a channel (or returns the one there). Control 0 takes the usual
 // place: 10Eh for 100h, base + 206h otherwise.
 SimChannel& SimAddChannel(uint16_t base, uint16_t control = 0);
-// Builds a drive from spec at base/unit, adding the channel when missing.
+// Builds a drive from setup at base/unit, adding the channel when missing.
 // Throws std::invalid_argument for a unit above 1, a taken position or an
 // overlong text.
-SimDrive& SimAddDrive(uint16_t base, uint8_t unit, const SimDriveSpec& spec = {});
+SimDrive& SimAddDrive(uint16_t base, uint8_t unit, const SimDriveSetup& setup = {});
 SimDrive* SimFindDrive(uint16_t base, uint8_t unit);
 // The channel whose command block holds port, or nullptr.
 SimChannel* SimChannelAt(uint16_t port);

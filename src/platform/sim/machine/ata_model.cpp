@@ -33,7 +33,7 @@ SimAtaCommand Classify(uint8_t command, uint8_t features) {
 }
 
 const SimFault* FaultFor(const SimDrive& d, SimAtaCommand kind, uint32_t nth) {
-  for (const SimFault& f : d.Spec.Faults) {
+  for (const SimFault& f : d.Setup.Faults) {
     if (f.Command == kind && nth >= f.From && (f.Until == 0 || nth <= f.Until)) return &f;
   }
   return nullptr;
@@ -145,7 +145,7 @@ void StartCommand(SimChannel& ch, uint8_t command) {
   d->PendingSectorCount = ch.SectorCount;
   d->Completion = Refuses(*d, ch, kind) ? SimCompletion::Abort : SimCompletion::Normal;
   uint8_t busyStatus = StatusBusy;
-  uint64_t busyFine = uint64_t{d->Spec.BusyTicks} * SimFinePerTick;
+  uint64_t busyFine = uint64_t{d->Setup.BusyTicks} * SimFinePerTick;
   if (const SimFault* f = FaultFor(*d, kind, nth)) {
     switch (f->Result) {
       case SimFaultResult::Abort: d->Completion = SimCompletion::Abort; break;
