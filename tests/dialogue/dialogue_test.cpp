@@ -129,15 +129,19 @@ TEST(Dialogue, SpinnerPhaseCarriesAcrossFoundDrivesAndThePromptWipesIt) {
                                       R"(\12\Invalid selection !)"}));
 }
 
-TEST(Dialogue, SlotNumbersStandInTwoColumnsUpTo13) {
-  // Two RAID controllers give slots 5 to 12, port 100h slot 13. Drives on
-  // slots 1, 9, 10 and 13 only: the list has gaps, and 13 can be chosen.
-  const std::string machine = R"({ "pci_bios": { "last_bus": 0 },
+// Two RAID controllers give slots 5 to 12, port 100h slot 13; the machine
+// file goes on with its channels.
+const std::string ThirteenSlots = R"({ "pci_bios": { "last_bus": 0 },
       "pci": [ { "device": 1, "vendor_id": "1095h", "device_id": "3112h", "class": 1, "subclass": 4,
                  "bars": [ "C001h", "C009h", "C011h", "C019h" ] },
                { "device": 2, "vendor_id": "1095h", "device_id": "3114h", "class": 1, "subclass": 4,
                  "bars": [ "D001h", "D009h", "D011h", "D019h" ] } ],
-      "channels": [
+      "channels": [)";
+
+TEST(Dialogue, SlotNumbersStandInTwoColumnsUpTo13) {
+  // Drives on slots 1, 9, 10 and 13 only: the list has gaps, and 13 can be
+  // chosen.
+  const std::string machine = ThirteenSlots + R"(
         { "base": "1F0h", "drives": [ { "unit": 0, "model": "ONE", "serial": "1" } ] },
         { "base": "D000h", "drives": [ { "unit": 0, "model": "NINE", "serial": "9" },
                                        { "unit": 1, "model": "TEN", "serial": "10" } ] },
@@ -166,6 +170,22 @@ TEST(Dialogue, SlotNumbersStandInTwoColumnsUpTo13) {
                                             R"(\12\Invalid selection !)"}));
 }
 
+TEST(Dialogue, ADriveOnTheLastSlotAloneIsAList) {
+  // Twelve silent slots, then the drive at port 100h: the spinner turned
+  // twelve times and the drive's line overwrote it; the prompt follows.
+  Outcome run = RunMachine(ThirteenSlots + R"(
+        { "base": "100h", "drives": [ { "unit": 0, "model": "THIRTEEN", "serial": "13" } ] } ] })",
+                           "12\r");
+  EXPECT_EQ(run.ExitCode, 0);
+  ASSERT_EQ(DriveCount, 13);
+  const std::string turn = "|\b/\b-\b\\\b";
+  EXPECT_EQ(OutputAfter("Please wait...\r\n").substr(0, 3 * turn.size() + 4), turn + turn + turn + "13) ");
+  EXPECT_EQ(run.Screen, Join(Banner, {R"(13) \14\0100h\2\/\14\0\2\. \15\THIRTEEN\2\ (\14\13\2\))",
+                                      "",
+                                      R"(\2\Select drive (any other=exit): \7\12)",
+                                      "",
+                                      R"(\12\Invalid selection !)"}));
+}
 TEST(Dialogue, EveryBadAnswerAtTheDrivePromptIsRefused) {
   // Drives on slots 1 and 3; slot 2 is silent.
   const std::string machine = R"({ "channels": [
