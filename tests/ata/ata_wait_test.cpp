@@ -58,6 +58,7 @@ TEST_F(AtaWait, WaitCompleteCases) {
       {"81 ticks run out, before the second read", {0x80, 0x81}, {100, 181}, false, 1},
       {"the count wraps: E = 80 across 2^32", {0x80, 0x80, 0x50}, {0xFFFFFFF0u, 0x40}, true, 3},
       {"the count wraps: E = 81 across 2^32", {0x80}, {0xFFFFFFF0u, 0x41}, false, 1},
+      {"a reading before the start is E < 0, read signed: not run out", {0x80, 0x80, 0x50}, {100, 50}, true, 3},
   };
   for (const WaitCase& c : cases) {
     SCOPED_TRACE(c.Name);
