@@ -5,6 +5,8 @@
 #include "platform/keyboard.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -67,6 +69,35 @@ void PushSpecial(uint8_t scanCode) {
 
 enum class Got { Byte, Nothing, End };
 
+// Input readable (1), the time is up (0) or a signal came (-1, EINTR).
+int WaitForInput(int waitMs) {
+  pollfd p{Terminal.inputFd, POLLIN, 0};
+  return poll(&p, 1, waitMs);
+}
+
+// Waits as long as it takes for input or a Ctrl+C. SIGINT is held back
+// between the look at the break and the wait, and let in only inside the
+// wait: a Ctrl+C just before it would otherwise leave the wait for the next
+// key, however long that takes.
+int WaitForInputOrBreak() {
+  sigset_t interrupt, outside;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &interrupt, &outside);
+  int ready = 0;
+  if (BreakKeyPending) {
+    errno = EINTR;
+    ready = -1;
+  } else {
+    pollfd p{Terminal.inputFd, POLLIN, 0};
+    ready = ppoll(&p, 1, nullptr, &outside);
+  }
+  const int saved = errno;
+  pthread_sigmask(SIG_SETMASK, &outside, nullptr);
+  errno = saved;
+  return ready;
+}
+
 // The next input byte, waiting up to waitMs (-1 for as long as it takes).
 // Nothing on a time-out or a signal.
 Got NextByte(int waitMs, uint8_t& byte) {
@@ -75,23 +106,16 @@ Got NextByte(int waitMs, uint8_t& byte) {
     return Got::Byte;
   }
   if (Input.ended) return Got::End;
-  if (waitMs >= 0) {  // else the read itself waits
-    pollfd p{Terminal.inputFd, POLLIN, 0};
-    int ready = poll(&p, 1, waitMs);
-    if (ready == 0) return Got::Nothing;
-    if (ready < 0) {
-      if (errno == EINTR) return Got::Nothing;
-      Input.ended = true;
-      return Got::End;
-    }
+  int ready = waitMs >= 0 ? WaitForInput(waitMs) : WaitForInputOrBreak();
+  if (ready == 0) return Got::Nothing;
+  if (ready < 0) {
+    if (errno == EINTR) return Got::Nothing;
+    Input.ended = true;
+    return Got::End;
   }
   ssize_t n = read(Terminal.inputFd, Input.bytes, sizeof Input.bytes);
-  if (n < 0 && errno == EAGAIN && waitMs < 0) {
-    // Left non-blocking by whoever shares the descriptor: wait here instead.
-    pollfd p{Terminal.inputFd, POLLIN, 0};
-    poll(&p, 1, -1);
-    return Got::Nothing;
-  }
+  // EAGAIN: left non-blocking by whoever shares the descriptor, and another
+  // reader was quicker; the caller waits again.
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return Got::Nothing;
   if (n <= 0) {
     Input.ended = true;
