@@ -167,8 +167,25 @@ JobEvent PtySession::WaitEvent(int timeoutMs) {
   event.kind = pendingEvents_[0];
   std::memcpy(&event.status, pendingEvents_.data() + 1, sizeof event.status);
   pendingEvents_.erase(0, recordSize);
-  if (event.kind == 'E') Pump(50);  // the last output
+  if (event.kind == 'E') DrainOutput();
   return event;
+}
+
+// What the job wrote may still be on its way through the terminal when its
+// end is reported. A mark written to the slave side travels behind it on the
+// same queue: once the mark is read, everything before it is in.
+void PtySession::DrainOutput() {
+  static const std::string mark = "[pty drained]";
+  const size_t from = output_.size();
+  WriteAll(slave_, mark.data(), mark.size());
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  size_t at;
+  while ((at = output_.find(mark, from)) == std::string::npos) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    Pump(static_cast<int>(left.count()));
+  }
+  output_.erase(at, mark.size());
 }
 
 bool SameSettings(const termios& a, const termios& b) { return SettingsDifference(a, b).empty(); }

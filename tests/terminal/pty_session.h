@@ -39,6 +39,7 @@ class PtySession {
 
  private:
   void Pump(int timeoutMs);
+  void DrainOutput();
 
   int master_ = -1;
   int slave_ = -1;
