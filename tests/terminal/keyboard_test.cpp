@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -191,12 +192,18 @@ TEST(TerminalKeyboard, CtrlCEndsAWaitForAKey) {
   KeyPipe keys;
   EXPECT_FALSE(KeyboardTakeBreak());
   pthread_t reader = pthread_self();
-  std::thread interrupt([reader] {
+  std::atomic<bool> readDone{false};
+  std::thread interrupt([reader, &keys, &readDone] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     pthread_kill(reader, SIGINT);
+    // A read the break did not end gets a key of its own after 5 s, so
+    // that it fails instead of waiting for ever.
+    for (int i = 0; i < 500 && !readDone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!readDone) keys.Send("x");
   });
   uint8_t key = 0xFF;
   EXPECT_TRUE(KeyboardReadKey(key));
+  readDone = true;
   interrupt.join();
   EXPECT_EQ(key, 0x00);
   EXPECT_TRUE(KeyboardTakeBreak());
