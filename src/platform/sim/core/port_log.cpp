@@ -21,10 +21,10 @@ std::string RegisterName(const PortAccess& a) {
     if (a.Port == channel.Control) return read ? "Alternate Status" : "Device Control";
     if (a.Port == channel.Control + 1) return "Drive Address";
   }
-  for (uint16_t base : {0x1F0, 0x170, 0x100}) {
+  for (uint16_t base : SimUsualBases) {
     if (a.Port - base >= 0 && a.Port - base < 8) return (read ? ReadNames : WriteNames)[a.Port - base];
   }
-  for (uint16_t control : {0x3F6, 0x376, 0x10E}) {
+  for (uint16_t control : SimUsualControls) {
     if (a.Port == control) return read ? "Alternate Status" : "Device Control";
     if (a.Port == control + 1) return "Drive Address";
   }

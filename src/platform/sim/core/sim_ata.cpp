@@ -1,5 +1,6 @@
 #include "platform/sim/core/sim_ata.h"
 
+#include <iterator>
 #include <stdexcept>
 
 #include "platform/sim/core/sim_machine.h"
@@ -136,12 +137,25 @@ void SimSealIdentify(std::array<uint16_t, 256>& words) {
   words[255] = static_cast<uint16_t>(static_cast<uint8_t>(-sum) << 8 | 0xA5);
 }
 
+namespace {
+
+// The control block of a channel at base: its usual place, or else 206h
+// above the command block, where the legacy channels have it.
+uint16_t UsualControl(uint16_t base) {
+  for (size_t i = 0; i < std::size(SimUsualBases); ++i) {
+    if (SimUsualBases[i] == base) return SimUsualControls[i];
+  }
+  return static_cast<uint16_t>(base + 0x206);
+}
+
+}  // namespace
+
 SimChannel& SimAddChannel(uint16_t base, uint16_t control) {
   auto [it, added] = Machine.Ata.Channels.try_emplace(base);
   SimChannel& channel = it->second;
   if (added) {
     channel.Base = base;
-    channel.Control = control != 0 ? control : base == 0x100 ? uint16_t{0x10E} : static_cast<uint16_t>(base + 0x206);
+    channel.Control = control != 0 ? control : UsualControl(base);
   } else if (control != 0) {
     channel.Control = control;
   }

@@ -124,6 +124,11 @@ struct SimAtaBus {
   std::map<uint16_t, SimChannel> Channels;  // by base port
 };
 
+// Where a PC's channels usually sit: primary, secondary and the ISA one at
+// 100h, each command block with its control block at the same index.
+constexpr uint16_t SimUsualBases[] = {0x1F0, 0x170, 0x100};
+constexpr uint16_t SimUsualControls[] = {0x3F6, 0x376, 0x10E};
+
 // Adds a channel (or returns the one there). Control 0 takes the usual
 // place: 10Eh for 100h, base + 206h otherwise.
 SimChannel& SimAddChannel(uint16_t base, uint16_t control = 0);

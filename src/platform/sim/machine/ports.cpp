@@ -7,14 +7,11 @@
 
 namespace {
 
-constexpr uint16_t LegacyBases[] = {0x1F0, 0x170, 0x100};
-constexpr uint16_t LegacyControls[] = {0x3F6, 0x376, 0x10E};
-
 bool InControlBlock(uint16_t port) {
   for (const auto& [base, channel] : Machine.Ata.Channels) {
     if (channel.Control != 0 && (port == channel.Control || port == channel.Control + 1)) return true;
   }
-  for (uint16_t control : LegacyControls) {
+  for (uint16_t control : SimUsualControls) {
     if (port == control || port == control + 1) return true;
   }
   return false;
@@ -23,7 +20,7 @@ bool InControlBlock(uint16_t port) {
 // The register a port is in some command block the machine knows, or -1.
 int RegisterOffset(uint16_t port) {
   if (const SimChannel* ch = SimChannelAt(port)) return port - ch->Base;
-  for (uint16_t base : LegacyBases) {
+  for (uint16_t base : SimUsualBases) {
     if (port >= base && port < base + 8) return port - base;
   }
   return -1;
