@@ -5,13 +5,14 @@
 #include <cstdint>
 
 // Task-file registers, as offsets from a command block's base port. Error
-// and Features share offset 1, Status and Command offset 7. Register 3
-// (Sector Number) and the control block are never accessed.
+// and Features share offset 1, Status and Command offset 7. Sector Number
+// and the control block are never accessed.
 namespace reg {
 constexpr uint16_t Data = 0;  // 16-bit, read only
 constexpr uint16_t Error = 1;
 constexpr uint16_t Features = 1;
 constexpr uint16_t SectorCount = 2;
+constexpr uint16_t SectorNumber = 3;
 constexpr uint16_t CylinderLow = 4;   // LBA Mid
 constexpr uint16_t CylinderHigh = 5;  // LBA High
 constexpr uint16_t DeviceHead = 6;

@@ -183,13 +183,13 @@ void StartCommand(SimChannel& ch, uint8_t command) {
 void SimAtaWrite(SimChannel& ch, int offset, uint8_t value) {
   Catch(ch);
   switch (offset) {
-    case 1: ch.Features = value; break;
-    case 2: ch.SectorCount = value; break;
-    case 3: ch.SectorNumber = value; break;
-    case 4: ch.CylinderLow = value; break;
-    case 5: ch.CylinderHigh = value; break;
-    case 6: ch.DeviceHead = value; break;
-    case 7: StartCommand(ch, value); break;
+    case reg::Features: ch.Features = value; break;
+    case reg::SectorCount: ch.SectorCount = value; break;
+    case reg::SectorNumber: ch.SectorNumber = value; break;
+    case reg::CylinderLow: ch.CylinderLow = value; break;
+    case reg::CylinderHigh: ch.CylinderHigh = value; break;
+    case reg::DeviceHead: ch.DeviceHead = value; break;
+    case reg::Command: StartCommand(ch, value); break;
     default: break;  // the Data register takes no writes here
   }
 }
@@ -197,20 +197,20 @@ void SimAtaWrite(SimChannel& ch, int offset, uint8_t value) {
 uint8_t SimAtaRead(SimChannel& ch, int offset) {
   Catch(ch);
   SimDrive* d = Selected(ch);
-  if (offset == 7 && !ch.ForcedStatus.empty()) {
+  if (offset == reg::Status && !ch.ForcedStatus.empty()) {
     const uint8_t forced = ch.ForcedStatus.front();
     ch.ForcedStatus.pop_front();
     return forced;
   }
   if (!d) return 0x00;
   switch (offset) {
-    case 0: return static_cast<uint8_t>(SimAtaReadData(ch));
-    case 1: return d->Error;
-    case 2: return ch.SectorCount;
-    case 3: return ch.SectorNumber;
-    case 4: return ch.CylinderLow;
-    case 5: return ch.CylinderHigh;
-    case 6: return ch.DeviceHead;
+    case reg::Data: return static_cast<uint8_t>(SimAtaReadData(ch));
+    case reg::Error: return d->Error;
+    case reg::SectorCount: return ch.SectorCount;
+    case reg::SectorNumber: return ch.SectorNumber;
+    case reg::CylinderLow: return ch.CylinderLow;
+    case reg::CylinderHigh: return ch.CylinderHigh;
+    case reg::DeviceHead: return ch.DeviceHead;
     default: return d->Status;
   }
 }

@@ -2,6 +2,7 @@
 // bus everywhere else, every access logged.
 #include "platform/ports.h"
 
+#include "ata/ata_constants.h"
 #include "platform/sim/core/sim_machine.h"
 #include "platform/sim/machine/ata_model.h"
 
@@ -31,11 +32,11 @@ const char* Violation(const PortAccess& a) {
   const int offset = RegisterOffset(a.Port);
   if (offset < 0) return nullptr;
   const bool read = a.Direction == PortDirection::Read;
-  if (offset == 3) return "register 3 (Sector Number) is never accessed";
-  if (a.Width == 16 && offset != 0) return "only the Data register is accessed 16 bits wide";
-  if (offset == 0 && !read) return "the Data register is never written";
-  if (offset == 0 && a.Width == 8) return "the Data register is read 16 bits wide";
-  if (read && offset >= 2 && offset <= 6) return "this register is only written";
+  if (offset == reg::SectorNumber) return "register 3 (Sector Number) is never accessed";
+  if (a.Width == 16 && offset != reg::Data) return "only the Data register is accessed 16 bits wide";
+  if (offset == reg::Data && !read) return "the Data register is never written";
+  if (offset == reg::Data && a.Width == 8) return "the Data register is read 16 bits wide";
+  if (read && offset >= reg::SectorCount && offset <= reg::DeviceHead) return "this register is only written";
   return nullptr;
 }
 
