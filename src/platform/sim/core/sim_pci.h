@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/bios.h"
+#include "platform/pci_bios_protocol.h"
 
 // A configuration read that the BIOS refuses: AH comes back as Status, and
 // ECX as Ecx (unchanged when Ecx is empty).
@@ -65,16 +66,12 @@ struct SimPciAddress {
   auto operator<=>(const SimPciAddress&) const = default;
 };
 
-// What the installation check (B101h) answers.
-struct SimPciBios {
+// What the installation check (B101h) answers: the identity registers,
+// with a protected-mode entry point in the BIOS area.
+struct SimPciBios : PciBiosIdentity {
+  SimPciBios() { EntryPoint = 0x000FD000; }
   bool Present = false;    // false: every B1xxh call hands the registers back unchanged
   uint8_t Status = 0x00;   // AH of the installation check; non-zero: no PCI BIOS
-  uint8_t MajorVersion = 0x02;  // BH, BCD: version 2.10
-  uint8_t MinorVersion = 0x10;  // BL
-  uint8_t Mechanism = 0x01;     // AL: configuration mechanism #1
-  uint32_t EntryPoint = 0x000FD000;  // EDI
-  uint32_t Signature = 0x20494350;   // EDX, "PCI "
-  uint8_t LastBus = 0;          // CL
 };
 
 // One INT 1Ah call: the registers going in and coming out.

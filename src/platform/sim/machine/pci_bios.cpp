@@ -13,14 +13,8 @@ class SimConfigSource : public PciConfigSource {
   explicit SimConfigSource(const SimPci& pci) : pci_(pci) {}
 
   bool InstallationCheck(uint8_t& status, PciBiosIdentity& identity) override {
-    const SimPciBios& bios = pci_.Bios;
-    status = bios.Status;
-    identity.MajorVersion = bios.MajorVersion;
-    identity.MinorVersion = bios.MinorVersion;
-    identity.Mechanism = bios.Mechanism;
-    identity.LastBus = bios.LastBus;
-    identity.Signature = bios.Signature;
-    identity.EntryPoint = bios.EntryPoint;
+    status = pci_.Bios.Status;
+    identity = pci_.Bios;
     return true;
   }
 
