@@ -17,7 +17,11 @@ configure:
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo: deps build
+demo:
+	scripts/install-deps.sh build
+	$(MAKE) --no-print-directory configure >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target kestrow-sim
+	@echo
 	$(BUILD)/bin/kestrow-sim
 
 test: build

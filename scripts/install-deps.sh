@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Kestrow needs.
 # As root it runs apt-get itself; otherwise it prints the line to run.
+#   install-deps.sh          everything `make check` needs
+#   install-deps.sh build    only what building the programs needs (`make demo`)
 set -euo pipefail
 
 packages=(
   g++ cmake make
   libgtest-dev libbenchmark-dev nlohmann-json3-dev
-  clang libclang-rt-14-dev
-  qemu-system-x86 busybox-static cpio tmux
-  python3
 )
+if [ "${1:-all}" != build ]; then
+  packages+=(
+    clang libclang-rt-14-dev
+    qemu-system-x86 busybox-static cpio tmux
+    python3
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do
