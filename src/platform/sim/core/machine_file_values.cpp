@@ -1,0 +1,71 @@
+#include "platform/sim/core/machine_file_values.h"
+
+#include <sstream>
+
+namespace machine_file {
+
+using nlohmann::json;
+
+std::string Message(const Problem& problem) { return problem.Place + ": " + problem.What; }
+
+std::string Join(const std::string& place, const std::string& key) { return place.empty() ? key : place + "." + key; }
+std::string Item(const std::string& place, size_t index) { return place + "[" + std::to_string(index) + "]"; }
+
+std::string Hex(uint64_t v) {
+  std::ostringstream out;
+  out << std::uppercase << std::hex << v << "h";
+  return out.str();
+}
+
+bool ParseHexText(const std::string& text, uint64_t& value) {
+  if (text.size() < 2 || (text.back() != 'h' && text.back() != 'H')) return false;
+  value = 0;
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    char c = text[i];
+    int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (digit < 0) return false;
+    value = value * 16 + static_cast<uint64_t>(digit);
+    if (value > 0xFFFFFFFFull) return false;
+  }
+  return true;
+}
+
+std::optional<Problem> ParseNumber(const json& value, const std::string& place, uint64_t low, uint64_t high, uint64_t& out) {
+  const std::string range = "a number from " + std::to_string(low) + " to " + std::to_string(high) + " (" + Hex(low) + " to " + Hex(high) + ")";
+  if (value.is_number_unsigned()) {
+    out = value.get<uint64_t>();
+  } else if (value.is_number_integer()) {
+    return Problem{place, std::to_string(value.get<int64_t>()) + " is out of range; use " + range};
+  } else if (value.is_string()) {
+    if (!ParseHexText(value.get<std::string>(), out)) {
+      return Problem{place, "\"" + value.get<std::string>() + "\" is not a number; write a JSON integer or hexadecimal digits with an h suffix, like \"1F0h\""};
+    }
+  } else {
+    return Problem{place, "must be a JSON integer or a hexadecimal string with an h suffix, like \"1F0h\""};
+  }
+  if (out < low || out > high) return Problem{place, std::to_string(out) + " (" + Hex(out) + ") is out of range; use " + range};
+  return std::nullopt;
+}
+
+std::optional<Problem> CheckKeys(const json& object, const std::string& place, const std::set<std::string>& known) {
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    if (!known.count(it.key())) {
+      std::string list;
+      for (const std::string& k : known) list += (list.empty() ? "" : ", ") + ("\"" + k + "\"");
+      return Problem{Join(place, it.key()), "unknown key; the keys allowed here are " + list};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<Problem> ExpectObject(const json& value, const std::string& place) {
+  if (!value.is_object()) return Problem{place, "must be a JSON object ({ ... })"};
+  return std::nullopt;
+}
+
+std::optional<Problem> ExpectArray(const json& value, const std::string& place) {
+  if (!value.is_array()) return Problem{place, "must be a JSON list ([ ... ])"};
+  return std::nullopt;
+}
+
+}  // namespace machine_file
