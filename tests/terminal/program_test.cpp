@@ -78,13 +78,7 @@ TEST(TerminalProgram, EveryWayOutRestoresTheTerminal) {
     Perform(session, c.atMode);
     JobEvent end = session.WaitEvent();
     ASSERT_EQ(end.kind, 'E') << Visible(session.Output());
-    if (c.exitCode >= 0) {
-      ASSERT_TRUE(WIFEXITED(end.status)) << "signal " << WTERMSIG(end.status);
-      EXPECT_EQ(WEXITSTATUS(end.status), c.exitCode);
-    } else {
-      ASSERT_TRUE(WIFSIGNALED(end.status));
-      EXPECT_EQ(WTERMSIG(end.status), c.endSignal);
-    }
+    ASSERT_TRUE(EndedAs(end, c.exitCode, c.endSignal));
     const std::string& out = session.Output();
     EXPECT_EQ(out.find("\x1b[0;96;40mKestrow v1.0\r\n\r\n"), 0u) << Visible(out);
     EXPECT_TRUE(EndsWith(out, std::string(c.tail) + ResetColours)) << Visible(out);

@@ -211,3 +211,16 @@ std::string SettingsDifference(const termios& a, const termios& b) {
   if (cfgetispeed(&a) != cfgetispeed(&b) || cfgetospeed(&a) != cfgetospeed(&b)) d += "speed; ";
   return d;
 }
+
+testing::AssertionResult EndedAs(const JobEvent& end, int exitCode, int endSignal) {
+  if (exitCode >= 0) {
+    if (!WIFEXITED(end.status)) return testing::AssertionFailure() << "ended by signal " << WTERMSIG(end.status);
+    if (WEXITSTATUS(end.status) != exitCode)
+      return testing::AssertionFailure() << "exit code " << WEXITSTATUS(end.status) << ", expected " << exitCode;
+    return testing::AssertionSuccess();
+  }
+  if (!WIFSIGNALED(end.status)) return testing::AssertionFailure() << "not ended by a signal";
+  if (WTERMSIG(end.status) != endSignal)
+    return testing::AssertionFailure() << "ended by signal " << WTERMSIG(end.status) << ", expected " << endSignal;
+  return testing::AssertionSuccess();
+}

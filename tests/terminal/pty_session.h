@@ -6,6 +6,8 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -55,3 +57,6 @@ class PtySession {
 bool SameSettings(const termios& a, const termios& b);
 // What the differing fields are, for a failure message.
 std::string SettingsDifference(const termios& a, const termios& b);
+
+// The job ended with exitCode, or, when exitCode is -1, by endSignal.
+testing::AssertionResult EndedAs(const JobEvent& end, int exitCode, int endSignal);

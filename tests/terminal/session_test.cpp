@@ -57,13 +57,7 @@ TEST(TerminalSession, EveryOtherWayOutRestoresTheTerminal) {
     PtySession session(TERMINAL_PROBE, {c.mode});
     JobEvent end = session.WaitEvent();
     ASSERT_EQ(end.kind, 'E') << Visible(session.Output());
-    if (c.exitCode >= 0) {
-      ASSERT_TRUE(WIFEXITED(end.status)) << "signal " << WTERMSIG(end.status);
-      EXPECT_EQ(WEXITSTATUS(end.status), c.exitCode);
-    } else {
-      ASSERT_TRUE(WIFSIGNALED(end.status));
-      EXPECT_EQ(WTERMSIG(end.status), c.endSignal);
-    }
+    ASSERT_TRUE(EndedAs(end, c.exitCode, c.endSignal));
     const std::string& out = session.Output();
     std::string expected = std::string(Ready) + c.tail;
     EXPECT_EQ(Visible(out), Visible(expected));
