@@ -1,9 +1,7 @@
 // kestrow-sim as a user runs it: under a pseudo-terminal, with its options,
 // its port log and its machine files.
-#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,8 +18,7 @@
 #include <vector>
 
 #include "platform/sim/core/machine_file.h"
-
-extern char** environ;
+#include "support/spawn.h"
 
 namespace {
 
@@ -135,54 +132,6 @@ class PtySession {
   size_t seen_ = 0;
 };
 
-struct Captured {
-  int ExitCode = -1;
-  std::string Out, Err;
-};
-
-// kestrow-sim with stdin empty and stdout, stderr captured apart.
-Captured RunCaptured(const std::vector<std::string>& args) {
-  int out[2], err[2];
-  EXPECT_EQ(pipe(out), 0);
-  EXPECT_EQ(pipe(err), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  posix_spawn_file_actions_addclose(&actions, err[0]);
-  std::vector<char*> argv{const_cast<char*>(Program.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  EXPECT_EQ(posix_spawn(&pid, Program.c_str(), &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  close(err[1]);
-  Captured result;
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  int open = 2;
-  while (open > 0 && poll(fds, 2, 20000) > 0) {
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-      char buf[4096];
-      ssize_t n = read(fds[i].fd, buf, sizeof buf);
-      if (n <= 0) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      } else {
-        (i == 0 ? result.Out : result.Err).append(buf, static_cast<size_t>(n));
-      }
-    }
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
 TEST(KestrowSim, DefaultMachineWholeDialogueOnATerminal) {
   // The real-time clock, as `make demo` runs it: the silent secondary slave
   // costs its 1.8 s.
@@ -294,13 +243,14 @@ TEST(KestrowSim, CommandLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.Args));
-    Captured run = RunCaptured(c.Args);
-    EXPECT_EQ(run.ExitCode, c.ExitCode);
-    EXPECT_EQ(run.Out.substr(0, c.OutStart.size()), c.OutStart);
+    TempFolder folder;
+    Spawned run = Spawn(folder.path(), Program, c.Args);
+    EXPECT_EQ(run.exitCode, c.ExitCode);
+    EXPECT_EQ(run.out.substr(0, c.OutStart.size()), c.OutStart);
     if (c.OutStart.empty()) {
-      EXPECT_EQ(run.Out, "") << "something was drawn";
+      EXPECT_EQ(run.out, "") << "something was drawn";
     }
-    EXPECT_EQ(run.Err, c.Err);
+    EXPECT_EQ(run.err, c.Err);
   }
   std::remove(bad.c_str());
 }

@@ -2,15 +2,12 @@
 #ifdef KESTROW_SIM_BINARY
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "support/spawn.h"
 
 namespace {
 
@@ -63,21 +60,12 @@ std::vector<std::string> VisibleLines(const std::string& out) {
 }
 
 TEST(PciKestrowSim, ControllerDrivesListedAndSwitched) {
-  char dir[] = "/tmp/kestrow-sim-pci-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string machine = std::string(dir) + "/machine.json";
-  const std::string keys = std::string(dir) + "/keys";
-  const std::string output = std::string(dir) + "/out";
-  std::ofstream(machine) << ControllerMachine;
-  std::ofstream(keys) << "6\r1";
-  const std::string command = std::string("'") + KESTROW_SIM_BINARY + "' --virtual-clock '" +
-                              machine + "' < '" + keys + "' > '" + output + "' 2>&1";
-  const int status = std::system(command.c_str());
-  std::ifstream in(output, std::ios::binary);
-  const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::filesystem::remove_all(dir);
-  ASSERT_TRUE(WIFEXITED(status)) << out;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+  TempFolder folder;
+  std::ofstream(folder.path() / "machine.json") << ControllerMachine;
+  const Spawned run = Spawn(folder.path(), KESTROW_SIM_BINARY, {"--virtual-clock", "machine.json"}, "6\r1");
+  const std::string& out = run.out;
+  EXPECT_EQ(run.exitCode, 0) << out << run.err;
+  EXPECT_EQ(run.err, "");
 
   const std::vector<std::string> lines = VisibleLines(out);
   std::vector<std::string> listed;

@@ -8,7 +8,7 @@
 #include "console/text.h"
 #include "dialogue/dialogue.h"
 #include "replay_files.h"
-#include "spawn.h"
+#include "support/spawn.h"
 #include "support/keys.h"
 #include "support/run.h"
 

@@ -3,6 +3,7 @@
 // standard input from a text and its output gathered.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -49,7 +50,7 @@ inline Spawned Spawn(const std::filesystem::path& folder, const std::string& pro
 class TempFolder {
  public:
   TempFolder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kestrow-replay-XXXXXX").string();
+    std::string tmpl = (std::filesystem::temp_directory_path() / "kestrow-test-XXXXXX").string();
     path_ = mkdtemp(tmpl.data());
   }
   ~TempFolder() { std::filesystem::remove_all(path_); }

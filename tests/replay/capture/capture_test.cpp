@@ -9,7 +9,7 @@
 #include "platform/sim/core/machine_file.h"
 #include "platform/sim/core/sim_ata.h"
 #include "platform/sim/core/sim_machine.h"
-#include "spawn.h"
+#include "support/spawn.h"
 
 namespace {
 
