@@ -23,7 +23,7 @@ TEST(E2eKestrow, ListsTheQemuDrivesAndTurnsTheSpinnerForSilentSlots) {
   TheGuest.StartRecording();
   TheGuest.Start("kestrow");
   Screen s;
-  ASSERT_TRUE(TheGuest.WaitFor("Select drive", RunSeconds, &s)) << s.Dump();
+  ASSERT_TRUE(TheGuest.WaitFor(DrivePrompt, RunSeconds, &s)) << s.Dump();
   // A terminal on the way to tmux (QEMU's stdio keeps output processing)
   // puts a CR before each LF; that one is not the program's.
   std::string stream = StreamMarkup(TheGuest.StopRecording());
@@ -47,7 +47,7 @@ TEST(E2eKestrow, ChoosingAQemuDiskEndsAtTheMissingOfflineCapability) {
   for (const char* slot : {"1", "2", "5"}) {
     SCOPED_TRACE(std::string("slot ") + slot);
     TheGuest.Start("kestrow");
-    ASSERT_TRUE(TheGuest.WaitFor("Select drive", RunSeconds));
+    ASSERT_TRUE(TheGuest.WaitFor(DrivePrompt, RunSeconds));
     TheGuest.TypeLine(slot);
     StepResult r = TheGuest.Finish(RunSeconds);
     ASSERT_TRUE(r.Finished) << r.Shown.Dump();
@@ -64,7 +64,7 @@ TEST(E2eKestrow, InvalidAnswersAtTheDrivePrompt) {
   for (const char* answer : {"3", "0", "14", "abc"}) {
     SCOPED_TRACE(std::string("answer ") + answer);
     TheGuest.Start("kestrow");
-    ASSERT_TRUE(TheGuest.WaitFor("Select drive", RunSeconds));
+    ASSERT_TRUE(TheGuest.WaitFor(DrivePrompt, RunSeconds));
     TheGuest.TypeLine(answer);
     StepResult r = TheGuest.Finish(RunSeconds);
     ASSERT_TRUE(r.Finished) << r.Shown.Dump();
@@ -76,7 +76,7 @@ TEST(E2eKestrow, InvalidAnswersAtTheDrivePrompt) {
 TEST(E2eKestrow, CtrlCAtTheDrivePromptEndsWith255AndRestoresTheTerminal) {
   REQUIRE_GUEST_WITH("kestrow");
   TheGuest.Start("kestrow");
-  ASSERT_TRUE(TheGuest.WaitFor("Select drive", RunSeconds));
+  ASSERT_TRUE(TheGuest.WaitFor(DrivePrompt, RunSeconds));
   TheGuest.Type("2");
   // Ctrl+C empties the keyboard: let the 2 reach the line editor first.
   ASSERT_TRUE(TheGuest.WaitFor("exit): 2", RunSeconds));

@@ -9,6 +9,10 @@
 extern Guest TheGuest;
 extern std::string BootError;
 
+// The drive prompt as it stands once fully drawn: a test that reads the
+// screen after it waits for the whole of it, not the first words.
+inline const char* const DrivePrompt = "Select drive (any other=exit):";
+
 // Fails the current test when the guest did not boot, or skips it when the
 // program it needs was not built.
 #define REQUIRE_GUEST_WITH(program)                                             \

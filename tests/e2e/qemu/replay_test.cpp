@@ -30,7 +30,7 @@ TEST(E2eReplay, ReplayBuildListsTheCapturedDrives) {
   REQUIRE_GUEST_WITH("kestrow-replay");
   TheGuest.Start("kestrow-replay");
   Screen s;
-  ASSERT_TRUE(TheGuest.WaitFor("Select drive", RunSeconds, &s)) << s.Dump();
+  ASSERT_TRUE(TheGuest.WaitFor(DrivePrompt, RunSeconds, &s)) << s.Dump();
   // Both positions of the primary channel answer from record 496 (the
   // master's, with its port and unit), the secondary's from record 368,
   // which lies inside the file and is all zeros (no "no drive" in the
