@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
     const char* Name;
     uint16_t Base;
     uint8_t Unit;
-  } positions[] = {{"170h/0 ATAPI, aborts IDENTIFY", 0x170, 0}, {"170h/1 no drive, status 00h", 0x170, 1},
+  } positions[] = {{"170h/0 ATAPI, aborts IDENTIFY", 0x170, 0},
+                   {"170h/1 no drive, status 00h", 0x170, 1},
                    {"1F0h/0 QEMU disk (answers)", 0x1F0, 0}};
   std::printf("%-32s %8s %8s %8s %8s %7s\n", "position", "answered", "min s", "max s", "ticks", "vs 33");
   for (const Position& p : positions) {
@@ -43,7 +44,12 @@ int main(int argc, char** argv) {
       low = took < low ? took : low;
       high = took > high ? took : high;
     }
-    std::printf("%-32s %8s %8.3f %8.3f %8.2f %6.1f%%\n", p.Name, answered ? "yes" : "no", low, high, high / tick,
+    std::printf("%-32s %8s %8.3f %8.3f %8.2f %6.1f%%\n",
+                p.Name,
+                answered ? "yes" : "no",
+                low,
+                high,
+                high / tick,
                 100.0 * high / (33 * tick));
   }
   return 0;

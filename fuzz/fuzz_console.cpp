@@ -40,7 +40,8 @@ void FuzzConversion(const uint8_t* data, size_t size) {
   int32_t back = 0;
   Check(TextToNumber(DecimalText(v), back) && back == v);
   uint32_t bits = static_cast<uint32_t>(v);
-  ShortString hex = ShortString("$") + HexWord(static_cast<uint16_t>(bits >> 16)) + HexWord(static_cast<uint16_t>(bits));
+  ShortString hex =
+      ShortString("$") + HexWord(static_cast<uint16_t>(bits >> 16)) + HexWord(static_cast<uint16_t>(bits));
   Check(TextToNumber(hex, back) && back == v);
   Check(TextToNumber(ShortString("-") + hex, back) && back == static_cast<int32_t>(0u - bits));
 }

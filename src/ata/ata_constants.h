@@ -38,7 +38,9 @@ constexpr uint8_t Abrt = 0x04;
 // Device/Head: bits 7 and 5 set, LBA and head bits clear, bit 4 the device.
 constexpr uint8_t DeviceSelectBase = 0xA0;
 constexpr uint8_t DeviceSelectUnit = 0x10;
-constexpr uint8_t DeviceSelect(uint8_t unit) { return static_cast<uint8_t>(DeviceSelectBase + DeviceSelectUnit * unit); }
+constexpr uint8_t DeviceSelect(uint8_t unit) {
+  return static_cast<uint8_t>(DeviceSelectBase + DeviceSelectUnit * unit);
+}
 
 namespace command {
 constexpr uint8_t IdentifyDevice = 0xEC;
@@ -70,7 +72,7 @@ constexpr uint8_t SmartOfflineAutoSupported = 0x02;
 
 // Time-outs, in BIOS timer ticks of about 54.9 ms.
 constexpr uint32_t TimeoutBaseTicks = 16;
-constexpr uint32_t WaitReadyLimitTicks = 1 * TimeoutBaseTicks;       // each phase of AtaWaitReady
-constexpr uint32_t IdentifyLimitTicks = 2 * TimeoutBaseTicks;        // each poll of AtaIdentify
-constexpr uint8_t SmartSwitchTimeoutFactor = 5;                      // SMART ENABLE / DISABLE OPERATIONS
-constexpr uint8_t SmartCommandTimeoutFactor = 10;                    // every other SMART command
+constexpr uint32_t WaitReadyLimitTicks = 1 * TimeoutBaseTicks;  // each phase of AtaWaitReady
+constexpr uint32_t IdentifyLimitTicks = 2 * TimeoutBaseTicks;   // each poll of AtaIdentify
+constexpr uint8_t SmartSwitchTimeoutFactor = 5;                 // SMART ENABLE / DISABLE OPERATIONS
+constexpr uint8_t SmartCommandTimeoutFactor = 10;               // every other SMART command

@@ -21,8 +21,7 @@ constexpr uint16_t ExtraControlPort = 0x10E;
 // ports in compatibility mode.
 bool GivesSlots(const PciDevice& d) {
   return d.ClassCode == PciClassMassStorage &&
-         (d.SubClass == PciSubClassRaid || d.SubClass == PciSubClassAta ||
-          d.SubClass == PciSubClassOtherMassStorage);
+         (d.SubClass == PciSubClassRaid || d.SubClass == PciSubClassAta || d.SubClass == PciSubClassOtherMassStorage);
 }
 
 // Master and slave of one channel, from its command-block BAR and its

@@ -51,7 +51,7 @@ constexpr int DriveRecordBytes = sizeof(DriveRecordLayout);
 // SMART data sector stand with the ATA constants).
 constexpr int IdentifySerialOffset = 20;  // words 10-19
 constexpr int IdentifySerialLength = 20;
-constexpr int IdentifyModelOffset = 54;   // words 27-46
+constexpr int IdentifyModelOffset = 54;  // words 27-46
 constexpr int IdentifyModelLength = 40;
 
 // Program-wide state of the ATA layer; zero at program start.

@@ -27,8 +27,7 @@ bool AtaIdentify(uint16_t basePort, uint8_t unit, IdentifyBlock& buffer) {
   // Wait for BSY to clear, then decide on a fresh read: a drive that clears
   // BSY just as the limit runs out is still taken.
   uint32_t start = TickCount();
-  while ((PortReadByte(statusPort) & status::Bsy) != 0 && !TicksRunOut(start, IdentifyLimitTicks)) {
-  }
+  while ((PortReadByte(statusPort) & status::Bsy) != 0 && !TicksRunOut(start, IdentifyLimitTicks)) {}
   if ((PortReadByte(statusPort) & status::Bsy) != 0) return false;
 
   PortWriteByte(static_cast<uint16_t>(basePort + reg::DeviceHead), select);
@@ -37,8 +36,7 @@ bool AtaIdentify(uint16_t basePort, uint8_t unit, IdentifyBlock& buffer) {
   // The whole Status register must read 58h; a drive that refuses the
   // command fails here, after the full limit.
   start = TickCount();
-  while (PortReadByte(statusPort) != status::IdentifyReady && !TicksRunOut(start, IdentifyLimitTicks)) {
-  }
+  while (PortReadByte(statusPort) != status::IdentifyReady && !TicksRunOut(start, IdentifyLimitTicks)) {}
   if (PortReadByte(statusPort) != status::IdentifyReady) return false;
 
   for (int i = 0; i < 256; ++i) {

@@ -37,14 +37,14 @@ bool SmartCommand(uint8_t subcommand, int sectorCount, uint8_t timeoutFactor) {
 
 bool SmartSetEnabled(bool enable) {
   if (ReplayMode) return false;  // a replayed drive cannot be switched
-  return SmartCommand(enable ? smart::EnableOperations : smart::DisableOperations, NoSectorCount,
-                      SmartSwitchTimeoutFactor);
+  return SmartCommand(
+      enable ? smart::EnableOperations : smart::DisableOperations, NoSectorCount, SmartSwitchTimeoutFactor);
 }
 
 bool SmartSetAutoOffline(bool enable) {
   if (ReplayMode) return false;
-  return SmartCommand(smart::AutoOffline, enable ? smart::AutoOfflineEnable : smart::AutoOfflineDisable,
-                      SmartCommandTimeoutFactor);
+  return SmartCommand(
+      smart::AutoOffline, enable ? smart::AutoOfflineEnable : smart::AutoOfflineDisable, SmartCommandTimeoutFactor);
 }
 
 bool SmartReadThresholds() {

@@ -6,14 +6,14 @@
 
 namespace {
 
-constexpr uint8_t KeyCtrlA = 0x01;       // remove every character
-constexpr uint8_t KeyCtrlD = 0x04;       // bring back one character of the line before
-constexpr uint8_t KeyCtrlF = 0x06;       // bring back the rest of the line before
-constexpr uint8_t KeyBackspace = 0x08;   // remove the last character
+constexpr uint8_t KeyCtrlA = 0x01;      // remove every character
+constexpr uint8_t KeyCtrlD = 0x04;      // bring back one character of the line before
+constexpr uint8_t KeyCtrlF = 0x06;      // bring back the rest of the line before
+constexpr uint8_t KeyBackspace = 0x08;  // remove the last character
 constexpr uint8_t KeyEnter = 0x0D;
-constexpr uint8_t KeyCtrlS = 0x13;       // remove the last character
-constexpr uint8_t KeyEsc = 0x1B;         // remove every character
-constexpr uint8_t KeyExtended = 0x00;    // a key without a character: its scan code follows
+constexpr uint8_t KeyCtrlS = 0x13;     // remove the last character
+constexpr uint8_t KeyEsc = 0x1B;       // remove every character
+constexpr uint8_t KeyExtended = 0x00;  // a key without a character: its scan code follows
 constexpr uint8_t FirstPrintable = 0x20;
 
 struct Editing {
@@ -78,20 +78,14 @@ bool ConsoleEditLine() {
       continue;
     }
     switch (key) {
-      case KeyEnter:
-        Finish(line);
-        return true;
+      case KeyEnter: Finish(line); return true;
       case KeyBackspace:
-      case KeyCtrlS:
-        RemoveLast(line);
-        break;
+      case KeyCtrlS: RemoveLast(line); break;
       case KeyEsc:
       case KeyCtrlA:
         while (line.Length > 0) RemoveLast(line);
         break;
-      case KeyCtrlD:
-        RecallOne(line);
-        break;
+      case KeyCtrlD: RecallOne(line); break;
       case KeyCtrlF:
         while (line.Length < ConsoleState.TemplateLength && line.Length < TypedLineMaxChars) RecallOne(line);
         break;

@@ -7,10 +7,10 @@
 namespace {
 
 // INT 2Fh installation checks; AX as given here on entry.
-constexpr uint16_t DpmiInstallationCheck = 0x1687;      // host: AX = 0000h
-constexpr uint16_t WindowsEnhancedModeCheck = 0x1600;   // host: AL = 01h
-constexpr uint16_t WindowsVersionCheck = 0x160A;        // host: AX = 0000h
-constexpr uint16_t WindowsRealStandardCheck = 0x4680;   // host: AX = 0000h
+constexpr uint16_t DpmiInstallationCheck = 0x1687;     // host: AX = 0000h
+constexpr uint16_t WindowsEnhancedModeCheck = 0x1600;  // host: AL = 01h
+constexpr uint16_t WindowsVersionCheck = 0x160A;       // host: AX = 0000h
+constexpr uint16_t WindowsRealStandardCheck = 0x4680;  // host: AX = 0000h
 constexpr uint8_t WindowsEnhancedModeRunning = 0x01;
 
 }  // namespace

@@ -24,7 +24,8 @@ ShortString DecimalText(int32_t v) {
 }
 
 ShortString HexWord(uint16_t v) {
-  const char digits[4] = {HexDigits[v >> 12 & 0xF], HexDigits[v >> 8 & 0xF], HexDigits[v >> 4 & 0xF], HexDigits[v & 0xF]};
+  const char digits[4] = {
+      HexDigits[v >> 12 & 0xF], HexDigits[v >> 8 & 0xF], HexDigits[v >> 4 & 0xF], HexDigits[v & 0xF]};
   return ShortString(digits, 4);
 }
 

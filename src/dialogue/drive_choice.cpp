@@ -37,8 +37,10 @@ void ShowStatusScreen() {
   ConsoleWriteLineEnd();
   WriteMarkupLine("\\2\\Model: \\15\\" + DriveModelText() + "  \\2\\S/N: \\15\\" + DriveSerialText());
   ConsoleWriteLineEnd();
-  bool autoOn = (DriveRecord.SmartData.Bytes[SmartOfflineStatusOffset] & SmartOfflineAutoEnabled) == SmartOfflineAutoEnabled;
-  WriteMarkupLine(ShortString("\\2\\      Automatic Off-line Data Collection is \\15\\") + (autoOn ? "enabled" : "disabled"));
+  bool autoOn =
+      (DriveRecord.SmartData.Bytes[SmartOfflineStatusOffset] & SmartOfflineAutoEnabled) == SmartOfflineAutoEnabled;
+  WriteMarkupLine(ShortString("\\2\\      Automatic Off-line Data Collection is \\15\\") +
+                  (autoOn ? "enabled" : "disabled"));
   ConsoleWriteLineEnd();
   WriteMarkupLine(" \\14\\1. Switch to \\15\\ON");
   WriteMarkupLine(" \\14\\2. Switch to \\15\\OFF");

@@ -56,7 +56,8 @@ void SwitchMode() {
     EndRun();
   }
 
-  bool nowOn = (DriveRecord.SmartData.Bytes[SmartOfflineStatusOffset] & SmartOfflineAutoEnabled) == SmartOfflineAutoEnabled;
+  bool nowOn =
+      (DriveRecord.SmartData.Bytes[SmartOfflineStatusOffset] & SmartOfflineAutoEnabled) == SmartOfflineAutoEnabled;
   WriteMarkupLine(nowOn == turnOn ? "\\15\\Switching successfull." : "\\12\\Switching failed.");
   ConsoleWriteLineEnd();
   EndRun();

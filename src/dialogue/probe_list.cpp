@@ -19,7 +19,8 @@ void AdvanceAndShowSpinner() {
   // The backslash goes to the markup writer as an empty colour code, which
   // it writes as one backslash; the backspace then puts the cursor back on
   // the character so that the next output overwrites it.
-  ShortString glyph = SpinnerCycle[SpinnerPhase] == '\\' ? ShortString("\\\\") : ShortString::Of(SpinnerCycle[SpinnerPhase]);
+  ShortString glyph =
+      SpinnerCycle[SpinnerPhase] == '\\' ? ShortString("\\\\") : ShortString::Of(SpinnerCycle[SpinnerPhase]);
   WriteMarkup("\\12\\" + glyph + "\x08");
 }
 

@@ -13,9 +13,7 @@ using PciStatus = uint8_t;
 
 constexpr PciStatus PciSuccessful = pcibios::Successful;
 
-constexpr DevFn MakeDevFn(uint8_t device, uint8_t function) {
-  return static_cast<DevFn>(device * 8 + function);
-}
+constexpr DevFn MakeDevFn(uint8_t device, uint8_t function) { return static_cast<DevFn>(device * 8 + function); }
 
 // What the installation check says about the BIOS; written only when it
 // succeeds. Only LastBus is used.

@@ -10,8 +10,8 @@ constexpr int FunctionsPerDevice = 8;
 
 // Fills record n from the function at bus/devFn, whose identity and header
 // type have already been read.
-void RecordFunction(int n, uint8_t bus, DevFn devFn, uint8_t function, uint16_t vendorId,
-                    uint16_t deviceId, uint8_t headerType) {
+void RecordFunction(int n, uint8_t bus, DevFn devFn, uint8_t function, uint16_t vendorId, uint16_t deviceId,
+                    uint8_t headerType) {
   PciDevice& d = PciDeviceTable[n];
   PciReadConfigByte(bus, devFn, pcireg::ClassCode, d.ClassCode);
   PciReadConfigByte(bus, devFn, pcireg::SubClass, d.SubClass);
@@ -45,9 +45,7 @@ void PciScanBus() {
         uint16_t deviceId;
         const PciStatus vendorStatus = PciReadConfigWord(b, devFn, pcireg::VendorId, vendorId);
         const PciStatus deviceStatus = PciReadConfigWord(b, devFn, pcireg::DeviceId, deviceId);
-        if (vendorStatus != PciSuccessful || deviceStatus != PciSuccessful ||
-            vendorId == PciNoVendor)
-          continue;
+        if (vendorStatus != PciSuccessful || deviceStatus != PciSuccessful || vendorId == PciNoVendor) continue;
         uint8_t headerType;
         PciReadConfigByte(b, devFn, pcireg::HeaderType, headerType);
         // A single-function device may answer on every function number with

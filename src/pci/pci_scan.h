@@ -23,14 +23,14 @@ constexpr int PciBarCount = 6;
 
 // One recorded PCI function.
 struct PciDevice {
-  uint16_t VendorId;   // never 0000h or FFFFh here
+  uint16_t VendorId;  // never 0000h or FFFFh here
   uint16_t DeviceId;
-  uint8_t ClassCode;   // base class; 01h mass-storage controller
+  uint8_t ClassCode;  // base class; 01h mass-storage controller
   uint8_t SubClass;
   uint8_t ProgIf;
   uint8_t IrqLine;
-  uint8_t HeaderType;  // whole byte, bit 7 multi-function
-  uint8_t FunctionNo;  // 0-7
+  uint8_t HeaderType;         // whole byte, bit 7 multi-function
+  uint8_t FunctionNo;         // 0-7
   uint32_t Bar[PciBarCount];  // I/O BARs as read (bit 0 set); memory BARs 0
 };
 

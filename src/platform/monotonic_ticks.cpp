@@ -11,8 +11,7 @@ uint64_t MonotonicPitCycles() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   // Seconds and nanoseconds apart, so that no product overflows 64 bits.
-  return static_cast<uint64_t>(now.tv_sec) * PitHz +
-         static_cast<uint64_t>(now.tv_nsec) * PitHz / NanosecondsPerSecond;
+  return static_cast<uint64_t>(now.tv_sec) * PitHz + static_cast<uint64_t>(now.tv_nsec) * PitHz / NanosecondsPerSecond;
 }
 
 uint32_t MonotonicTicks() { return static_cast<uint32_t>(MonotonicPitCycles() >> 16); }

@@ -8,10 +8,10 @@
 
 // What the installation check (B101h) reports when it answers with AH 00h.
 struct PciBiosIdentity {
-  uint8_t MajorVersion = 0x02;  // BH, BCD: interface level 2.10
-  uint8_t MinorVersion = 0x10;  // BL
-  uint8_t Mechanism = 0x01;     // AL: configuration mechanism #1
-  uint8_t LastBus = 0;          // CL
+  uint8_t MajorVersion = 0x02;      // BH, BCD: interface level 2.10
+  uint8_t MinorVersion = 0x10;      // BL
+  uint8_t Mechanism = 0x01;         // AL: configuration mechanism #1
+  uint8_t LastBus = 0;              // CL
   uint32_t Signature = 0x20494350;  // EDX, "PCI "
   uint32_t EntryPoint = 0;          // EDI
 };
@@ -26,8 +26,7 @@ class PciConfigSource {
   // bytes of a function. Answers the status: 00h with value filled (a
   // function that is not there reads all ones, as the bus does), or a
   // failure code, in which case the source may leave its own ECX.
-  virtual uint8_t ReadConfig(uint8_t bus, uint8_t devFn, uint8_t reg, int width, uint32_t& value,
-                             uint32_t& ecx) = 0;
+  virtual uint8_t ReadConfig(uint8_t bus, uint8_t devFn, uint8_t reg, int width, uint32_t& value, uint32_t& ecx) = 0;
 };
 
 // Answers one INT 1Ah call: B101h, B108h, B109h, B10Ah; any other B1xxh

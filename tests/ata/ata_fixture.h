@@ -29,7 +29,8 @@ inline ::testing::AssertionResult LogIs(const std::vector<PortAccess>& expected,
   bool same = log.size() - from == expected.size();
   for (size_t i = 0; same && i < expected.size(); ++i) same = SameAccess(log[from + i], expected[i]);
   if (same) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "expected:\n" << DescribePortLog(expected) << "actual:\n"
+  return ::testing::AssertionFailure() << "expected:\n"
+                                       << DescribePortLog(expected) << "actual:\n"
                                        << DescribePortLog(log, from);
 }
 

@@ -50,8 +50,12 @@ TEST_F(AtaIdentify, PortSequenceMasterAndSlave) {
     const SimDrive& d = SimAddDrive(0x1F0, unit);
     const uint8_t sel = unit == 0 ? 0xA0 : 0xB0;
     EXPECT_TRUE(::AtaIdentify(0x1F0, unit, DriveRecord.Identify));
-    EXPECT_TRUE(LogIs(std::vector<PortAccess>{LogWrite(0x1F6, sel), LogRead(0x1F7, 0x50), LogRead(0x1F7, 0x50),
-                                              LogWrite(0x1F6, sel), LogWrite(0x1F7, 0xEC), LogRead(0x1F7, 0x58),
+    EXPECT_TRUE(LogIs(std::vector<PortAccess>{LogWrite(0x1F6, sel),
+                                              LogRead(0x1F7, 0x50),
+                                              LogRead(0x1F7, 0x50),
+                                              LogWrite(0x1F6, sel),
+                                              LogWrite(0x1F7, 0xEC),
+                                              LogRead(0x1F7, 0x58),
                                               LogRead(0x1F7, 0x58)} +
                       IdentifyData(0x1F0, d)));
     // 58h at the first read of the data poll: no waiting, only the two starts.
@@ -63,9 +67,11 @@ TEST_F(AtaIdentify, PortSequenceMasterAndSlave) {
 // the high byte) read in order after the exchange; every other word keeps
 // the order it came in.
 TEST_F(AtaIdentify, ByteExchangeOfTextWords) {
-  SimDrive& d = SimAddDrive(0x1F0, 0, {.Model = "WDC WD400BB-00DEA0", .Serial = "WD-WMAD12345678", .Firmware = "05.03E05"});
+  SimDrive& d =
+      SimAddDrive(0x1F0, 0, {.Model = "WDC WD400BB-00DEA0", .Serial = "WD-WMAD12345678", .Firmware = "05.03E05"});
   for (int w = 0; w < 256; ++w) {
-    if (!((w >= 10 && w <= 19) || (w >= 23 && w <= 47) || w == 255)) d.Identify[w] = static_cast<uint16_t>(0x0100 * w + 0x11);
+    if (!((w >= 10 && w <= 19) || (w >= 23 && w <= 47) || w == 255))
+      d.Identify[w] = static_cast<uint16_t>(0x0100 * w + 0x11);
   }
   SimSealIdentify(d.Identify);
   ASSERT_TRUE(::AtaIdentify(0x1F0, 0, DriveRecord.Identify));
@@ -109,12 +115,12 @@ TEST_F(AtaIdentify, ScratchBufferChangesOnlyWord47) {
 struct FailCase {
   const char* Name;
   uint16_t Base;
-  bool AddDrive;          // a master at Base (else: none, or only the channel)
+  bool AddDrive;  // a master at Base (else: none, or only the channel)
   bool AddChannel;
-  SimFaultResult Fault;   // on IDENTIFY, when FaultOn
+  SimFaultResult Fault;  // on IDENTIFY, when FaultOn
   bool FaultOn;
   std::vector<uint8_t> Statuses;  // forced Status reads
-  size_t Writes;          // 1: failed in the BSY poll, 3: in the data poll
+  size_t Writes;                  // 1: failed in the BSY poll, 3: in the data poll
 };
 
 // Every failure leaves 512 zero bytes, also in the record's own block,

@@ -63,8 +63,7 @@ TEST_F(SimDriveTest, BusyLatencyAndCommandsWhileBusy) {
   SimClockSet(100);
   PortWriteByte(B + 7, 0xEC);
   PortWriteByte(B + 7, 0xEC);  // dropped: BSY
-  while (Status() & 0x80) {
-  }
+  while (Status() & 0x80) {}
   EXPECT_EQ(Log().back().Tick, 103u);  // the first read after three ticks
   EXPECT_EQ(Log()[Log().size() - 2].Tick, 102u);
   EXPECT_EQ(Status(), 0x58);
@@ -99,7 +98,12 @@ TEST_F(SimDriveTest, SmartRulesOfTheDrive) {
       {"other sector count: refused, bit kept", {.AutoOfflineEnabled = true}, 0xDB, 0x01, 0x4F, 0x51, true},
       {"not capable: refused, bit kept", {.AutoOfflineCapable = false}, 0xDB, 0xF8, 0x4F, 0x51, false},
       {"ignore fault: completes, bit kept",
-       {.Faults = {{SimAtaCommand::AutoOffline, SimFaultResult::Ignore}}}, 0xDB, 0xF8, 0x4F, 0x50, false},
+       {.Faults = {{SimAtaCommand::AutoOffline, SimFaultResult::Ignore}}},
+       0xDB,
+       0xF8,
+       0x4F,
+       0x50,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -129,10 +133,12 @@ TEST_F(SimDriveTest, FaultsByCountAndKind) {
   EXPECT_EQ(d.Count(SimAtaCommand::Identify), 4u);
 
   SimReset();
-  SimDrive& t = SimAddDrive(B, 0, {.SmartEnabled = false,
-                                   .Faults = {{SimAtaCommand::SmartEnable, SimFaultResult::Timeout, 1, 1},
-                                              {SimAtaCommand::SmartEnable, SimFaultResult::Error, 2, 2},
-                                              {SimAtaCommand::SmartEnable, SimFaultResult::Vanish, 3}}});
+  SimDrive& t = SimAddDrive(B,
+                            0,
+                            {.SmartEnabled = false,
+                             .Faults = {{SimAtaCommand::SmartEnable, SimFaultResult::Timeout, 1, 1},
+                                        {SimAtaCommand::SmartEnable, SimFaultResult::Error, 2, 2},
+                                        {SimAtaCommand::SmartEnable, SimFaultResult::Vanish, 3}}});
   Smart(0xD8);
   RunFor(199);
   EXPECT_EQ(Status(), 0x80);

@@ -15,8 +15,10 @@ std::vector<PortAccess> Ready(uint16_t base) { return {LogRead(base + 7, 0x50), 
 std::vector<PortAccess> Registers(uint16_t base, uint8_t unit, uint8_t sub, int count) {
   std::vector<PortAccess> w{LogWrite(base + 1, sub)};
   if (count != NoSectorCount) w.push_back(LogWrite(base + 2, static_cast<uint8_t>(count)));
-  return w + std::vector<PortAccess>{LogWrite(base + 4, 0x4F), LogWrite(base + 5, 0xC2),
-                                     LogWrite(base + 6, unit ? 0xB0 : 0xA0), LogWrite(base + 7, 0xB0)};
+  return w + std::vector<PortAccess>{LogWrite(base + 4, 0x4F),
+                                     LogWrite(base + 5, 0xC2),
+                                     LogWrite(base + 6, unit ? 0xB0 : 0xA0),
+                                     LogWrite(base + 7, 0xB0)};
 }
 
 struct OpCase {
@@ -39,20 +41,56 @@ using SmartCommands = AtaFixture;
 // the completion wait, and for the reads 256 Data reads copied into the record.
 TEST_F(SmartCommands, PortSequenceOfEachOperation) {
   const OpCase cases[] = {
-      {"SmartSetEnabled(true)", 0x1F0, 0, [] { return SmartSetEnabled(true); }, 0xD8, NoSectorCount, 0x50,
+      {"SmartSetEnabled(true)",
+       0x1F0,
+       0,
+       [] { return SmartSetEnabled(true); },
+       0xD8,
+       NoSectorCount,
+       0x50,
        [](const SimDrive& d) { EXPECT_TRUE(d.SmartEnabled); }},
-      {"SmartSetEnabled(false)", 0x1F0, 1, [] { return SmartSetEnabled(false); }, 0xD9, NoSectorCount, 0x50,
+      {"SmartSetEnabled(false)",
+       0x1F0,
+       1,
+       [] { return SmartSetEnabled(false); },
+       0xD9,
+       NoSectorCount,
+       0x50,
        [](const SimDrive& d) { EXPECT_FALSE(d.SmartEnabled); }},
-      {"SmartSetAutoOffline(true)", 0x1F0, 0, [] { return SmartSetAutoOffline(true); }, 0xDB, 0xF8, 0x50,
+      {"SmartSetAutoOffline(true)",
+       0x1F0,
+       0,
+       [] { return SmartSetAutoOffline(true); },
+       0xDB,
+       0xF8,
+       0x50,
        [](const SimDrive& d) { EXPECT_TRUE(d.AutoOfflineEnabled()); }},
-      {"SmartSetAutoOffline(false) on the slave", 0x170, 1, [] { return SmartSetAutoOffline(false); }, 0xDB, 0x00,
-       0x50, [](const SimDrive& d) { EXPECT_FALSE(d.AutoOfflineEnabled()); }},
-      {"SmartReadThresholds", 0x170, 0, [] { return SmartReadThresholds(); }, 0xD1, NoSectorCount, 0x58,
+      {"SmartSetAutoOffline(false) on the slave",
+       0x170,
+       1,
+       [] { return SmartSetAutoOffline(false); },
+       0xDB,
+       0x00,
+       0x50,
+       [](const SimDrive& d) { EXPECT_FALSE(d.AutoOfflineEnabled()); }},
+      {"SmartReadThresholds",
+       0x170,
+       0,
+       [] { return SmartReadThresholds(); },
+       0xD1,
+       NoSectorCount,
+       0x58,
        [](const SimDrive& d) {
          EXPECT_EQ(std::memcmp(DriveRecord.Thresholds.Bytes, d.Thresholds.data(), 512), 0);
          EXPECT_EQ(std::memcmp(RawThresholds, d.Thresholds.data(), 512), 0);
        }},
-      {"SmartReadData", 0x1F0, 1, [] { return SmartReadData(); }, 0xD0, NoSectorCount, 0x58,
+      {"SmartReadData",
+       0x1F0,
+       1,
+       [] { return SmartReadData(); },
+       0xD0,
+       NoSectorCount,
+       0x58,
        [](const SimDrive& d) {
          EXPECT_EQ(std::memcmp(DriveRecord.SmartData.Bytes, d.SmartData.data(), 512), 0);
          EXPECT_EQ(std::memcmp(RawSmartData, d.SmartData.data(), 512), 0);
@@ -79,8 +117,10 @@ TEST_F(SmartCommands, PortSequenceOfEachOperation) {
 // Readiness fails (a drive stuck busy, a position reading 00h, a floating
 // bus): no register is written and the command is not sent.
 TEST_F(SmartCommands, NothingWrittenWhenNotReady) {
-  const std::function<bool()> ops[] = {[] { return SmartSetEnabled(true); }, [] { return SmartSetAutoOffline(true); },
-                                       [] { return SmartReadThresholds(); }, [] { return SmartReadData(); }};
+  const std::function<bool()> ops[] = {[] { return SmartSetEnabled(true); },
+                                       [] { return SmartSetAutoOffline(true); },
+                                       [] { return SmartReadThresholds(); },
+                                       [] { return SmartReadData(); }};
   for (int machine = 0; machine < 3; ++machine) {
     for (const auto& op : ops) {
       SCOPED_TRACE(machine == 0 ? "busy drive" : machine == 1 ? "empty position" : "floating bus");
@@ -117,7 +157,7 @@ struct FaultCase {
   SimFaultResult Fault;
   std::function<bool()> Op;
   bool Result;
-  int32_t Ticks;      // from the completion wait's start to its end; -1: not checked
+  int32_t Ticks;  // from the completion wait's start to its end; -1: not checked
   bool DataRead;
 };
 
@@ -125,18 +165,48 @@ struct FaultCase {
 // ticks, ERR seen while busy, or completion however the drive ended it.
 TEST_F(SmartCommands, CompletionOutcomes) {
   const FaultCase cases[] = {
-      {"enable, drive hangs: gives up after 81 ticks", SimAtaCommand::SmartEnable, SimFaultResult::Busy,
-       [] { return SmartSetEnabled(true); }, false, 81, false},
-      {"auto off-line, drive hangs: 161 ticks", SimAtaCommand::AutoOffline, SimFaultResult::Busy,
-       [] { return SmartSetAutoOffline(true); }, false, 161, false},
-      {"read data, BSY for 200 ticks: 161 ticks, no data read", SimAtaCommand::SmartReadData, SimFaultResult::Timeout,
-       [] { return SmartReadData(); }, false, 161, false},
-      {"read thresholds, BSY with ERR: fails at once, no data read", SimAtaCommand::SmartReadThresholds,
-       SimFaultResult::Error, [] { return SmartReadThresholds(); }, false, 0, false},
-      {"read data aborted (51h): 256 words read anyway, true", SimAtaCommand::SmartReadData, SimFaultResult::Abort,
-       [] { return SmartReadData(); }, true, 0, true},
-      {"auto off-line aborted: completed, true", SimAtaCommand::AutoOffline, SimFaultResult::Abort,
-       [] { return SmartSetAutoOffline(true); }, true, 0, false},
+      {"enable, drive hangs: gives up after 81 ticks",
+       SimAtaCommand::SmartEnable,
+       SimFaultResult::Busy,
+       [] { return SmartSetEnabled(true); },
+       false,
+       81,
+       false},
+      {"auto off-line, drive hangs: 161 ticks",
+       SimAtaCommand::AutoOffline,
+       SimFaultResult::Busy,
+       [] { return SmartSetAutoOffline(true); },
+       false,
+       161,
+       false},
+      {"read data, BSY for 200 ticks: 161 ticks, no data read",
+       SimAtaCommand::SmartReadData,
+       SimFaultResult::Timeout,
+       [] { return SmartReadData(); },
+       false,
+       161,
+       false},
+      {"read thresholds, BSY with ERR: fails at once, no data read",
+       SimAtaCommand::SmartReadThresholds,
+       SimFaultResult::Error,
+       [] { return SmartReadThresholds(); },
+       false,
+       0,
+       false},
+      {"read data aborted (51h): 256 words read anyway, true",
+       SimAtaCommand::SmartReadData,
+       SimFaultResult::Abort,
+       [] { return SmartReadData(); },
+       true,
+       0,
+       true},
+      {"auto off-line aborted: completed, true",
+       SimAtaCommand::AutoOffline,
+       SimFaultResult::Abort,
+       [] { return SmartSetAutoOffline(true); },
+       true,
+       0,
+       false},
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -16,9 +16,15 @@ TEST(ConsoleStartup, TakesTheAttributeUnderTheCursorAndSwitchesNonTextModes) {
     bool switched;
     uint8_t textAttr;
   } cases[] = {
-      {0x00, 0x1E, false, 0x1E}, {0x01, 0x1E, false, 0x1E}, {0x02, 0x1E, false, 0x1E},
-      {0x03, 0x1E, false, 0x1E}, {0x07, 0x0F, false, 0x0F}, {0x03, 0x9E, false, 0x1E},
-      {0x04, 0x1E, true, 0x07},  {0x06, 0x1E, true, 0x07},  {0x12, 0x1E, true, 0x07},
+      {0x00, 0x1E, false, 0x1E},
+      {0x01, 0x1E, false, 0x1E},
+      {0x02, 0x1E, false, 0x1E},
+      {0x03, 0x1E, false, 0x1E},
+      {0x07, 0x0F, false, 0x0F},
+      {0x03, 0x9E, false, 0x1E},
+      {0x04, 0x1E, true, 0x07},
+      {0x06, 0x1E, true, 0x07},
+      {0x12, 0x1E, true, 0x07},
       {0x13, 0x1E, true, 0x07},
   };
   for (const Case& c : cases) {
@@ -61,8 +67,13 @@ TEST(ConsoleOutput, IntegerRightAlignedInItsField) {
     int width;
     std::string text;
   } cases[] = {
-      {1, 2, " 1"},    {13, 2, "13"},   {123, 2, "123"},          {-5, 4, "  -5"},
-      {0, 0, "0"},     {7, -3, "7"},    {INT_MIN, 12, " -2147483648"},
+      {1, 2, " 1"},
+      {13, 2, "13"},
+      {123, 2, "123"},
+      {-5, 4, "  -5"},
+      {0, 0, "0"},
+      {7, -3, "7"},
+      {INT_MIN, 12, " -2147483648"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.value << " width " << c.width);
@@ -109,7 +120,9 @@ TEST(ConsoleBreak, AtAWriteBeforeItWritesAnything) {
 
 TEST(ConsoleBreak, AtEachKindOfWrite) {
   void (*writes[])() = {
-      [] { ConsoleWriteText("x"); }, [] { ConsoleWriteChar('x'); }, [] { ConsoleWriteInt(5, 3); },
+      [] { ConsoleWriteText("x"); },
+      [] { ConsoleWriteChar('x'); },
+      [] { ConsoleWriteInt(5, 3); },
       [] { ConsoleWriteLineEnd(); },
   };
   for (auto write : writes) {

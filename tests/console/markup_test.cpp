@@ -31,7 +31,9 @@ TEST(MarkupWriter, WritesEachRunInTheAttributeInForceAndRestoresTextAttr) {
   const MarkupCase cases[] = {
       // The program's own texts.
       {"light red message", "\\12\\Invalid selection !", 0x07, "\\12\\Invalid selection !"},
-      {"runs in 15, 2, 15", "\\15\\ \xFE \\2\\Enabling SMART... \\15\\Ok", 0x07,
+      {"runs in 15, 2, 15",
+       "\\15\\ \xFE \\2\\Enabling SMART... \\15\\Ok",
+       0x07,
        "\\15\\ \xFE \\2\\Enabling SMART... \\15\\Ok"},
       {"final code has no effect", "h\\2\\/\\14\\", 0x07, "h\\2\\/"},
       {"port and unit joined", "\\14\\01F0h\\2\\/\\14\\0\\2\\. ", 0x07, "\\14\\01F0h\\2\\/\\14\\0\\2\\. "},

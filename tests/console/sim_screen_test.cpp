@@ -61,11 +61,36 @@ TEST(ScreenReader, RendersRowsAsMarkupRelativeToThePlainAttribute) {
     uint8_t plain;
     std::string row;
   } cases[] = {
-      {"all plain", "a\x07" "b\x07", 0x07, "ab"},
-      {"change and back", "a\x0E" "b\x07" "c\x07", 0x07, "\\14\\a\\7\\bc"},
-      {"other plain", "a\x07" "b\x0C", 0x0C, "\\7\\a\\12\\b"},
-      {"backslash cell", "\\\x07" "x\x02" "\\\x02", 0x07, "\\\\\\2\\x\\\\"},
-      {"inner blanks kept, trailing cut", " \x0E" "a\x07" " \x02" "b\x07" " \x1F" " \x1F", 0x07,
+      {"all plain",
+       "a\x07"
+       "b\x07",
+       0x07,
+       "ab"},
+      {"change and back",
+       "a\x0E"
+       "b\x07"
+       "c\x07",
+       0x07,
+       "\\14\\a\\7\\bc"},
+      {"other plain",
+       "a\x07"
+       "b\x0C",
+       0x0C,
+       "\\7\\a\\12\\b"},
+      {"backslash cell",
+       "\\\x07"
+       "x\x02"
+       "\\\x02",
+       0x07,
+       "\\\\\\2\\x\\\\"},
+      {"inner blanks kept, trailing cut",
+       " \x0E"
+       "a\x07"
+       " \x02"
+       "b\x07"
+       " \x1F"
+       " \x1F",
+       0x07,
        "\\14\\ \\7\\a\\2\\ \\7\\b"},
   };
   for (const Case& c : cases) {

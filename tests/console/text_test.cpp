@@ -11,7 +11,13 @@ std::string Str(const ShortString& text) { return std::string(reinterpret_cast<c
 
 TEST(TextHelpers, DecimalText) {
   const std::pair<int32_t, std::string> cases[] = {
-      {0, "0"}, {1, "1"}, {-1, "-1"}, {10, "10"}, {-305, "-305"}, {2147483647, "2147483647"}, {INT32_MIN, "-2147483648"},
+      {0, "0"},
+      {1, "1"},
+      {-1, "-1"},
+      {10, "10"},
+      {-305, "-305"},
+      {2147483647, "2147483647"},
+      {INT32_MIN, "-2147483648"},
   };
   for (const auto& [value, text] : cases) {
     SCOPED_TRACE(value);
@@ -21,7 +27,13 @@ TEST(TextHelpers, DecimalText) {
 
 TEST(TextHelpers, HexWord) {
   const std::pair<uint16_t, std::string> cases[] = {
-      {0x0000, "0000"}, {0x01F0, "01F0"}, {0x0170, "0170"}, {0x03F6, "03F6"}, {0xABCD, "ABCD"}, {0xFFFF, "FFFF"}, {0x1234, "1234"},
+      {0x0000, "0000"},
+      {0x01F0, "01F0"},
+      {0x0170, "0170"},
+      {0x03F6, "03F6"},
+      {0xABCD, "ABCD"},
+      {0xFFFF, "FFFF"},
+      {0x1234, "1234"},
   };
   for (const auto& [value, text] : cases) {
     SCOPED_TRACE(value);

@@ -88,7 +88,8 @@ Rows StatusScreen(const std::string& model, const std::string& serial, const cha
 }
 
 TEST(Dialogue, MultitaskerHostStopsTheRunBeforeAnyPort) {
-  Outcome run = RunMachine(R"({ "multiplex": { "1687h": "0000h" }, "channels": [ { "base": "1F0h", "drives": [ { "unit": 0 } ] } ] })", "");
+  Outcome run = RunMachine(
+      R"({ "multiplex": { "1687h": "0000h" }, "channels": [ { "base": "1F0h", "drives": [ { "unit": 0 } ] } ] })", "");
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Screen, (Rows{R"(\11\Kestrow v1.0)", "", R"(\12\Multi-task environment present !)"}));
   EXPECT_TRUE(Machine.Ports.Accesses.empty()) << DescribePortLog(Machine.Ports.Accesses);
@@ -108,7 +109,7 @@ TEST(Dialogue, SpinnerPhaseCarriesAcrossFoundDrivesAndThePromptWipesIt) {
   Outcome run = RunMachine(R"({ "channels": [
       { "base": "1F0h", "drives": [ { "unit": 1, "model": "SLAVE ONE", "serial": "A" } ] },
       { "base": "170h", "drives": [ { "unit": 1, "model": "SLAVE TWO", "serial": "B" } ] } ] })",
-                    "0\r");
+                           "0\r");
   const std::string probe = "|\b 2) 01F0h/1. SLAVE ONE (A)\r\n/\b 4) 0170h/1. SLAVE TWO (B)\r\n\r   \n\r";
   EXPECT_EQ(OutputAfter("Please wait...\r\n").substr(0, probe.size()), probe);
   // Each spinner character and its backspace in light red.
@@ -121,12 +122,14 @@ TEST(Dialogue, SpinnerPhaseCarriesAcrossFoundDrivesAndThePromptWipesIt) {
     EXPECT_EQ(written[i].Attr, 12);
   }
   EXPECT_EQ(spinners, 2);
-  EXPECT_EQ(run.Screen, Join(Banner, {R"( 2) \14\01F0h\2\/\14\1\2\. \15\SLAVE ONE\2\ (\14\A\2\))",
-                                      R"( 4) \14\0170h\2\/\14\1\2\. \15\SLAVE TWO\2\ (\14\B\2\))",
-                                      "",
-                                      R"(\2\Select drive (any other=exit): \7\0)",
-                                      "",
-                                      R"(\12\Invalid selection !)"}));
+  EXPECT_EQ(run.Screen,
+            Join(Banner,
+                 {R"( 2) \14\01F0h\2\/\14\1\2\. \15\SLAVE ONE\2\ (\14\A\2\))",
+                  R"( 4) \14\0170h\2\/\14\1\2\. \15\SLAVE TWO\2\ (\14\B\2\))",
+                  "",
+                  R"(\2\Select drive (any other=exit): \7\0)",
+                  "",
+                  R"(\12\Invalid selection !)"}));
 }
 
 // Two RAID controllers give slots 5 to 12, port 100h slot 13; the machine
@@ -156,18 +159,19 @@ TEST(Dialogue, SlotNumbersStandInTwoColumnsUpTo13) {
   // The list itself, before the status screen cleared it.
   SimReset();
   std::string error;
-  ASSERT_TRUE(LoadMachineText(machine, error))
-      << error;
+  ASSERT_TRUE(LoadMachineText(machine, error)) << error;
   TypeKeys("12\r");
   EXPECT_EQ(RunToExit([] { KestrowRun(); }), 0);
-  EXPECT_EQ(ScreenUsedRows(), Join(Banner, {R"( 1) \14\01F0h\2\/\14\0\2\. \15\ONE\2\ (\14\1\2\))",
-                                            R"( 9) \14\D000h\2\/\14\0\2\. \15\NINE\2\ (\14\9\2\))",
-                                            R"(10) \14\D000h\2\/\14\1\2\. \15\TEN\2\ (\14\10\2\))",
-                                            R"(13) \14\0100h\2\/\14\0\2\. \15\THIRTEEN\2\ (\14\13\2\))",
-                                            "",
-                                            R"(\2\Select drive (any other=exit): \7\12)",
-                                            "",
-                                            R"(\12\Invalid selection !)"}));
+  EXPECT_EQ(ScreenUsedRows(),
+            Join(Banner,
+                 {R"( 1) \14\01F0h\2\/\14\0\2\. \15\ONE\2\ (\14\1\2\))",
+                  R"( 9) \14\D000h\2\/\14\0\2\. \15\NINE\2\ (\14\9\2\))",
+                  R"(10) \14\D000h\2\/\14\1\2\. \15\TEN\2\ (\14\10\2\))",
+                  R"(13) \14\0100h\2\/\14\0\2\. \15\THIRTEEN\2\ (\14\13\2\))",
+                  "",
+                  R"(\2\Select drive (any other=exit): \7\12)",
+                  "",
+                  R"(\12\Invalid selection !)"}));
 }
 
 TEST(Dialogue, ADriveOnTheLastSlotAloneIsAList) {
@@ -180,11 +184,13 @@ TEST(Dialogue, ADriveOnTheLastSlotAloneIsAList) {
   ASSERT_EQ(DriveCount, 13);
   const std::string turn = "|\b/\b-\b\\\b";
   EXPECT_EQ(OutputAfter("Please wait...\r\n").substr(0, 3 * turn.size() + 4), turn + turn + turn + "13) ");
-  EXPECT_EQ(run.Screen, Join(Banner, {R"(13) \14\0100h\2\/\14\0\2\. \15\THIRTEEN\2\ (\14\13\2\))",
-                                      "",
-                                      R"(\2\Select drive (any other=exit): \7\12)",
-                                      "",
-                                      R"(\12\Invalid selection !)"}));
+  EXPECT_EQ(run.Screen,
+            Join(Banner,
+                 {R"(13) \14\0100h\2\/\14\0\2\. \15\THIRTEEN\2\ (\14\13\2\))",
+                  "",
+                  R"(\2\Select drive (any other=exit): \7\12)",
+                  "",
+                  R"(\12\Invalid selection !)"}));
 }
 TEST(Dialogue, EveryBadAnswerAtTheDrivePromptIsRefused) {
   // Drives on slots 1 and 3; slot 2 is silent.
@@ -195,12 +201,14 @@ TEST(Dialogue, EveryBadAnswerAtTheDrivePromptIsRefused) {
     SCOPED_TRACE(answer);
     Outcome run = RunMachine(machine, std::string(answer) + "\r");
     EXPECT_EQ(run.ExitCode, 0);
-    EXPECT_EQ(run.Screen, Join(Banner, {OneDriveLine,
-                                        R"( 3) \14\0170h\2\/\14\0\2\. \15\DISK THREE\2\ (\14\SN3\2\))",
-                                        "",
-                                        std::string(R"(\2\Select drive (any other=exit): \7\)") + answer,
-                                        "",
-                                        R"(\12\Invalid selection !)"}));
+    EXPECT_EQ(run.Screen,
+              Join(Banner,
+                   {OneDriveLine,
+                    R"( 3) \14\0170h\2\/\14\0\2\. \15\DISK THREE\2\ (\14\SN3\2\))",
+                    "",
+                    std::string(R"(\2\Select drive (any other=exit): \7\)") + answer,
+                    "",
+                    R"(\12\Invalid selection !)"}));
     // Nothing beyond the probe reached either drive.
     EXPECT_EQ(CommandsOf(0x1F0, 0), std::vector<uint8_t>{Identify});
     EXPECT_EQ(CommandsOf(0x170, 0), std::vector<uint8_t>{Identify});
@@ -227,22 +235,28 @@ TEST(Dialogue, RefusalsAtTheChosenDriveStandUnderTheList) {
     const char* Drive;
     const char* Line;
   } cases[] = {
-      {"no capability", R"("auto_offline": { "capable": false })",
+      {"no capability",
+       R"("auto_offline": { "capable": false })",
        R"(\12\Enable/disable Automatic Off-line subcommand is not supported !)"},
-      {"gone since the probe", R"("faults": [ { "command": "identify", "from": 2, "result": "vanish" } ])",
+      {"gone since the probe",
+       R"("faults": [ { "command": "identify", "from": 2, "result": "vanish" } ])",
        R"(\12\Internal error... :()"},
-      {"identify aborted", R"("faults": [ { "command": "identify", "from": 2, "result": "abort" } ])",
+      {"identify aborted",
+       R"("faults": [ { "command": "identify", "from": 2, "result": "abort" } ])",
        R"(\12\Internal error... :()"},
-      {"thresholds unreadable", R"("faults": [ { "command": "smart-read-thresholds", "result": "timeout" } ])",
+      {"thresholds unreadable",
+       R"("faults": [ { "command": "smart-read-thresholds", "result": "timeout" } ])",
        R"(\12\Can`t get S.M.A.R.T. information... :()"},
-      {"data unreadable", R"("faults": [ { "command": "smart-read-data", "result": "error" } ])",
+      {"data unreadable",
+       R"("faults": [ { "command": "smart-read-data", "result": "error" } ])",
        R"(\12\Can`t get S.M.A.R.T. information... :()"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     Outcome run = RunMachine(std::string(R"({ "channels": [ { "base": "1F0h", "drives": [
-        { "unit": 0, "model": "DISK ONE", "serial": "SN1", )") + c.Drive + "} ] } ] }",
-                      "1\r1");
+        { "unit": 0, "model": "DISK ONE", "serial": "SN1", )") +
+                                 c.Drive + "} ] } ] }",
+                             "1\r1");
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Screen, Join(Banner, {OneDriveLine, "", R"(\2\Select drive (any other=exit): \7\1)", "", c.Line}));
     EXPECT_TRUE(Machine.Console.VideoModeCalls.empty());
@@ -268,8 +282,9 @@ TEST(Dialogue, StatusLineFollowsBit7OfByte362Alone) {
 }
 
 TEST(Dialogue, BlankModelAndSerialShowAsEmptyTexts) {
-  Outcome run = RunMachine(R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "model": "", "serial": "        " } ] } ] })",
-                    "1\r3");
+  Outcome run = RunMachine(
+      R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "model": "", "serial": "        " } ] } ] })",
+      "1\r3");
   EXPECT_NE(Output().find(" 1) 01F0h/0.  ()\r\n"), std::string::npos) << Output();
   EXPECT_EQ(run.Screen, Join(StatusScreen("", "", "disabled", '3'), {R"(\12\Operation canceled.)"}));
   EXPECT_EQ(run.Screen[1], R"(\2\Model: \15\  \2\S/N:)");
@@ -280,7 +295,7 @@ TEST(Dialogue, DriveTextsReachTheScreenByteForByte) {
   // markup like any other, and shows as one backslash.
   Outcome run = RunMachine(R"({ "channels": [ { "base": "1F0h", "drives": [
       { "unit": 0, "model": "M\u001b[2J\u00e9\u00ff", "serial": "S\\\\1" } ] } ] })",
-                    "");
+                           "");
   ASSERT_GE(run.Screen.size(), 4u);
   EXPECT_EQ(run.Screen[3], " 1) \\14\\01F0h\\2\\/\\14\\0\\2\\. \\15\\M\x1b[2J\xe9\xff\\2\\ (\\14\\S\\\\1\\2\\)");
 }
@@ -299,73 +314,141 @@ TEST(Dialogue, ModeSwitchAndVerification) {
     std::vector<uint8_t> Commands;  // every command the drive received
   } cases[] = {
       {"switch on",
-       R"("auto_offline": { "capable": true, "enabled": false }, "busy_ticks": 3)", "1", "disabled", '1',
-       {R"(\15\ )" + Square + ok, R"(\14\ )" + Square + R"( \2\Enabling feature... \15\Ok)", "",
-        R"(\2\Checking device... \15\Ok)", on},
+       R"("auto_offline": { "capable": true, "enabled": false }, "busy_ticks": 3)",
+       "1",
+       "disabled",
+       '1',
+       {R"(\15\ )" + Square + ok,
+        R"(\14\ )" + Square + R"( \2\Enabling feature... \15\Ok)",
+        "",
+        R"(\2\Checking device... \15\Ok)",
+        on},
        {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify, Smart, Smart, Smart}},
-      {"switch off", R"("auto_offline": { "capable": true, "enabled": true })", "2", "enabled", '2',
-       {R"(\15\ )" + Square + ok, R"(\14\ )" + Square + R"( \2\Disabling feature... \15\Ok)", "",
-        R"(\2\Checking device... \15\Ok)", on},
+      {"switch off",
+       R"("auto_offline": { "capable": true, "enabled": true })",
+       "2",
+       "enabled",
+       '2',
+       {R"(\15\ )" + Square + ok,
+        R"(\14\ )" + Square + R"( \2\Disabling feature... \15\Ok)",
+        "",
+        R"(\2\Checking device... \15\Ok)",
+        on},
        {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify, Smart, Smart, Smart}},
-      {"other keys ignored", R"("auto_offline": { "capable": true, "enabled": true })",
-       "\r\x1b" "a0 4\x7f\b" "\0\x48\0\x3b" "2"s, "enabled", '2',
-       {R"(\15\ )" + Square + ok, R"(\14\ )" + Square + R"( \2\Disabling feature... \15\Ok)", "",
-        R"(\2\Checking device... \15\Ok)", on},
+      {"other keys ignored",
+       R"("auto_offline": { "capable": true, "enabled": true })",
+       "\r\x1b"
+       "a0 4\x7f\b"
+       "\0\x48\0\x3b"
+       "2"s,
+       "enabled",
+       '2',
+       {R"(\15\ )" + Square + ok,
+        R"(\14\ )" + Square + R"( \2\Disabling feature... \15\Ok)",
+        "",
+        R"(\2\Checking device... \15\Ok)",
+        on},
        {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify, Smart, Smart, Smart}},
       // Alt+N comes as 00h and scan code 31h, the character 1.
-      {"a scan code 31h counts as 1", R"("auto_offline": { "capable": true, "enabled": false })", "\0\x31"s,
-       "disabled", '1',
-       {R"(\15\ )" + Square + ok, R"(\14\ )" + Square + R"( \2\Enabling feature... \15\Ok)", "",
-        R"(\2\Checking device... \15\Ok)", on},
+      {"a scan code 31h counts as 1",
+       R"("auto_offline": { "capable": true, "enabled": false })",
+       "\0\x31"s,
+       "disabled",
+       '1',
+       {R"(\15\ )" + Square + ok,
+        R"(\14\ )" + Square + R"( \2\Enabling feature... \15\Ok)",
+        "",
+        R"(\2\Checking device... \15\Ok)",
+        on},
        {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify, Smart, Smart, Smart}},
-      {"cancel", R"("auto_offline": { "capable": true, "enabled": false })", "3", "disabled", '3',
+      {"cancel",
+       R"("auto_offline": { "capable": true, "enabled": false })",
+       "3",
+       "disabled",
+       '3',
        {R"(\12\Operation canceled.)"},
        {Identify, Identify, Smart, Smart, Smart}},
-      {"SMART refuses to switch on", R"("faults": [ { "command": "smart-enable", "from": 2, "result": "error" } ])", "1",
-       "disabled", '1',
+      {"SMART refuses to switch on",
+       R"("faults": [ { "command": "smart-enable", "from": 2, "result": "error" } ])",
+       "1",
+       "disabled",
+       '1',
        {R"(\15\ )" + Square + R"( \2\Enabling SMART... \12\Failed)"},
        {Identify, Identify, Smart, Smart, Smart, Smart}},
-      {"a fault that has ended", R"("faults": [ { "command": "smart-enable", "from": 1, "until": 1, "result": "error" } ])",
-       "1", "disabled", '1',
-       {R"(\15\ )" + Square + ok, R"(\14\ )" + Square + R"( \2\Enabling feature... \15\Ok)", "",
-        R"(\2\Checking device... \15\Ok)", on},
+      {"a fault that has ended",
+       R"("faults": [ { "command": "smart-enable", "from": 1, "until": 1, "result": "error" } ])",
+       "1",
+       "disabled",
+       '1',
+       {R"(\15\ )" + Square + ok,
+        R"(\14\ )" + Square + R"( \2\Enabling feature... \15\Ok)",
+        "",
+        R"(\2\Checking device... \15\Ok)",
+        on},
        {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify, Smart, Smart, Smart}},
       {"switch fails on a drive already on",
        R"("auto_offline": { "capable": true, "enabled": true }, "faults": [ { "command": "auto-offline", "result": "error" } ])",
-       "1", "enabled", '1',
-       {R"(\15\ )" + Square + ok, R"(\14\ )" + Square + R"( \2\Enabling feature... \12\Failed)", "",
-        R"(\2\Checking device... \15\Ok)", on},
+       "1",
+       "enabled",
+       '1',
+       {R"(\15\ )" + Square + ok,
+        R"(\14\ )" + Square + R"( \2\Enabling feature... \12\Failed)",
+        "",
+        R"(\2\Checking device... \15\Ok)",
+        on},
        {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify, Smart, Smart, Smart}},
       {"switch completes but the bit stays",
-       R"("faults": [ { "command": "auto-offline", "result": "ignore" } ])", "1", "disabled", '1',
-       {R"(\15\ )" + Square + ok, R"(\14\ )" + Square + R"( \2\Enabling feature... \15\Ok)", "",
-        R"(\2\Checking device... \15\Ok)", R"(\12\Switching failed.)"},
+       R"("faults": [ { "command": "auto-offline", "result": "ignore" } ])",
+       "1",
+       "disabled",
+       '1',
+       {R"(\15\ )" + Square + ok,
+        R"(\14\ )" + Square + R"( \2\Enabling feature... \15\Ok)",
+        "",
+        R"(\2\Checking device... \15\Ok)",
+        R"(\12\Switching failed.)"},
        {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify, Smart, Smart, Smart}},
       // The switch stays busy for 200 ticks: its own wait gives up after 160,
       // and the drive is still busy when the verification's IDENTIFY waits
       // its 32 ticks for it, so IDENTIFY DEVICE is never sent.
       {"switch times out and the drive is still busy at the verification",
        R"("auto_offline": { "capable": true, "enabled": true }, "faults": [ { "command": "auto-offline", "result": "timeout" } ])",
-       "2", "enabled", '2',
-       {R"(\15\ )" + Square + ok, R"(\14\ )" + Square + R"( \2\Disabling feature... \12\Failed)", "",
+       "2",
+       "enabled",
+       '2',
+       {R"(\15\ )" + Square + ok,
+        R"(\14\ )" + Square + R"( \2\Disabling feature... \12\Failed)",
+        "",
         R"(\2\Checking device... \12\Internal error... :()"},
        {Identify, Identify, Smart, Smart, Smart, Smart, Smart}},
-      {"drive gone at the verification", R"("faults": [ { "command": "identify", "from": 3, "result": "vanish" } ])", "1",
-       "disabled", '1',
-       {R"(\15\ )" + Square + ok, R"(\14\ )" + Square + R"( \2\Enabling feature... \15\Ok)", "",
+      {"drive gone at the verification",
+       R"("faults": [ { "command": "identify", "from": 3, "result": "vanish" } ])",
+       "1",
+       "disabled",
+       '1',
+       {R"(\15\ )" + Square + ok,
+        R"(\14\ )" + Square + R"( \2\Enabling feature... \15\Ok)",
+        "",
         R"(\2\Checking device... \12\Internal error... :()"},
        {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify}},
       {"SMART data unreadable at the verification",
-       R"("faults": [ { "command": "smart-read-data", "from": 2, "result": "error" } ])", "2", "disabled", '2',
-       {R"(\15\ )" + Square + ok, R"(\14\ )" + Square + R"( \2\Disabling feature... \15\Ok)", "",
-        R"(\2\Checking device... \15\Ok)", R"(\12\Can`t get S.M.A.R.T. information... :()"},
+       R"("faults": [ { "command": "smart-read-data", "from": 2, "result": "error" } ])",
+       "2",
+       "disabled",
+       '2',
+       {R"(\15\ )" + Square + ok,
+        R"(\14\ )" + Square + R"( \2\Disabling feature... \15\Ok)",
+        "",
+        R"(\2\Checking device... \15\Ok)",
+        R"(\12\Can`t get S.M.A.R.T. information... :()"},
        {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify, Smart, Smart, Smart}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     Outcome run = RunMachine(std::string(R"({ "channels": [ { "base": "1F0h", "drives": [
-        { "unit": 0, "model": "DISK ONE", "serial": "SN1", )") + c.Drive + "} ] } ] }",
-                      "1\r" + c.Keys);
+        { "unit": 0, "model": "DISK ONE", "serial": "SN1", )") +
+                                 c.Drive + "} ] } ] }",
+                             "1\r" + c.Keys);
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Screen, Join(StatusScreen("DISK ONE", "SN1", c.State, c.Echo), c.After)) << ScreenDump();
     EXPECT_EQ(CommandsOf(0x1F0, 0), c.Commands);
@@ -407,10 +490,13 @@ TEST(Dialogue, ChosenSlotIsTheDriveSwitched) {
 TEST(Dialogue, DefaultMachineWholeDialogue) {
   Outcome run = RunMachine(DefaultMachineText, "1\r1");
   EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(run.Screen, Join(StatusScreen("KESTROW SIMULATED DISK 1", "SIM0001", "disabled", '1'),
-                             {R"(\15\ )" + Square + R"( \2\Enabling SMART... \15\Ok)",
-                              R"(\14\ )" + Square + R"( \2\Enabling feature... \15\Ok)", "", R"(\2\Checking device... \15\Ok)",
-                              R"(\15\Switching successfull.)"}));
+  EXPECT_EQ(run.Screen,
+            Join(StatusScreen("KESTROW SIMULATED DISK 1", "SIM0001", "disabled", '1'),
+                 {R"(\15\ )" + Square + R"( \2\Enabling SMART... \15\Ok)",
+                  R"(\14\ )" + Square + R"( \2\Enabling feature... \15\Ok)",
+                  "",
+                  R"(\2\Checking device... \15\Ok)",
+                  R"(\15\Switching successfull.)"}));
   EXPECT_TRUE(SimFindDrive(0x1F0, 0)->AutoOfflineEnabled());
   EXPECT_TRUE(Machine.Ports.Violations.empty()) << DescribeViolations(Machine.Ports.Violations);
 }
@@ -418,13 +504,15 @@ TEST(Dialogue, DefaultMachineWholeDialogue) {
 TEST(Dialogue, DefaultMachineList) {
   Outcome run = RunMachine(DefaultMachineText, "3\r");
   EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(run.Screen, Join(Banner, {R"( 1) \14\01F0h\2\/\14\0\2\. \15\KESTROW SIMULATED DISK 1\2\ (\14\SIM0001\2\))",
-                                      R"( 2) \14\01F0h\2\/\14\1\2\. \15\KESTROW SIMULATED DISK 2\2\ (\14\SIM0002\2\))",
-                                      R"( 3) \14\0170h\2\/\14\0\2\. \15\KESTROW SIMULATED OLD DISK\2\ (\14\SIM0003\2\))",
-                                      "",
-                                      R"(\2\Select drive (any other=exit): \7\3)",
-                                      "",
-                                      R"(\12\Enable/disable Automatic Off-line subcommand is not supported !)"}));
+  EXPECT_EQ(run.Screen,
+            Join(Banner,
+                 {R"( 1) \14\01F0h\2\/\14\0\2\. \15\KESTROW SIMULATED DISK 1\2\ (\14\SIM0001\2\))",
+                  R"( 2) \14\01F0h\2\/\14\1\2\. \15\KESTROW SIMULATED DISK 2\2\ (\14\SIM0002\2\))",
+                  R"( 3) \14\0170h\2\/\14\0\2\. \15\KESTROW SIMULATED OLD DISK\2\ (\14\SIM0003\2\))",
+                  "",
+                  R"(\2\Select drive (any other=exit): \7\3)",
+                  "",
+                  R"(\12\Enable/disable Automatic Off-line subcommand is not supported !)"}));
 }
 
 TEST(Dialogue, CtrlBreakAtTheModePromptEndsWith255AndSendsNothing) {
@@ -445,11 +533,16 @@ TEST(Dialogue, PlainAttributeIsTheScreensAtStartUp) {
   // in the attribute the console found on the screen.
   Outcome run = RunMachine(R"({ "startup_attribute": "1Fh", "channels": [ { "base": "1F0h", "drives": [
       { "unit": 0, "model": "DISK ONE", "serial": "SN1" } ] } ] })",
-                    "7\r");
+                           "7\r");
   EXPECT_EQ(run.ExitCode, 0);
-  Rows expected = {R"(\11\Kestrow v1.0)", "", R"(\15\Please wait...)",
-                   R"(\31\ 1) \14\01F0h\2\/\14\0\2\. \15\DISK ONE\2\ (\14\SN1\2\))", "",
-                   R"(\2\Select drive (any other=exit): \31\7)", "", R"(\12\Invalid selection !)"};
+  Rows expected = {R"(\11\Kestrow v1.0)",
+                   "",
+                   R"(\15\Please wait...)",
+                   R"(\31\ 1) \14\01F0h\2\/\14\0\2\. \15\DISK ONE\2\ (\14\SN1\2\))",
+                   "",
+                   R"(\2\Select drive (any other=exit): \31\7)",
+                   "",
+                   R"(\12\Invalid selection !)"};
   EXPECT_EQ(run.Screen, expected);
 }
 

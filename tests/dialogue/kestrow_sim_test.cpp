@@ -91,14 +91,15 @@ class PtySession {
     return true;
   }
 
-  void Type(const std::string& keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+  void Type(const std::string& keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
 
   // Reads to the end of the output and returns the exit code (-1 if the
   // program did not end in time, or ended by a signal).
   int Finish(double limitSeconds = 20) {
     const auto end = Deadline(limitSeconds);
-    while (ReadSome(end)) {
-    }
+    while (ReadSome(end)) {}
     int status = 0;
     for (;;) {
       pid_t r = waitpid(pid_, &status, WNOHANG);
@@ -114,7 +115,8 @@ class PtySession {
 
  private:
   bool ReadSome(std::chrono::steady_clock::time_point end) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
     if (left <= 0) return false;
     pollfd fd{master_, POLLIN, 0};
     if (poll(&fd, 1, static_cast<int>(left)) <= 0) return false;
@@ -208,7 +210,8 @@ TEST(KestrowSim, PortLogAndAMachineFileLeftAsItWas) {
   EXPECT_EQ(std::vector<std::string>(at, at + 6),
             (std::vector<std::string>{"W 0171 DB", "W 0172 00", "W 0174 4F", "W 0175 C2", "W 0176 B0", "W 0177 B0"}));
   // The slave answered the verification's IDENTIFY: its data were read.
-  EXPECT_EQ(std::count(accesses.begin(), accesses.end(), "W 0177 EC"), 4) << "probe of slots 3, 4, choice, verification";
+  EXPECT_EQ(std::count(accesses.begin(), accesses.end(), "W 0177 EC"), 4)
+      << "probe of slots 3, 4, choice, verification";
 
   struct stat after {};
   ASSERT_EQ(stat(machinePath.c_str(), &after), 0);
@@ -229,12 +232,18 @@ TEST(KestrowSim, CommandLine) {
     std::string OutStart;
     std::string Err;
   } cases[] = {
-      {{bad}, 2, "",
+      {{bad},
+       2,
+       "",
        "kestrow-sim: " + bad +
-           ": channels[0].drives[0].model: character U+263A (character 1) is not a byte; use characters U+0000 to U+00FF only "
+           ": channels[0].drives[0].model: character U+263A (character 1) is not a byte; use characters U+0000 to "
+           "U+00FF only "
            "(\\u0000 to \\u00ff)\n"},
-      {{"--virtual-clock", missing}, 2, "",
-       "kestrow-sim: " + missing + ": cannot open the machine file for reading: No such file or directory; check the name\n"},
+      {{"--virtual-clock", missing},
+       2,
+       "",
+       "kestrow-sim: " + missing +
+           ": cannot open the machine file for reading: No such file or directory; check the name\n"},
       {{"--fast"}, 2, "", "kestrow-sim: unknown option --fast; see kestrow-sim --help\n"},
       {{"--port-log"}, 2, "", "kestrow-sim: --port-log needs a file name; see kestrow-sim --help\n"},
       {{"a.json", "b.json"}, 2, "", "kestrow-sim: more than one machine file (a.json, b.json); give one\n"},

@@ -65,7 +65,8 @@ TEST(MachineFile, PinnedExampleBuildsItsMachine) {
 TEST(MachineFile, DefaultsOfAnUnsaidDrive) {
   SimReset();
   std::string error;
-  ASSERT_TRUE(LoadMachineText(R"({ "startup_attribute": 30, "channels": [ { "base": 368, "drives": [ { "unit": "1h" } ] } ] })", error))
+  ASSERT_TRUE(LoadMachineText(
+      R"({ "startup_attribute": 30, "channels": [ { "base": 368, "drives": [ { "unit": "1h" } ] } ] })", error))
       << error;
   SimDrive* drive = SimFindDrive(0x170, 1);
   ASSERT_NE(drive, nullptr);
@@ -108,7 +109,8 @@ TEST(MachineFile, BadFilesSayWhereAndWhat) {
        "channels[0].drives[0].smart.enabled: is given twice in the same object; keep one"},
       {R"({ "startup_attribute": 256 })",
        "startup_attribute: 256 (100h) is out of range; use a number from 0 to 255 (0h to FFh)"},
-      {R"({ "startup_attribute": -1 })", "startup_attribute: -1 is out of range; use a number from 0 to 255 (0h to FFh)"},
+      {R"({ "startup_attribute": -1 })",
+       "startup_attribute: -1 is out of range; use a number from 0 to 255 (0h to FFh)"},
       {R"({ "startup_attribute": 7.5 })",
        R"(startup_attribute: must be a JSON integer or a hexadecimal string with an h suffix, like "1F0h")"},
       {R"({ "multiplex": { "1687": 0 } })",
@@ -120,13 +122,15 @@ TEST(MachineFile, BadFilesSayWhereAndWhat) {
       {R"({ "channels": [ { "base": "FFFCh" } ] })",
        "channels[0].base: 65532 (FFFCh) is out of range; use a number from 0 to 65528 (0h to FFF8h)"},
       {R"({ "channels": [ { "base": "1F0h" }, { "base": "1F4h" } ] })",
-       "channels[1].base: 1F4h shares task-file ports with the channel at 1F0h; a channel occupies its base port and the seven after it"},
+       "channels[1].base: 1F4h shares task-file ports with the channel at 1F0h; a channel occupies its base port and "
+       "the seven after it"},
       {R"({ "channels": [ { "base": "1F0h", "drives": [ { "model": "X" } ] } ] })",
        "channels[0].drives[0].unit: is missing; write 0 for the master or 1 for the slave"},
       {R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 2 } ] } ] })",
        "channels[0].drives[0].unit: 2 (2h) is out of range; use a number from 0 to 1 (0h to 1h)"},
       {R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 1 }, { "unit": 1 } ] } ] })",
-       "channels[0].drives[1].unit: a second drive as slave on this channel; a channel holds one master (0) and one slave (1)"},
+       "channels[0].drives[1].unit: a second drive as slave on this channel; a channel holds one master (0) and one "
+       "slave (1)"},
       {R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "Model": "X" } ] } ] })",
        R"(channels[0].drives[0].Model: unknown key; the keys allowed here are "auto_offline", "busy_ticks", "faults", "firmware", "model", "serial", "smart", "unit", "word47")"},
       {R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "model": "A\u0100" } ] } ] })",
@@ -144,7 +148,8 @@ TEST(MachineFile, BadFilesSayWhereAndWhat) {
       {R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "faults": [ { "command": "identify", "result": "abort", "from": 3, "until": 2 } ] } ] } ] })",
        R"(channels[0].drives[0].faults[0].until: 2 is before "from" (3); the fault would never strike)"},
       {R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "faults": [ { "command": "identify", "result": "abort", "from": 0 } ] } ] } ] })",
-       "channels[0].drives[0].faults[0].from: 0 (0h) is out of range; use a number from 1 to 4294967295 (1h to FFFFFFFFh)"},
+       "channels[0].drives[0].faults[0].from: 0 (0h) is out of range; use a number from 1 to 4294967295 (1h to "
+       "FFFFFFFFh)"},
       {R"({ "pci": {} })", "pci: must be a JSON list of PCI functions ([ ... ])"},
   };
   for (const Case& c : cases) {

@@ -22,8 +22,8 @@ void PrintTo(const Slot& s, std::ostream* os) {
 }
 
 // A PCI function of class 01h with the given subclass and its four channel BARs.
-void AddController(uint8_t device, uint8_t subClass, uint32_t bar0, uint32_t bar1, uint32_t bar2,
-                   uint32_t bar3, uint8_t classCode = 0x01) {
+void AddController(uint8_t device, uint8_t subClass, uint32_t bar0, uint32_t bar1, uint32_t bar2, uint32_t bar3,
+                   uint8_t classCode = 0x01) {
   AddFunction(0, device, 0, 0x1095, static_cast<uint16_t>(0x3100 + device))
       .Class(classCode, subClass)
       .Bar(0, bar0)
@@ -67,64 +67,89 @@ TEST(ControllerChannels, SlotsFromControllers) {
   const auto Drive100 = [] { SimAddDrive(0x100, 0); };
   const Case cases[] = {
       {"no PCI BIOS: legacy slots only, 100h not probed even with a drive there",
-       [&] { Machine.Pci.Bios.Present = false; Drive100(); AddFullController(4, 0xC000); },
-       {}, false},
+       [&] {
+         Machine.Pci.Bios.Present = false;
+         Drive100();
+         AddFullController(4, 0xC000);
+       },
+       {},
+       false},
       {"a failing installation check counts as no PCI BIOS",
-       [&] { Machine.Pci.Bios.Status = 0x86; Drive100(); },
-       {}, false},
+       [&] {
+         Machine.Pci.Bios.Status = 0x86;
+         Drive100();
+       },
+       {},
+       false},
       {"PCI BIOS, nothing qualifying, no drive at 100h", [] {}, {}, true},
       {"PCI BIOS, nothing qualifying, a drive at 100h", Drive100, {{0x100, 0, 0x10E}}, true},
       {"RAID controller: A+1 and C+1 give base A and control C+2",
        [] { AddController(4, 0x04, 0xC001, 0xC101, 0, 0); },
-       {{0xC000, 0, 0xC102}, {0xC000, 1, 0xC102}}, true},
+       {{0xC000, 0, 0xC102}, {0xC000, 1, 0xC102}},
+       true},
       {"ATA controller, both channels, then the drive at 100h",
-       [&] { AddController(4, 0x05, 0xD001, 0xD009, 0xD011, 0xD019); Drive100(); },
-       {{0xD000, 0, 0xD00A}, {0xD000, 1, 0xD00A}, {0xD010, 0, 0xD01A}, {0xD010, 1, 0xD01A},
-        {0x100, 0, 0x10E}},
+       [&] {
+         AddController(4, 0x05, 0xD001, 0xD009, 0xD011, 0xD019);
+         Drive100();
+       },
+       {{0xD000, 0, 0xD00A}, {0xD000, 1, 0xD00A}, {0xD010, 0, 0xD01A}, {0xD010, 1, 0xD01A}, {0x100, 0, 0x10E}},
        true},
       {"other mass-storage controller",
        [] { AddController(4, 0x80, 0xE001, 0xE009, 0, 0); },
-       {{0xE000, 0, 0xE00A}, {0xE000, 1, 0xE00A}}, true},
+       {{0xE000, 0, 0xE00A}, {0xE000, 1, 0xE00A}},
+       true},
       {"IDE controller (01h/01h) gives nothing, whatever its BARs",
        [] { AddController(4, 0x01, 0x1F1, 0x3F5, 0x171, 0x375); },
-       {}, true},
-      {"SATA controller (01h/06h) gives nothing",
-       [] { AddController(4, 0x06, 0xC001, 0xC101, 0, 0); },
-       {}, true},
+       {},
+       true},
+      {"SATA controller (01h/06h) gives nothing", [] { AddController(4, 0x06, 0xC001, 0xC101, 0, 0); }, {}, true},
       {"subclass 04h of another class gives nothing",
        [] { AddController(4, 0x04, 0xC001, 0xC101, 0, 0, 0x02); },
-       {}, true},
+       {},
+       true},
       {"no primary BAR: the secondary channel alone",
        [] { AddController(4, 0x04, 0, 0xC101, 0xC201, 0xC301); },
-       {{0xC200, 0, 0xC302}, {0xC200, 1, 0xC302}}, true},
+       {{0xC200, 0, 0xC302}, {0xC200, 1, 0xC302}},
+       true},
       {"no control BAR: control port 0",
        [] { AddController(4, 0x04, 0xC001, 0, 0, 0); },
-       {{0xC000, 0, 0}, {0xC000, 1, 0}}, true},
-      {"a control BAR alone gives nothing",
-       [] { AddController(4, 0x04, 0, 0xC101, 0, 0xC301); },
-       {}, true},
+       {{0xC000, 0, 0}, {0xC000, 1, 0}},
+       true},
+      {"a control BAR alone gives nothing", [] { AddController(4, 0x04, 0, 0xC101, 0, 0xC301); }, {}, true},
       {"memory BARs give nothing",
        [] { AddController(4, 0x04, 0xFEB00000, 0xFEB01000, 0xFEB02000, 0xFEB03000); },
-       {}, true},
+       {},
+       true},
       {"bits above 15 take no part in the port",
        [] { AddController(4, 0x04, 0xABCD0171, 0x12340375, 0, 0); },
-       {{0x0170, 0, 0x0376}, {0x0170, 1, 0x0376}}, true},
+       {{0x0170, 0, 0x0376}, {0x0170, 1, 0x0376}},
+       true},
       {"an I/O BAR with only bits above 15 is not zero: base 0000h",
        [] { AddController(4, 0x04, 0x00010001, 0, 0, 0); },
-       {{0x0000, 0, 0}, {0x0000, 1, 0}}, true},
+       {{0x0000, 0, 0}, {0x0000, 1, 0}},
+       true},
       {"controllers in table order, each primary before secondary",
        [] {
          AddController(6, 0x05, 0, 0, 0xB001, 0xB009);
          AddController(5, 0x01, 0xA001, 0xA009, 0, 0);
          AddController(4, 0x80, 0xC001, 0, 0xC011, 0);
        },
-       {{0xC000, 0, 0}, {0xC000, 1, 0}, {0xC010, 0, 0}, {0xC010, 1, 0}, {0xB000, 0, 0xB00A},
-        {0xB000, 1, 0xB00A}},
+       {{0xC000, 0, 0}, {0xC000, 1, 0}, {0xC010, 0, 0}, {0xC010, 1, 0}, {0xB000, 0, 0xB00A}, {0xB000, 1, 0xB00A}},
        true},
       {"two full controllers and the drive at 100h fill all 13 slots",
-       [&] { AddFullController(4, 0xC000); AddFullController(5, 0xD000); Drive100(); },
-       {{0xC000, 0, 0xC00A}, {0xC000, 1, 0xC00A}, {0xC010, 0, 0xC01A}, {0xC010, 1, 0xC01A},
-        {0xD000, 0, 0xD00A}, {0xD000, 1, 0xD00A}, {0xD010, 0, 0xD01A}, {0xD010, 1, 0xD01A},
+       [&] {
+         AddFullController(4, 0xC000);
+         AddFullController(5, 0xD000);
+         Drive100();
+       },
+       {{0xC000, 0, 0xC00A},
+        {0xC000, 1, 0xC00A},
+        {0xC010, 0, 0xC01A},
+        {0xC010, 1, 0xC01A},
+        {0xD000, 0, 0xD00A},
+        {0xD000, 1, 0xD00A},
+        {0xD010, 0, 0xD01A},
+        {0xD010, 1, 0xD01A},
         {0x100, 0, 0x10E}},
        true},
       {"a third controller finds one slot left: it joins not, the drive at 100h takes slot 13",
@@ -134,8 +159,14 @@ TEST(ControllerChannels, SlotsFromControllers) {
          AddFullController(6, 0xE000);
          Drive100();
        },
-       {{0xC000, 0, 0xC00A}, {0xC000, 1, 0xC00A}, {0xC010, 0, 0xC01A}, {0xC010, 1, 0xC01A},
-        {0xD000, 0, 0xD00A}, {0xD000, 1, 0xD00A}, {0xD010, 0, 0xD01A}, {0xD010, 1, 0xD01A},
+       {{0xC000, 0, 0xC00A},
+        {0xC000, 1, 0xC00A},
+        {0xC010, 0, 0xC01A},
+        {0xC010, 1, 0xC01A},
+        {0xD000, 0, 0xD00A},
+        {0xD000, 1, 0xD00A},
+        {0xD010, 0, 0xD01A},
+        {0xD010, 1, 0xD01A},
         {0x100, 0, 0x10E}},
        true},
   };
@@ -147,13 +178,11 @@ TEST(ControllerChannels, SlotsFromControllers) {
     ScanDrives();
     EXPECT_EQ(SlotsAfterLegacy(), c.slots);
     for (int i = 1; i <= 4; ++i) {
-      EXPECT_EQ((Slot{DriveTable[i].BasePort, DriveTable[i].Unit, DriveTable[i].ControlPort}),
-                Legacy[i - 1]);
+      EXPECT_EQ((Slot{DriveTable[i].BasePort, DriveTable[i].Unit, DriveTable[i].ControlPort}), Legacy[i - 1]);
     }
     for (int i = 1; i <= DriveSlotCount; ++i) EXPECT_EQ(DriveTable[i].Index, i - 1);
     for (int i = DriveCount + 1; i <= DriveSlotCount; ++i) {
-      EXPECT_EQ((Slot{DriveTable[i].BasePort, DriveTable[i].Unit, DriveTable[i].ControlPort}),
-                (Slot{0, 0, 0}))
+      EXPECT_EQ((Slot{DriveTable[i].BasePort, DriveTable[i].Unit, DriveTable[i].ControlPort}), (Slot{0, 0, 0}))
           << "slot " << i;
     }
     bool probed;

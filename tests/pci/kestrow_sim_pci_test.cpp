@@ -71,13 +71,14 @@ TEST(PciKestrowSim, ControllerDrivesListedAndSwitched) {
   std::vector<std::string> listed;
   for (const std::string& line : lines)
     if (line.size() > 3 && line[2] == ')') listed.push_back(line);
-  EXPECT_EQ(listed, (std::vector<std::string>{
-                        " 1) 01F0h/0. LEGACY DISK (L0001)",
-                        " 5) C000h/0. RAID DISK 0 (R0001)",
-                        " 6) C000h/1. RAID DISK 1 (R0002)",
-                        " 8) C200h/1. RAID DISK 3 (R0004)",
-                        " 9) 0100h/0. ISA DISK (I0001)",
-                    }))
+  EXPECT_EQ(listed,
+            (std::vector<std::string>{
+                " 1) 01F0h/0. LEGACY DISK (L0001)",
+                " 5) C000h/0. RAID DISK 0 (R0001)",
+                " 6) C000h/1. RAID DISK 1 (R0002)",
+                " 8) C200h/1. RAID DISK 3 (R0004)",
+                " 9) 0100h/0. ISA DISK (I0001)",
+            }))
       << out;
   bool model = false, switched = false;
   for (const std::string& line : lines) {

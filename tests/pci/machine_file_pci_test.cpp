@@ -49,8 +49,7 @@ TEST(MachineFilePci, BiosAndFailures) {
       {"no pci_bios: no PCI BIOS", R"({ "pci": [] })", false, 0},
       {"empty pci_bios: last bus 0", R"({ "pci_bios": {} })", true, 0},
       {"last_bus as an integer", R"({ "pci_bios": { "last_bus": 255 } })", true, 0xFF},
-      {"a failing installation check", R"({ "pci_bios": { "last_bus": 3, "status": "86h" } })",
-       false, 0},
+      {"a failing installation check", R"({ "pci_bios": { "last_bus": 3, "status": "86h" } })", false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -26,7 +26,8 @@ TEST(PciBios, InstallationCheck) {
   const Case cases[] = {
       {"PCI BIOS 2.10 with its signature",
        [](SimPciBios& b) { b.LastBus = 0x02; },
-       true, {0x02, 0x10, 0x000FD000, 0x01, 0x02}},
+       true,
+       {0x02, 0x10, 0x000FD000, 0x01, 0x02}},
       {"AH 00h without the signature in EDX still counts",
        [](SimPciBios& b) {
          b.Signature = 0;
@@ -36,13 +37,10 @@ TEST(PciBios, InstallationCheck) {
          b.EntryPoint = 0x12345678;
          b.LastBus = 0xFF;
        },
-       true, {0x03, 0x00, 0x12345678, 0x11, 0xFF}},
-      {"non-zero status stores nothing",
-       [](SimPciBios& b) { b.Status = 0x86; },
-       false, Untouched},
-      {"a BIOS that ignores B1h hands AH back unchanged",
-       [](SimPciBios& b) { b.Present = false; },
-       false, Untouched},
+       true,
+       {0x03, 0x00, 0x12345678, 0x11, 0xFF}},
+      {"non-zero status stores nothing", [](SimPciBios& b) { b.Status = 0x86; }, false, Untouched},
+      {"a BIOS that ignores B1h hands AH back unchanged", [](SimPciBios& b) { b.Present = false; }, false, Untouched},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

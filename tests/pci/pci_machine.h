@@ -18,8 +18,7 @@ inline void FreshPciMachine() {
 }
 
 // A function with its identity and header type; the rest of its space 0.
-inline SimPciFunction& AddFunction(uint8_t bus, uint8_t device, uint8_t function,
-                                   uint16_t vendorId, uint16_t deviceId,
+inline SimPciFunction& AddFunction(uint8_t bus, uint8_t device, uint8_t function, uint16_t vendorId, uint16_t deviceId,
                                    uint8_t headerType = 0x00) {
   return Machine.Pci.At(bus, device, function).Identity(vendorId, deviceId).HeaderType(headerType);
 }
@@ -41,8 +40,7 @@ inline void PrintTo(const Found& f, std::ostream* os) {
 inline std::vector<Found> RecordedFunctions() {
   std::vector<Found> out;
   for (int i = 1; i <= PciDeviceCount; ++i)
-    out.push_back({PciDeviceTable[i].VendorId, PciDeviceTable[i].DeviceId,
-                   PciDeviceTable[i].FunctionNo});
+    out.push_back({PciDeviceTable[i].VendorId, PciDeviceTable[i].DeviceId, PciDeviceTable[i].FunctionNo});
   return out;
 }
 

@@ -26,12 +26,23 @@ TEST(PciScan, StopRule) {
   const Case cases[] = {
       {"nothing answers", [] {}, {}, 7},
       {"single-function device copied on all eight function numbers",
-       [] { for (uint8_t f = 0; f < 8; ++f) AddFunction(0, D, f, 0x8086, 0x1237); },
-       {{0x8086, 0x1237, 0}}, 1},
+       [] {
+         for (uint8_t f = 0; f < 8; ++f) AddFunction(0, D, f, 0x8086, 0x1237);
+       },
+       {{0x8086, 0x1237, 0}},
+       1},
       {"multi-function device, one device ID, bit 7 set everywhere",
-       [] { for (uint8_t f = 0; f < 8; ++f) AddFunction(0, D, f, 0x8086, 0x7000, Mf); },
-       {{0x8086, 0x7000, 0}, {0x8086, 0x7000, 1}, {0x8086, 0x7000, 2}, {0x8086, 0x7000, 3},
-        {0x8086, 0x7000, 4}, {0x8086, 0x7000, 5}, {0x8086, 0x7000, 6}, {0x8086, 0x7000, 7}},
+       [] {
+         for (uint8_t f = 0; f < 8; ++f) AddFunction(0, D, f, 0x8086, 0x7000, Mf);
+       },
+       {{0x8086, 0x7000, 0},
+        {0x8086, 0x7000, 1},
+        {0x8086, 0x7000, 2},
+        {0x8086, 0x7000, 3},
+        {0x8086, 0x7000, 4},
+        {0x8086, 0x7000, 5},
+        {0x8086, 0x7000, 6},
+        {0x8086, 0x7000, 7}},
        7},
       {"function 1 repeats function 0 with bit 7 clear: functions 2 to 7 not tried",
        [] {
@@ -39,38 +50,42 @@ TEST(PciScan, StopRule) {
          AddFunction(0, D, 1, 0x8086, 0x7000);
          AddFunction(0, D, 2, 0x8086, 0x7010);
        },
-       {{0x8086, 0x7000, 0}}, 1},
-      {"function 3 without function 0",
-       [] { AddFunction(0, D, 3, 0x8086, 0x7113); },
-       {{0x8086, 0x7113, 3}}, 7},
+       {{0x8086, 0x7000, 0}},
+       1},
+      {"function 3 without function 0", [] { AddFunction(0, D, 3, 0x8086, 0x7113); }, {{0x8086, 0x7113, 3}}, 7},
       {"function 0 without bit 7 does not hide a different function 1",
        [] {
          AddFunction(0, D, 0, 0x8086, 0x7000);
          AddFunction(0, D, 1, 0x8086, 0x7010);
        },
-       {{0x8086, 0x7000, 0}, {0x8086, 0x7010, 1}}, 7},
+       {{0x8086, 0x7000, 0}, {0x8086, 0x7010, 1}},
+       7},
       {"vendor 0000h not recorded, yet its device ID stops a copy behind it",
        [] {
          AddFunction(0, D, 0, 0x0000, 0x5555, Mf);
          AddFunction(0, D, 1, 0x1234, 0x5555);
          AddFunction(0, D, 2, 0x1234, 0x6666);
        },
-       {}, 1},
+       {},
+       1},
       {"vendor 0000h not recorded, a different function behind it is",
        [] {
          AddFunction(0, D, 0, 0x0000, 0x5555);
          AddFunction(0, D, 1, 0x1234, 0x6666);
        },
-       {{0x1234, 0x6666, 1}}, 7},
+       {{0x1234, 0x6666, 1}},
+       7},
       {"device ID FFFFh on function 0 with bit 7 clear stops the device at once",
        [] {
          AddFunction(0, D, 0, 0x1234, 0xFFFF);
          AddFunction(0, D, 1, 0x1234, 0x0001);
        },
-       {}, 0},
+       {},
+       0},
       {"device ID FFFFh on function 0 with bit 7 set is recorded",
        [] { AddFunction(0, D, 0, 0x1234, 0xFFFF, Mf); },
-       {{0x1234, 0xFFFF, 0}}, 7},
+       {{0x1234, 0xFFFF, 0}},
+       7},
       {"compared with the latest function, not with function 0",
        [] {
          AddFunction(0, D, 0, 0x8086, 0xAAAA, Mf);
@@ -78,30 +93,32 @@ TEST(PciScan, StopRule) {
          AddFunction(0, D, 2, 0x8086, 0xAAAA);  // differs from function 1: kept
          AddFunction(0, D, 3, 0x8086, 0xAAAA);  // same as function 2, bit 7 clear: stop
        },
-       {{0x8086, 0xAAAA, 0}, {0x8086, 0xBBBB, 1}, {0x8086, 0xAAAA, 2}}, 3},
+       {{0x8086, 0xAAAA, 0}, {0x8086, 0xBBBB, 1}, {0x8086, 0xAAAA, 2}},
+       3},
       {"the header type judged is the examined function's own",
        [] {
          AddFunction(0, D, 0, 0x8086, 0xAAAA);      // bit 7 clear on function 0
          AddFunction(0, D, 1, 0x8086, 0xAAAA, Mf);  // a copy that says multi-function
        },
-       {{0x8086, 0xAAAA, 0}, {0x8086, 0xAAAA, 1}}, 7},
+       {{0x8086, 0xAAAA, 0}, {0x8086, 0xAAAA, 1}},
+       7},
       {"a failed vendor-ID read is an absent function; the latest ID stays",
        [] {
          AddFunction(0, D, 0, 0x8086, 0xAAAA, Mf);
          AddFunction(0, D, 1, 0x8086, 0xBBBB).FailedReads[0x00] = {0x87, {}};
          AddFunction(0, D, 2, 0x8086, 0xAAAA);
        },
-       {{0x8086, 0xAAAA, 0}}, 2},
+       {{0x8086, 0xAAAA, 0}},
+       2},
       {"a failed device-ID read is an absent function",
        [] {
          AddFunction(0, D, 0, 0x8086, 0xAAAA, Mf);
          AddFunction(0, D, 1, 0x8086, 0xBBBB).FailedReads[0x02] = {0x87, {}};
          AddFunction(0, D, 2, 0x8086, 0xCCCC, Mf);
        },
-       {{0x8086, 0xAAAA, 0}, {0x8086, 0xCCCC, 2}}, 7},
-      {"an absent function 0 leaves the latest ID at FFFFh",
-       [] { AddFunction(0, D, 1, 0x1234, 0xFFFF); },
-       {}, 1},
+       {{0x8086, 0xAAAA, 0}, {0x8086, 0xCCCC, 2}},
+       7},
+      {"an absent function 0 leaves the latest ID at FFFFh", [] { AddFunction(0, D, 1, 0x1234, 0xFFFF); }, {}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -127,8 +144,8 @@ TEST(PciScan, ReadsOfOneFunction) {
   FreshPciMachine();
   AddFunction(0, 0, 0, 0x8086, 0x1237);
   Scan();
-  const std::vector<std::string> recorded = {"W00", "W02", "B0E", "B0B", "B0A", "B09", "D10",
-                                             "D14", "D18", "D1C", "D20", "D24", "B3C"};
+  const std::vector<std::string> recorded = {
+      "W00", "W02", "B0E", "B0B", "B0A", "B09", "D10", "D14", "D18", "D1C", "D20", "D24", "B3C"};
   EXPECT_EQ(ReadsOf(0, 0, 0), recorded);
   EXPECT_EQ(ReadsOf(0, 0, 1), (std::vector<std::string>{"W00", "W02"}));
 }

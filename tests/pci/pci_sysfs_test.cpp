@@ -35,8 +35,8 @@ class FakeSysfs {
   std::string root_;
 };
 
-SimPciFunction Function(uint16_t vendorId, uint16_t deviceId, uint8_t classCode, uint8_t subClass,
-                        uint8_t progIf = 0, uint8_t headerType = 0) {
+SimPciFunction Function(uint16_t vendorId, uint16_t deviceId, uint8_t classCode, uint8_t subClass, uint8_t progIf = 0,
+                        uint8_t headerType = 0) {
   SimPciFunction f;
   f.Identity(vendorId, deviceId).Class(classCode, subClass, progIf).HeaderType(headerType);
   return f;
@@ -49,12 +49,10 @@ void AddQemuPc(FakeSysfs& sysfs) {
   sysfs.Add("0000:00:01.1", Function(0x8086, 0x7010, 0x01, 0x01, 0x80).Bar(4, 0xC041));
   sysfs.Add("0000:00:01.3", Function(0x8086, 0x7113, 0x06, 0x80).Irq(9));
   sysfs.Add("0000:00:02.0", Function(0x1234, 0x1111, 0x03, 0x00).Bar(0, 0xFD000008).Bar(2, 0xFEBF0000));
-  sysfs.Add("0000:00:03.0",
-            Function(0x8086, 0x100E, 0x02, 0x00).Bar(0, 0xFEBC0000).Bar(1, 0xC001).Irq(11));
+  sysfs.Add("0000:00:03.0", Function(0x8086, 0x100E, 0x02, 0x00).Bar(0, 0xFEBC0000).Bar(1, 0xC001).Irq(11));
 }
 
-BiosRegisters Call(const std::string& root, uint32_t eax, uint32_t ebx = 0, uint32_t edi = 0,
-                   uint32_t ecx = 0) {
+BiosRegisters Call(const std::string& root, uint32_t eax, uint32_t ebx = 0, uint32_t edi = 0, uint32_t ecx = 0) {
   BiosRegisters regs;
   regs.eax = eax;
   regs.ebx = ebx;
@@ -139,8 +137,12 @@ TEST(PciSysfs, ScanOfQemuPc) {
   Machine.Pci.Answer = [root](BiosRegisters& regs) { SysfsPciCall(root, regs); };
   ScanDrives();
   EXPECT_EQ(RecordedFunctions(),
-            (std::vector<Found>{{0x8086, 0x1237, 0}, {0x8086, 0x7000, 0}, {0x8086, 0x7010, 1},
-                                {0x8086, 0x7113, 3}, {0x1234, 0x1111, 0}, {0x8086, 0x100E, 0}}));
+            (std::vector<Found>{{0x8086, 0x1237, 0},
+                                {0x8086, 0x7000, 0},
+                                {0x8086, 0x7010, 1},
+                                {0x8086, 0x7113, 3},
+                                {0x1234, 0x1111, 0},
+                                {0x8086, 0x100E, 0}}));
   const PciDevice& ide = PciDeviceTable[3];
   EXPECT_EQ(ide.ClassCode, 0x01);
   EXPECT_EQ(ide.SubClass, 0x01);

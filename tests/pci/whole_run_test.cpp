@@ -56,8 +56,12 @@ TEST(PciWholeRun, DriveOnRaidControllerSwitchedOn) {
   // SMART ENABLE/DISABLE AUTOMATIC OFF-LINE (B0h, DBh, F8h) reached the
   // controller's command block, not a legacy one.
   EXPECT_TRUE(WritesInOrder(Machine.Ports.Accesses,
-                            {LogWrite(0xC001, 0xDB), LogWrite(0xC002, 0xF8), LogWrite(0xC004, 0x4F),
-                             LogWrite(0xC005, 0xC2), LogWrite(0xC006, 0xA0), LogWrite(0xC007, 0xB0)}))
+                            {LogWrite(0xC001, 0xDB),
+                             LogWrite(0xC002, 0xF8),
+                             LogWrite(0xC004, 0x4F),
+                             LogWrite(0xC005, 0xC2),
+                             LogWrite(0xC006, 0xA0),
+                             LogWrite(0xC007, 0xB0)}))
       << DescribePortLog(Machine.Ports.Accesses);
   EXPECT_EQ(DescribeViolations(Machine.Ports.Violations), "");
 }

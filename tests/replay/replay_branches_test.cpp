@@ -21,9 +21,7 @@ void Fresh() {
   PutReplayFile(TestFile(497));
 }
 
-void ExpectNoPortAccess() {
-  EXPECT_TRUE(Machine.Ports.Accesses.empty()) << DescribePortLog(Machine.Ports.Accesses);
-}
+void ExpectNoPortAccess() { EXPECT_TRUE(Machine.Ports.Accesses.empty()) << DescribePortLog(Machine.Ports.Accesses); }
 
 TEST(AtaIdentify, LoadsTheRecordOfTheBasePortAndLeavesTheBufferAlone) {
   Fresh();
@@ -33,8 +31,12 @@ TEST(AtaIdentify, LoadsTheRecordOfTheBasePortAndLeavesTheBufferAlone) {
     bool result;
     uint32_t record;
   };
-  const Row rows[] = {{0x1F0, 0, true, 496}, {0x1F0, 1, true, 496}, {0x170, 0, true, 368},
-                      {0x170, 1, true, 368}, {0x100, 0, true, 256}, {0x3F0, 0, false, 0}};
+  const Row rows[] = {{0x1F0, 0, true, 496},
+                      {0x1F0, 1, true, 496},
+                      {0x170, 0, true, 368},
+                      {0x170, 1, true, 368},
+                      {0x100, 0, true, 256},
+                      {0x3F0, 0, false, 0}};
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << std::hex << row.base << "/" << int(row.unit));
     IdentifyBlock scratch;

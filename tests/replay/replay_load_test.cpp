@@ -69,15 +69,9 @@ TEST(ReplayLoad, EdgeCasesOfTheFile) {
     EXPECT_EQ(ReplayLoad(c.selector), c.result);
     EXPECT_EQ(ReplayRecordCount, c.count);
     switch (c.record) {
-      case Expect::Unchanged:
-        EXPECT_EQ(RecordNow(), MarkerRecord());
-        break;
-      case Expect::Zeros:
-        EXPECT_EQ(RecordNow(), std::vector<uint8_t>(RecordBytes, 0));
-        break;
-      case Expect::Record:
-        EXPECT_EQ(RecordNow(), TestRecord(c.recordNumber));
-        break;
+      case Expect::Unchanged: EXPECT_EQ(RecordNow(), MarkerRecord()); break;
+      case Expect::Zeros: EXPECT_EQ(RecordNow(), std::vector<uint8_t>(RecordBytes, 0)); break;
+      case Expect::Record: EXPECT_EQ(RecordNow(), TestRecord(c.recordNumber)); break;
     }
     EXPECT_TRUE(Machine.Files.Open.empty()) << "left open:\n" << SimFileCallsText(Machine.Files);
   }

@@ -65,9 +65,7 @@ void ReplayMachine(const std::vector<uint8_t>& file) {
   PutReplayFile(file);
 }
 
-void ExpectNoPortAccess() {
-  EXPECT_TRUE(Machine.Ports.Accesses.empty()) << DescribePortLog(Machine.Ports.Accesses);
-}
+void ExpectNoPortAccess() { EXPECT_TRUE(Machine.Ports.Accesses.empty()) << DescribePortLog(Machine.Ports.Accesses); }
 
 std::vector<std::string> Rows(int from, int count) {
   std::vector<std::string> rows;
@@ -82,18 +80,19 @@ TEST(ReplayRun, ListsEverySlotWithThePortAndUnitStoredInItsRecord) {
   Machine.Pci.Bios.Present = true;
 
   EXPECT_EQ(RunToExit(KestrowRun), 0);
-  EXPECT_EQ(Rows(0, 8), (std::vector<std::string>{
-                            "\\11\\Kestrow v1.0",
-                            "",
-                            "\\15\\Please wait...",
-                            " 1) \\14\\01F0h\\2\\/\\14\\0\\2\\. \\15\\CAPTURED PRIMARY MASTER\\2\\ (\\14\\CPM-0001\\2\\)",
-                            " 2) \\14\\01F0h\\2\\/\\14\\0\\2\\. \\15\\CAPTURED PRIMARY MASTER\\2\\ (\\14\\CPM-0001\\2\\)",
-                            " 3) \\14\\0170h\\2\\/\\14\\1\\2\\. \\15\\CAPTURED SECONDARY SLAVE\\2\\ (\\14\\CSS-0002\\2\\)",
-                            " 4) \\14\\0170h\\2\\/\\14\\1\\2\\. \\15\\CAPTURED SECONDARY SLAVE\\2\\ (\\14\\CSS-0002\\2\\)",
-                            // Its model and serial are NUL characters, which no trim takes away.
-                            " 5) \\14\\0000h\\2\\/\\14\\0\\2\\. \\15\\" + std::string(40, '\0') + "\\2\\ (\\14\\" +
-                                std::string(20, '\0') + "\\2\\)",
-                        }))
+  EXPECT_EQ(Rows(0, 8),
+            (std::vector<std::string>{
+                "\\11\\Kestrow v1.0",
+                "",
+                "\\15\\Please wait...",
+                " 1) \\14\\01F0h\\2\\/\\14\\0\\2\\. \\15\\CAPTURED PRIMARY MASTER\\2\\ (\\14\\CPM-0001\\2\\)",
+                " 2) \\14\\01F0h\\2\\/\\14\\0\\2\\. \\15\\CAPTURED PRIMARY MASTER\\2\\ (\\14\\CPM-0001\\2\\)",
+                " 3) \\14\\0170h\\2\\/\\14\\1\\2\\. \\15\\CAPTURED SECONDARY SLAVE\\2\\ (\\14\\CSS-0002\\2\\)",
+                " 4) \\14\\0170h\\2\\/\\14\\1\\2\\. \\15\\CAPTURED SECONDARY SLAVE\\2\\ (\\14\\CSS-0002\\2\\)",
+                // Its model and serial are NUL characters, which no trim takes away.
+                " 5) \\14\\0000h\\2\\/\\14\\0\\2\\. \\15\\" + std::string(40, '\0') + "\\2\\ (\\14\\" +
+                    std::string(20, '\0') + "\\2\\)",
+            }))
       << ScreenDump();
   ExpectNoPortAccess();
 }
@@ -122,7 +121,11 @@ TEST(ReplayRun, EverySwitchAttemptFailsAtEnablingSmart) {
       {"3\r1", Secondary, "enabled", failed},
       {"3\r2", Secondary, "enabled", failed},
       {"4\r2", disabled, "disabled", failed},
-      {"4\rx\x1b""3", disabled, "disabled", "\\12\\Operation canceled."},
+      {"4\rx\x1b"
+       "3",
+       disabled,
+       "disabled",
+       "\\12\\Operation canceled."},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.keys);
@@ -181,8 +184,9 @@ TEST(ReplayRun, AFailingReadEndsTheRunWithTheReport) {
   ReplayMachine(CaptureFile(Primary, Secondary));
   Machine.Files.Files[ReplayFileName].ReadError = 100;
   EXPECT_EQ(RunToExit(KestrowRun), 100);
-  EXPECT_EQ(ScreenUsedRows(), (std::vector<std::string>{"\\11\\Kestrow v1.0", "", "\\15\\Please wait...",
-                                                        "Runtime error 100 at FileRead(QUINDAX.IDE)."}))
+  EXPECT_EQ(ScreenUsedRows(),
+            (std::vector<std::string>{
+                "\\11\\Kestrow v1.0", "", "\\15\\Please wait...", "Runtime error 100 at FileRead(QUINDAX.IDE)."}))
       << ScreenDump();
   ExpectNoPortAccess();
 }

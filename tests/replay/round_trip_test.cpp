@@ -8,9 +8,9 @@
 #include "console/text.h"
 #include "dialogue/dialogue.h"
 #include "replay_files.h"
-#include "support/spawn.h"
 #include "support/keys.h"
 #include "support/run.h"
+#include "support/spawn.h"
 
 #if defined(KESTROW_CAPTURE_SIM) && defined(KESTROW_SIM)
 namespace {

@@ -61,7 +61,8 @@ std::vector<std::string> ScreenUsedRows(uint8_t plain) {
 std::string ScreenRowText(int row) {
   std::string text;
   int used = UsedColumns(row);
-  for (int column = 0; column < used; ++column) text.push_back(static_cast<char>(Machine.Console.Cells[row][column].Char));
+  for (int column = 0; column < used; ++column)
+    text.push_back(static_cast<char>(Machine.Console.Cells[row][column].Char));
   return text;
 }
 

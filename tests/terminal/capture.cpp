@@ -64,13 +64,17 @@ std::string Visible(const std::string& bytes) {
   std::string out;
   for (unsigned char c : bytes) {
     char hex[8];
-    if (c == 0x1b) out += "\\e";
-    else if (c == '\r') out += "\\r";
-    else if (c == '\n') out += "\\n";
+    if (c == 0x1b)
+      out += "\\e";
+    else if (c == '\r')
+      out += "\\r";
+    else if (c == '\n')
+      out += "\\n";
     else if (c < 0x20 || c == 0x7f) {
       std::snprintf(hex, sizeof hex, "\\x%02X", c);
       out += hex;
-    } else out += static_cast<char>(c);
+    } else
+      out += static_cast<char>(c);
   }
   return out;
 }

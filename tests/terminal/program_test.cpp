@@ -100,7 +100,9 @@ TEST(TerminalProgram, CtrlZStopsWithTheTerminalRestored) {
   for (int i = 0; i < 200 && (session.Settings().c_lflag & ICANON); ++i) usleep(10000);
   EXPECT_FALSE(session.Settings().c_lflag & (ICANON | ECHO));
   // The line typed before the stop is still there: Backspace, then 2.
-  session.Type("\x7f" "2\r");
+  session.Type(
+      "\x7f"
+      "2\r");
   ASSERT_TRUE(session.WaitFor("\x1b[0;97;40mSIM0002")) << Visible(session.Output());
   session.Type("3");
   JobEvent end = session.WaitEvent();

@@ -101,10 +101,10 @@ TEST(TerminalScreen, EveryByteIsDrawnAsItsGlyph) {
     }
   }
   const std::pair<int, const char*> known[] = {
-      {0x00, " "}, {0x01, "☺"}, {0x09, "○"}, {0x0C, "♀"}, {0x1A, "→"}, {0x1B, "←"}, {0x1F, "▼"},
-      {0x41, "A"}, {0x5C, "\\"}, {0x7F, "⌂"}, {0x80, "Ç"}, {0x9B, "¢"}, {0x9E, "₧"},
-      {0xA8, "¿"}, {0xB0, "░"}, {0xC4, "─"}, {0xCD, "═"}, {0xDB, "█"}, {0xE1, "ß"},
-      {0xE6, "µ"}, {0xEE, "ε"}, {0xF9, "∙"}, {0xFA, "·"}, {0xFE, "■"}, {0xFF, "\u00A0"},
+      {0x00, " "}, {0x01, "☺"},  {0x09, "○"}, {0x0C, "♀"},      {0x1A, "→"}, {0x1B, "←"}, {0x1F, "▼"},
+      {0x41, "A"}, {0x5C, "\\"}, {0x7F, "⌂"}, {0x80, "Ç"},      {0x9B, "¢"}, {0x9E, "₧"}, {0xA8, "¿"},
+      {0xB0, "░"}, {0xC4, "─"},  {0xCD, "═"}, {0xDB, "█"},      {0xE1, "ß"}, {0xE6, "µ"}, {0xEE, "ε"},
+      {0xF9, "∙"}, {0xFA, "·"},  {0xFE, "■"}, {0xFF, "\u00A0"},
   };
   for (const auto& [ch, expected] : known) {
     SCOPED_TRACE(testing::Message() << "byte " << std::hex << ch);
@@ -117,7 +117,10 @@ TEST(TerminalScreen, EveryByteIsDrawnAsItsGlyph) {
 // glyphs; the only escape written is the console's own colour change.
 TEST(TerminalScreen, EscapeSequencesInTextShowAsGlyphs) {
   ScreenCapture screen(ScreenCapture::Terminal);
-  Draw("MODEL\x1b[2J\x9b" "2J\x1b]0;owned\x07!", 0x0F);
+  Draw(
+      "MODEL\x1b[2J\x9b"
+      "2J\x1b]0;owned\x07!",
+      0x0F);
   EXPECT_EQ(Visible(screen.Take()), Visible("\x1b[0;97;40mMODEL←[2J¢2J←]0;owned\a!"));
 }
 
@@ -136,7 +139,8 @@ TEST(TerminalScreen, ControlBytesMoveTheCursorAsOnAPc) {
       {"bell", "\a", "\a"},
       {"the 80th character takes the cursor to the next line", X80 + "y", X80 + "\r\ny"},
       {"a line end after 80 characters makes an empty line", X80 + "\r\n", X80 + "\r\n\r\n"},
-      {"line feed keeps the column", "12345\n" + std::string(75, 'x') + "y",
+      {"line feed keeps the column",
+       "12345\n" + std::string(75, 'x') + "y",
        "12345\n" + std::string(75, 'x') + "\r\ny"},
       {"carriage return starts the count again", "12345\r" + X80, "12345\r" + X80 + "\r\n"},
       {"backspace counts back", std::string(79, 'x') + "\byz", std::string(79, 'x') + "\byz\r\n"},
@@ -166,8 +170,7 @@ TEST(TerminalScreen, ModeSetClearsAndHomes) {
     Draw("d", 0x07);
     Draw(X80, 0x1E);
     EXPECT_EQ(Visible(screen.Take()),
-              Visible("\x1b[0;93;44mabc\x1b[0;37;40m\x1b[2J\x1b[Hd\x1b[0;93;44m" + std::string(79, 'x') +
-                      "\r\nx"));
+              Visible("\x1b[0;93;44mabc\x1b[0;37;40m\x1b[2J\x1b[Hd\x1b[0;93;44m" + std::string(79, 'x') + "\r\nx"));
   }
   {
     SCOPED_TRACE("already grey: no colour change");

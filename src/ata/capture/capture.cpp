@@ -56,7 +56,8 @@ void CaptureDrives() {
 uint32_t CaptureRecordCount() {
   uint32_t count = 0;
   for (int i = 0; i < CapturedCount; ++i) {
-    if (uint32_t{CapturedDrives[i].Record.BasePort} + 1 > count) count = uint32_t{CapturedDrives[i].Record.BasePort} + 1;
+    if (uint32_t{CapturedDrives[i].Record.BasePort} + 1 > count)
+      count = uint32_t{CapturedDrives[i].Record.BasePort} + 1;
   }
   return count;
 }

@@ -11,9 +11,12 @@ constexpr double RunSeconds = 90;  // a probe takes about 4 s under TCG
 
 const char* const Banner = "\\11\\Kestrow v1.0";
 const char* const PleaseWait = "\\15\\Please wait...";
-const char* const Slot1 = "\\7\\ 1) \\14\\01F0h\\2\\/\\14\\0\\2\\. \\15\\KESTROW MASTER DISK\\2\\ (\\14\\KSN-PM-0001\\2\\)";
-const char* const Slot2 = "\\7\\ 2) \\14\\01F0h\\2\\/\\14\\1\\2\\. \\15\\KESTROW SLAVE DISK\\2\\ (\\14\\KSN-PS-0002\\2\\)";
-const char* const Slot5 = "\\7\\ 5) \\14\\0100h\\2\\/\\14\\0\\2\\. \\15\\KESTROW ISA DISK 100H\\2\\ (\\14\\KSN-ISA-0005\\2\\)";
+const char* const Slot1 =
+    "\\7\\ 1) \\14\\01F0h\\2\\/\\14\\0\\2\\. \\15\\KESTROW MASTER DISK\\2\\ (\\14\\KSN-PM-0001\\2\\)";
+const char* const Slot2 =
+    "\\7\\ 2) \\14\\01F0h\\2\\/\\14\\1\\2\\. \\15\\KESTROW SLAVE DISK\\2\\ (\\14\\KSN-PS-0002\\2\\)";
+const char* const Slot5 =
+    "\\7\\ 5) \\14\\0100h\\2\\/\\14\\0\\2\\. \\15\\KESTROW ISA DISK 100H\\2\\ (\\14\\KSN-ISA-0005\\2\\)";
 const char* const Prompt = "\\2\\Select drive (any other=exit): ";
 
 std::string PromptWith(const std::string& typed) { return std::string(Prompt) + "\\7\\" + typed; }
@@ -51,8 +54,17 @@ TEST(E2eKestrow, ChoosingAQemuDiskEndsAtTheMissingOfflineCapability) {
     TheGuest.TypeLine(slot);
     StepResult r = TheGuest.Finish(RunSeconds);
     ASSERT_TRUE(r.Finished) << r.Shown.Dump();
-    ExpectRows(r.Shown, 0,
-               {Banner, "", PleaseWait, Slot1, Slot2, Slot5, "", PromptWith(slot).c_str(), "",
+    ExpectRows(r.Shown,
+               0,
+               {Banner,
+                "",
+                PleaseWait,
+                Slot1,
+                Slot2,
+                Slot5,
+                "",
+                PromptWith(slot).c_str(),
+                "",
                 "\\12\\Enable/disable Automatic Off-line subcommand is not supported !"});
     EXPECT_EQ(r.Exit, 0);
     EXPECT_TRUE(r.TtySame);

@@ -40,8 +40,9 @@ TEST(E2eDriverGuard, KestrowRefusesChannelsThatAKernelDriverOwns) {
     }
     StepResult r = TheGuest.Run("kestrow", RunSeconds);
     ASSERT_TRUE(r.Finished) << r.Shown.Dump();
-    EXPECT_EQ(r.Shown.FindLine("kestrow: "), std::string("kestrow: I/O ports 01F0h-01F7h are in use by the kernel driver ") +
-                                     c.Driver + ": unload it first (modprobe -r " + c.Driver + ")")
+    EXPECT_EQ(r.Shown.FindLine("kestrow: "),
+              std::string("kestrow: I/O ports 01F0h-01F7h are in use by the kernel driver ") + c.Driver +
+                  ": unload it first (modprobe -r " + c.Driver + ")")
         << r.Shown.Dump();
     EXPECT_EQ(r.Exit, 1);
     EXPECT_TRUE(r.TtySame);
@@ -59,7 +60,8 @@ TEST(E2eDriverGuard, KestrowRefusesChannelsThatAKernelDriverOwns) {
     }
   }
 
-  StepResult unload = TheGuest.Run("sh -c 'rmmod pata_legacy sd_mod && ! grep -q pata_legacy /proc/ioports'", RunSeconds);
+  StepResult unload =
+      TheGuest.Run("sh -c 'rmmod pata_legacy sd_mod && ! grep -q pata_legacy /proc/ioports'", RunSeconds);
   EXPECT_TRUE(unload.Finished && unload.Exit == 0) << unload.Shown.Dump();
 }
 

@@ -15,10 +15,10 @@ inline const char* const DrivePrompt = "Select drive (any other=exit):";
 
 // Fails the current test when the guest did not boot, or skips it when the
 // program it needs was not built.
-#define REQUIRE_GUEST_WITH(program)                                             \
-  do {                                                                          \
-    if (!BootError.empty()) FAIL() << "the guest did not boot: " << BootError;  \
-    if (!TheGuest.Has(program)) GTEST_SKIP() << program << " was not built";    \
+#define REQUIRE_GUEST_WITH(program)                                            \
+  do {                                                                         \
+    if (!BootError.empty()) FAIL() << "the guest did not boot: " << BootError; \
+    if (!TheGuest.Has(program)) GTEST_SKIP() << program << " was not built";   \
   } while (0)
 
 // Expects the rows from first on to show the markup lines, in order.

@@ -1,7 +1,7 @@
 #include "guest.h"
 
-#include <sys/wait.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -108,12 +108,12 @@ bool Guest::Boot(std::string& error) {
     return false;
   }
 
-  for (const char* name : {"kestrow", "kestrow-replay", "kestrow-capture", "kestrow-rig-probe", "kestrow-bench-probe"}) {
+  for (const char* name :
+       {"kestrow", "kestrow-replay", "kestrow-capture", "kestrow-rig-probe", "kestrow-bench-probe"}) {
     std::string p = binDir_ + "/" + name;
     if (fs::exists(p)) programs_.push_back(p);
   }
-  std::vector<std::string> mk = {rigDir_ + "/rig/make-initramfs.sh", cacheDir_ + "/initrd.gz",
-                                 cacheDir_ + "/kernel"};
+  std::vector<std::string> mk = {rigDir_ + "/rig/make-initramfs.sh", cacheDir_ + "/initrd.gz", cacheDir_ + "/kernel"};
   mk.insert(mk.end(), programs_.begin(), programs_.end());
   if (RunProgram(mk, &out) != 0) {
     error = "building the initramfs failed:\n" + out;
@@ -122,16 +122,30 @@ bool Guest::Boot(std::string& error) {
 
   // Fresh disks each boot; the primary master carries a mark in sector 0
   // that the guest reads back through the kernel's driver.
-  std::vector<std::string> qemu = {"qemu-system-x86_64", "-accel", "tcg", "-nographic", "-no-reboot", "-m", "256",
-                                   "-kernel", cacheDir_ + "/kernel/vmlinuz", "-initrd", cacheDir_ + "/initrd.gz",
-                                   "-append", "console=ttyS0 quiet panic=-1",
-                                   "-device", "isa-ide,iobase=0x100,iobase2=0x10e,irq=11,id=isaide"};
+  std::vector<std::string> qemu = {"qemu-system-x86_64",
+                                   "-accel",
+                                   "tcg",
+                                   "-nographic",
+                                   "-no-reboot",
+                                   "-m",
+                                   "256",
+                                   "-kernel",
+                                   cacheDir_ + "/kernel/vmlinuz",
+                                   "-initrd",
+                                   cacheDir_ + "/initrd.gz",
+                                   "-append",
+                                   "console=ttyS0 quiet panic=-1",
+                                   "-device",
+                                   "isa-ide,iobase=0x100,iobase2=0x10e,irq=11,id=isaide"};
   int n = 0;
   for (const GuestDisk& d : GuestDisks) {
     std::string id = "d" + std::to_string(n++);
     if (d.Cdrom) {
-      qemu.insert(qemu.end(), {"-drive", "if=none,id=" + id + ",media=cdrom", "-device",
-                               "ide-cd,bus=" + d.Bus + ",unit=" + std::to_string(d.Unit) + ",drive=" + id});
+      qemu.insert(qemu.end(),
+                  {"-drive",
+                   "if=none,id=" + id + ",media=cdrom",
+                   "-device",
+                   "ide-cd,bus=" + d.Bus + ",unit=" + std::to_string(d.Unit) + ",drive=" + id});
       continue;
     }
     std::string image = cacheDir_ + "/" + id + ".img";
@@ -141,9 +155,12 @@ bool Guest::Boot(std::string& error) {
       img.seekp(8 * 1024 * 1024 - 1);
       img.put('\0');
     }
-    qemu.insert(qemu.end(), {"-drive", "if=none,id=" + id + ",file=" + image + ",format=raw", "-device",
-                             "ide-hd,bus=" + d.Bus + ",unit=" + std::to_string(d.Unit) + ",drive=" + id +
-                                 ",model=" + d.Model + ",serial=" + d.Serial});
+    qemu.insert(qemu.end(),
+                {"-drive",
+                 "if=none,id=" + id + ",file=" + image + ",format=raw",
+                 "-device",
+                 "ide-hd,bus=" + d.Bus + ",unit=" + std::to_string(d.Unit) + ",drive=" + id + ",model=" + d.Model +
+                     ",serial=" + d.Serial});
   }
   // A guest left behind by a killed run gives up after half an hour.
   std::string script = "exec timeout 1800";

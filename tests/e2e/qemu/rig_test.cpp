@@ -9,9 +9,14 @@ TEST(E2eRig, PortBackendReadsIdentifyFromQemuDisk) {
   TheGuest.TypeLine("hello");
   StepResult r = TheGuest.Finish(30);
   ASSERT_TRUE(r.Finished) << r.Shown.Dump();
-  ExpectRows(r.Shown, 0,
-             {"\\14\\rig\\2\\ probe \\15\\01F0h/0", "status after select 50h", "status after IDENTIFY 58h",
-              "model [KESTROW MASTER DISK                     ]", "type a line: hello", "got [hello]"});
+  ExpectRows(r.Shown,
+             0,
+             {"\\14\\rig\\2\\ probe \\15\\01F0h/0",
+              "status after select 50h",
+              "status after IDENTIFY 58h",
+              "model [KESTROW MASTER DISK                     ]",
+              "type a line: hello",
+              "got [hello]"});
   EXPECT_EQ(r.Exit, 7);
   EXPECT_TRUE(r.TtySame);
 }

@@ -28,17 +28,28 @@ void ApplySgr(Pen& pen, const std::vector<int>& params) {
   }
   for (size_t i = 0; i < params.size(); ++i) {
     int p = params[i];
-    if (p == 0) pen.Reset();
-    else if (p == 1) pen.Bold = true;
-    else if (p == 22) pen.Bold = false;
-    else if (p == 5 || p == 6) pen.Blink = true;
-    else if (p == 25) pen.Blink = false;
-    else if (p >= 30 && p <= 37) pen.Fg = p - 30;
-    else if (p == 39) pen.Fg = -1;
-    else if (p >= 40 && p <= 47) pen.Bg = p - 40;
-    else if (p == 49) pen.Bg = -1;
-    else if (p >= 90 && p <= 97) pen.Fg = p - 90 + 8;
-    else if (p >= 100 && p <= 107) pen.Bg = p - 100 + 8;
+    if (p == 0)
+      pen.Reset();
+    else if (p == 1)
+      pen.Bold = true;
+    else if (p == 22)
+      pen.Bold = false;
+    else if (p == 5 || p == 6)
+      pen.Blink = true;
+    else if (p == 25)
+      pen.Blink = false;
+    else if (p >= 30 && p <= 37)
+      pen.Fg = p - 30;
+    else if (p == 39)
+      pen.Fg = -1;
+    else if (p >= 40 && p <= 47)
+      pen.Bg = p - 40;
+    else if (p == 49)
+      pen.Bg = -1;
+    else if (p >= 90 && p <= 97)
+      pen.Fg = p - 90 + 8;
+    else if (p >= 100 && p <= 107)
+      pen.Bg = p - 100 + 8;
     else if ((p == 38 || p == 48) && i + 2 < params.size() && params[i + 1] == 5) {
       int n = params[i + 2];
       (p == 38 ? pen.Fg : pen.Bg) = n < 16 ? n : 7;
@@ -98,10 +109,14 @@ bool NextChar(const std::string& text, size_t& i, Pen& pen, char32_t& c) {
       continue;
     }
     size_t len = 1;
-    if (b < 0x80) c = b;
-    else if ((b & 0xE0) == 0xC0) c = b & 0x1F, len = 2;
-    else if ((b & 0xF0) == 0xE0) c = b & 0x0F, len = 3;
-    else c = b & 0x07, len = 4;
+    if (b < 0x80)
+      c = b;
+    else if ((b & 0xE0) == 0xC0)
+      c = b & 0x1F, len = 2;
+    else if ((b & 0xF0) == 0xE0)
+      c = b & 0x0F, len = 3;
+    else
+      c = b & 0x07, len = 4;
     for (size_t k = 1; k < len && i + k < text.size(); ++k) c = (c << 6) | (text[i + k] & 0x3F);
     i += len;
     return true;
@@ -135,17 +150,23 @@ std::string StreamMarkup(const std::string& raw) {
   size_t i = 0;
   char32_t c;
   while (NextChar(raw, i, pen, c)) {
-    if (c == U'\r') out += "<CR>";
-    else if (c == U'\n') out += "<LF>";
-    else if (c == 0x08) out += "<BS>";
-    else if (c < 0x20) out += "<" + std::to_string(static_cast<int>(c)) + ">";
+    if (c == U'\r')
+      out += "<CR>";
+    else if (c == U'\n')
+      out += "<LF>";
+    else if (c == 0x08)
+      out += "<BS>";
+    else if (c < 0x20)
+      out += "<" + std::to_string(static_cast<int>(c)) + ">";
     else {
       if (pen.Attr() != attr) {
         attr = pen.Attr();
         out += "\\" + std::to_string(attr) + "\\";
       }
-      if (c == U'\\') out += "\\\\";
-      else AppendUtf8(out, c);
+      if (c == U'\\')
+        out += "\\\\";
+      else
+        AppendUtf8(out, c);
     }
   }
   return out;
@@ -170,8 +191,10 @@ std::string Screen::Markup(int row) const {
       out += "\\" + std::to_string(cell.Attr) + "\\";
       attr = cell.Attr;
     }
-    if (cell.Ch == U'\\') out += "\\\\";
-    else AppendUtf8(out, cell.Ch);
+    if (cell.Ch == U'\\')
+      out += "\\\\";
+    else
+      AppendUtf8(out, cell.Ch);
   }
   return out;
 }

@@ -65,23 +65,40 @@ TEST(IoportsGuard, EntriesThatClaimACommandBlock) {
       {"ata_piix on the secondary", QemuAtaPiix, 0x170, IoportsVerdict::Claimed, "ata_piix"},
       {"ata_piix leaves 100h alone", QemuAtaPiix, 0x100, IoportsVerdict::Free, ""},
       {"a driver's block above 3FFh", QemuAtaPiix, 0xC040, IoportsVerdict::Claimed, "ata_piix"},
-      {"pata_legacy at the top level", "0100-0107 : pata_legacy\n0d00-ffff : PCI Bus 0000:00\n", 0x100,
-       IoportsVerdict::Claimed, "pata_legacy"},
+      {"pata_legacy at the top level",
+       "0100-0107 : pata_legacy\n0d00-ffff : PCI Bus 0000:00\n",
+       0x100,
+       IoportsVerdict::Claimed,
+       "pata_legacy"},
       {"libata on a legacy channel", "0170-0177 : libata\n", 0x170, IoportsVerdict::Claimed, "libata"},
       {"a claim on one port of the eight", "  01f7-01f7 : sniffer\n", 0x1F0, IoportsVerdict::Claimed, "sniffer"},
       {"a claim that covers the block", "0100-01ff : bigdriver\n", 0x1F0, IoportsVerdict::Claimed, "bigdriver"},
-      {"virtio on a PCI BAR", "  c000-c03f : 0000:00:03.0\n    c000-c03f : virtio-pci-modern\n", 0xC000,
-       IoportsVerdict::Claimed, "virtio-pci-modern"},
-      {"the neighbours of the block", "01e8-01ef : left\n01f8-01ff : right\n0000-0cf7 : PCI Bus 0000:00\n",
-       0x1F0, IoportsVerdict::Free, ""},
-      {"the control block is not ours", "  03f6-03f6 : ata_piix\n  0000-0cf7 : PCI Bus 0000:00\n", 0x1F0,
-       IoportsVerdict::Free, ""},
-      {"platform reservations", "0100-0107 : reserved\n0100-0107 : pnp 00:05\n0100-0107 : ACPI PM_TMR\n", 0x100,
-       IoportsVerdict::Free, ""},
+      {"virtio on a PCI BAR",
+       "  c000-c03f : 0000:00:03.0\n    c000-c03f : virtio-pci-modern\n",
+       0xC000,
+       IoportsVerdict::Claimed,
+       "virtio-pci-modern"},
+      {"the neighbours of the block",
+       "01e8-01ef : left\n01f8-01ff : right\n0000-0cf7 : PCI Bus 0000:00\n",
+       0x1F0,
+       IoportsVerdict::Free,
+       ""},
+      {"the control block is not ours",
+       "  03f6-03f6 : ata_piix\n  0000-0cf7 : PCI Bus 0000:00\n",
+       0x1F0,
+       IoportsVerdict::Free,
+       ""},
+      {"platform reservations",
+       "0100-0107 : reserved\n0100-0107 : pnp 00:05\n0100-0107 : ACPI PM_TMR\n",
+       0x100,
+       IoportsVerdict::Free,
+       ""},
       {"a PCI function on another domain", "  d000-d007 : 10000:01:00.0\n", 0xD000, IoportsVerdict::Free, ""},
       {"every address 0000 (no CAP_SYS_ADMIN)",
-       "0000-0000 : PCI Bus 0000:00\n  0000-0000 : 0000:00:01.1\n    0000-0000 : ata_piix\n", 0x1F0,
-       IoportsVerdict::Untrusted, ""},
+       "0000-0000 : PCI Bus 0000:00\n  0000-0000 : 0000:00:01.1\n    0000-0000 : ata_piix\n",
+       0x1F0,
+       IoportsVerdict::Untrusted,
+       ""},
       {"an empty table", "", 0x1F0, IoportsVerdict::Unreadable, ""},
       {"lines that are no entries", "garbage\n01f0 : x\n\n", 0x1F0, IoportsVerdict::Unreadable, ""},
   };
@@ -97,10 +114,10 @@ TEST(IoportsGuard, RefusalLinesNameThePortsTheDriverAndTheRemedy) {
   EXPECT_EQ(IoportsRefusalLine(CheckIoportsTable(QemuAtaPiix, 0x1F0, 0x1F7), 0x1F0, 0x1F7, "/proc/ioports"),
             "kestrow: I/O ports 01F0h-01F7h are in use by the kernel driver ata_piix: unload it first "
             "(modprobe -r ata_piix)");
-  EXPECT_EQ(IoportsRefusalLine(CheckIoportsTable("0000-0000 : ata_piix\n", 0x170, 0x177), 0x170, 0x177,
-                               "/proc/ioports"),
-            "kestrow: cannot tell whether a kernel driver holds I/O ports 0170h-0177h: /proc/ioports shows every "
-            "address as 0000 to this user (run as root)");
+  EXPECT_EQ(
+      IoportsRefusalLine(CheckIoportsTable("0000-0000 : ata_piix\n", 0x170, 0x177), 0x170, 0x177, "/proc/ioports"),
+      "kestrow: cannot tell whether a kernel driver holds I/O ports 0170h-0177h: /proc/ioports shows every "
+      "address as 0000 to this user (run as root)");
   EXPECT_EQ(IoportsRefusalLine(CheckIoportsTable(QemuNoDriver, 0x1F0, 0x1F7), 0x1F0, 0x1F7, "/proc/ioports"), "");
 }
 

@@ -104,23 +104,12 @@ TEST(Capture, SendsOnlyIdentifyAndSmartEnableAndReads) {
     if (a.Direction != PortDirection::Write) continue;
     SCOPED_TRACE(DescribePortAccess(a));
     switch (a.Port & 7) {
-      case 1:
-        EXPECT_TRUE(a.Value == 0xD8 || a.Value == 0xD1 || a.Value == 0xD0);
-        break;
-      case 4:
-        EXPECT_EQ(a.Value, 0x4F);
-        break;
-      case 5:
-        EXPECT_EQ(a.Value, 0xC2);
-        break;
-      case 6:
-        EXPECT_TRUE(a.Value == 0xA0 || a.Value == 0xB0);
-        break;
-      case 7:
-        EXPECT_TRUE(a.Value == 0xEC || a.Value == 0xB0);
-        break;
-      default:
-        ADD_FAILURE() << "write to a register the capture never writes";
+      case 1: EXPECT_TRUE(a.Value == 0xD8 || a.Value == 0xD1 || a.Value == 0xD0); break;
+      case 4: EXPECT_EQ(a.Value, 0x4F); break;
+      case 5: EXPECT_EQ(a.Value, 0xC2); break;
+      case 6: EXPECT_TRUE(a.Value == 0xA0 || a.Value == 0xB0); break;
+      case 7: EXPECT_TRUE(a.Value == 0xEC || a.Value == 0xB0); break;
+      default: ADD_FAILURE() << "write to a register the capture never writes";
     }
   }
   EXPECT_EQ(DescribeViolations(Machine.Ports.Violations), "");
@@ -231,13 +220,18 @@ TEST(KestrowCapture, WritesNothingWhenItCannotCapture) {
     std::string err;
   };
   const Row rows[] = {
-      {"no drive answers", "{}", {"--sim", "m.json", "out.ide"}, 1,
+      {"no drive answers",
+       "{}",
+       {"--sim", "m.json", "out.ide"},
+       1,
        "kestrow-capture-sim: no drive answered IDENTIFY DEVICE; nothing written\n"},
       {"a bad machine file", "{ \"chanels\": [] }", {"--sim", "m.json", "out.ide"}, 2, ""},
-      {"no such folder", "{}", {"--sim", "m.json", "nowhere/out.ide"}, 1,
+      {"no such folder",
+       "{}",
+       {"--sim", "m.json", "nowhere/out.ide"},
+       1,
        "kestrow-capture-sim: there is no folder nowhere to write out.ide into\n"},
-      {"an unknown option", "{}", {"--sim", "m.json", "-f"}, 2,
-       "kestrow-capture-sim: unknown option -f; see --help\n"},
+      {"an unknown option", "{}", {"--sim", "m.json", "-f"}, 2, "kestrow-capture-sim: unknown option -f; see --help\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -70,8 +70,13 @@ TEST(LinuxFiles, OpeningFailsWithTheDosCodeOfTheCause) {
     uint16_t code;
   };
   const Row rows[] = {
-      {"plain", 0},   {"missing", 2},        {"readonly", 5}, {"folder", 5},
-      {"plain/x", 3}, {"nofolder/plain", 2}, {"", 2},
+      {"plain", 0},
+      {"missing", 2},
+      {"readonly", 5},
+      {"folder", 5},
+      {"plain/x", 3},
+      {"nofolder/plain", 2},
+      {"", 2},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -115,11 +120,21 @@ TEST(LinuxFiles, ErrnoReadsAsADosCode) {
     uint16_t code;
   };
   const Row rows[] = {
-      {ENOENT, FileCall::Open, 2},   {ENOTDIR, FileCall::Open, 3},  {EMFILE, FileCall::Open, 4},
-      {EACCES, FileCall::Open, 5},   {EISDIR, FileCall::Open, 5},   {EROFS, FileCall::Open, 5},
-      {EBADF, FileCall::Close, 6},   {EIO, FileCall::Read, 100},    {EIO, FileCall::Size, 100},
-      {EIO, FileCall::Seek, 156},    {EINVAL, FileCall::Seek, 156}, {ESPIPE, FileCall::Seek, 156},
-      {EIO, FileCall::Close, 6},     {ENXIO, FileCall::Read, 152},  {EINVAL, FileCall::Read, 100},
+      {ENOENT, FileCall::Open, 2},
+      {ENOTDIR, FileCall::Open, 3},
+      {EMFILE, FileCall::Open, 4},
+      {EACCES, FileCall::Open, 5},
+      {EISDIR, FileCall::Open, 5},
+      {EROFS, FileCall::Open, 5},
+      {EBADF, FileCall::Close, 6},
+      {EIO, FileCall::Read, 100},
+      {EIO, FileCall::Size, 100},
+      {EIO, FileCall::Seek, 156},
+      {EINVAL, FileCall::Seek, 156},
+      {ESPIPE, FileCall::Seek, 156},
+      {EIO, FileCall::Close, 6},
+      {ENXIO, FileCall::Read, 152},
+      {EINVAL, FileCall::Read, 100},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << row.error << " in call " << int(row.call));
@@ -136,9 +151,9 @@ TEST(LinuxFiles, ReplayLoadReadsTheRecordAndWritesNothing) {
 
   ASSERT_TRUE(ReplayLoad(0x1F0));
   EXPECT_EQ(ReplayRecordCount, 497);
-  EXPECT_EQ(std::vector<uint8_t>(reinterpret_cast<uint8_t*>(&DriveRecord),
-                                 reinterpret_cast<uint8_t*>(&DriveRecord) + 1651),
-            std::vector<uint8_t>(bytes.end() - 1651, bytes.end()));
+  EXPECT_EQ(
+      std::vector<uint8_t>(reinterpret_cast<uint8_t*>(&DriveRecord), reinterpret_cast<uint8_t*>(&DriveRecord) + 1651),
+      std::vector<uint8_t>(bytes.end() - 1651, bytes.end()));
   EXPECT_FALSE(ReplayLoad(0x1F1));
   EXPECT_EQ(DriveRecord.BasePort, 0);
 
@@ -195,7 +210,8 @@ TEST(LinuxFiles, AFailingSeekEndsTheProgramWithTheReport) {
         TerminalAttach(open("/dev/null", O_RDONLY), fd);
         ReplayLoad(0x1F0);
       },
-      testing::ExitedWithCode(156), "");
+      testing::ExitedWithCode(156),
+      "");
   std::vector<uint8_t> screen = Read(out);
   EXPECT_EQ(std::string(screen.begin(), screen.end()), "Runtime error 156 at FileSeek(QUINDAX.IDE).\r\n");
 }

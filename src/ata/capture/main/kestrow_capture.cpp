@@ -22,7 +22,9 @@ constexpr int ExitUsage = 2;
 constexpr const char* DefaultFileName = "QUINDAX.IDE";
 
 void Usage(std::FILE* out) {
-  std::fprintf(out, "usage: %s [--force]%s [FILE]\n\n", CaptureProgramName,
+  std::fprintf(out,
+               "usage: %s [--force]%s [FILE]\n\n",
+               CaptureProgramName,
                CaptureTakesMachineFile ? " [--sim MACHINE.json]" : "");
   std::fprintf(out,
                "Finds the drives as Kestrow does and writes their IDENTIFY data, SMART\n"
@@ -147,7 +149,8 @@ int main(int argc, char** argv) {
     }
   }
   const std::string path = fileArg ? fileArg : DefaultFileName;
-  if (path.empty()) Fail(ExitUsage, "the file name is empty; give a file name or none for " + std::string(DefaultFileName));
+  if (path.empty())
+    Fail(ExitUsage, "the file name is empty; give a file name or none for " + std::string(DefaultFileName));
 
   struct stat st;
   if (lstat(path.c_str(), &st) == 0) {
@@ -169,10 +172,13 @@ int main(int argc, char** argv) {
     // The usual case fits a line: only a SMART read that failed is told.
     const char* smart = d.ThresholdsRead ? (d.DataRead ? "" : "  (SMART data not read)")
                                          : (d.DataRead ? "  (SMART thresholds not read)" : "  (SMART not read)");
-    std::printf("%s/%u  record %u  %s (%s)%s\n", Hex4(d.Record.BasePort).c_str(), unsigned{d.Record.Unit},
+    std::printf("%s/%u  record %u  %s (%s)%s\n",
+                Hex4(d.Record.BasePort).c_str(),
+                unsigned{d.Record.Unit},
                 unsigned{d.Record.BasePort},
                 Field(d.Record.Identify.Bytes + IdentifyModelOffset, IdentifyModelLength).c_str(),
-                Field(d.Record.Identify.Bytes + IdentifySerialOffset, IdentifySerialLength).c_str(), smart);
+                Field(d.Record.Identify.Bytes + IdentifySerialOffset, IdentifySerialLength).c_str(),
+                smart);
   }
   std::fflush(stdout);
   if (CapturedCount == 0) Fail(ExitFailed, "no drive answered IDENTIFY DEVICE; nothing written");
@@ -200,7 +206,11 @@ int main(int argc, char** argv) {
   }
 
   const uint32_t records = CaptureRecordCount();
-  std::printf("Captured %d drive%s into %s: %u records, %llu bytes.\n", CapturedCount, CapturedCount == 1 ? "" : "s",
-              path.c_str(), records, static_cast<unsigned long long>(records) * DriveRecordBytes);
+  std::printf("Captured %d drive%s into %s: %u records, %llu bytes.\n",
+              CapturedCount,
+              CapturedCount == 1 ? "" : "s",
+              path.c_str(),
+              records,
+              static_cast<unsigned long long>(records) * DriveRecordBytes);
   return 0;
 }

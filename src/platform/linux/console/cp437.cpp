@@ -2,6 +2,8 @@
 
 namespace {
 
+// Sixteen glyphs a row, as the code page is printed.
+// clang-format off
 const char* const Glyphs[256] = {
     // 00h-0Fh
     " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
@@ -36,6 +38,7 @@ const char* const Glyphs[256] = {
     // F0h-FFh: FFh is the no-break space
     "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00A0",
 };
+// clang-format on
 
 }  // namespace
 

@@ -66,7 +66,6 @@ void PushSpecial(uint8_t scanCode) {
   PushKey(scanCode);
 }
 
-
 enum class Got { Byte, Nothing, End };
 
 // Input readable (1), the time is up (0) or a signal came (-1, EINTR).
@@ -133,14 +132,24 @@ void UnreadByte() { --Input.head; }
 // The scan code of ESC [ <number> ~.
 uint8_t TildeKey(int number) {
   switch (number) {
-    case 1: case 7: return scan::Home;
+    case 1:
+    case 7: return scan::Home;
     case 2: return scan::Insert;
     case 3: return scan::Delete;
-    case 4: case 8: return scan::End;
+    case 4:
+    case 8: return scan::End;
     case 5: return scan::PageUp;
     case 6: return scan::PageDown;
-    case 11: case 12: case 13: case 14: case 15: return static_cast<uint8_t>(scan::F1 + number - 11);
-    case 17: case 18: case 19: case 20: case 21: return static_cast<uint8_t>(scan::F6 + number - 17);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return static_cast<uint8_t>(scan::F1 + number - 11);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return static_cast<uint8_t>(scan::F6 + number - 17);
     case 23: return scan::F11;
     case 24: return scan::F12;
     default: return 0;
@@ -156,7 +165,10 @@ uint8_t LetterKey(uint8_t letter) {
     case 'D': return scan::Left;
     case 'H': return scan::Home;
     case 'F': return scan::End;
-    case 'P': case 'Q': case 'R': case 'S': return static_cast<uint8_t>(scan::F1 + letter - 'P');
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': return static_cast<uint8_t>(scan::F1 + letter - 'P');
     default: return 0;
   }
 }
@@ -232,8 +244,10 @@ void DecodeEscape() {
 
 void DecodeByte(uint8_t byte) {
   switch (byte) {
-    case 0x7F: case 0x08: PushKey(0x08); break;  // Backspace
-    case 0x0D: case 0x0A: PushKey(0x0D); break;  // Enter
+    case 0x7F:
+    case 0x08: PushKey(0x08); break;  // Backspace
+    case 0x0D:
+    case 0x0A: PushKey(0x0D); break;      // Enter
     case 0x00: PushSpecial(0x03); break;  // Ctrl+@ (Ctrl+2 on a PC): no character, scan code 03h
     case Esc: DecodeEscape(); break;
     default: PushKey(byte);

@@ -34,18 +34,14 @@ void ScreenWriteByte(uint8_t ch, uint8_t attribute) {
   char out[32];
   int n = 0;
   switch (ch) {
-    case 0x07:
-      out[n++] = '\a';
-      break;
+    case 0x07: out[n++] = '\a'; break;
     case 0x08:
       if (s.column > 0) {
         out[n++] = '\b';
         --s.column;
       }
       break;
-    case 0x0A:
-      out[n++] = '\n';
-      break;
+    case 0x0A: out[n++] = '\n'; break;
     case 0x0D:
       out[n++] = '\r';
       s.column = 0;

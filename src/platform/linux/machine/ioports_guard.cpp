@@ -22,10 +22,14 @@ bool ParseHex(std::string_view text, uint32_t& value) {
   value = 0;
   for (char c : text) {
     int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else return false;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      return false;
     value = value * 16 + static_cast<uint32_t>(digit);
   }
   return true;
@@ -43,8 +47,7 @@ bool ParseLine(std::string_view line, IoportsEntry& entry) {
   if (!ParseHex(line.substr(0, dash), entry.First)) return false;
   if (!ParseHex(line.substr(dash + 1, colon - dash - 1), entry.Last)) return false;
   entry.Name = line.substr(colon + 3);
-  while (!entry.Name.empty() && (entry.Name.back() == '\r' || entry.Name.back() == ' '))
-    entry.Name.remove_suffix(1);
+  while (!entry.Name.empty() && (entry.Name.back() == '\r' || entry.Name.back() == ' ')) entry.Name.remove_suffix(1);
   return true;
 }
 
@@ -64,13 +67,11 @@ bool IsPciAddress(std::string_view name) {
   size_t dot = name.find('.', c1 + 1);
   if (c2 == std::string_view::npos || dot == std::string_view::npos || dot < c2) return false;
   return IsHexDigits(name.substr(0, c1), 4, 8) && IsHexDigits(name.substr(c1 + 1, c2 - c1 - 1), 2, 2) &&
-         IsHexDigits(name.substr(c2 + 1, dot - c2 - 1), 2, 2) && name.size() == dot + 2 &&
-         name[dot + 1] >= '0' && name[dot + 1] <= '7';
+         IsHexDigits(name.substr(c2 + 1, dot - c2 - 1), 2, 2) && name.size() == dot + 2 && name[dot + 1] >= '0' &&
+         name[dot + 1] <= '7';
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 // Entries that are no driver's claim: bus windows, unclaimed PCI BARs, and
 // the ranges the platform reserves for the PC's fixed devices at boot.
@@ -79,9 +80,18 @@ bool IsNoDriver(std::string_view name) {
   static constexpr std::array<std::string_view, 4> prefixes = {"PCI Bus", "PCI CardBus", "pnp ", "ACPI "};
   for (std::string_view p : prefixes)
     if (StartsWith(name, p)) return true;
-  static constexpr std::array<std::string_view, 12> platform = {
-      "reserved", "dma1", "dma2", "dma page reg", "pic1", "pic2",
-      "timer0", "timer1", "fpu", "keyboard", "PCI conf1", "vga+"};
+  static constexpr std::array<std::string_view, 12> platform = {"reserved",
+                                                                "dma1",
+                                                                "dma2",
+                                                                "dma page reg",
+                                                                "pic1",
+                                                                "pic2",
+                                                                "timer0",
+                                                                "timer1",
+                                                                "fpu",
+                                                                "keyboard",
+                                                                "PCI conf1",
+                                                                "vga+"};
   for (std::string_view p : platform)
     if (name == p) return true;
   return false;
@@ -134,12 +144,10 @@ IoportsCheck CheckIoportsFile(const std::string& path, uint32_t first, uint32_t 
   return CheckIoportsTable(text.str(), first, last);
 }
 
-std::string IoportsRefusalLine(const IoportsCheck& check, uint32_t first, uint32_t last,
-                               const std::string& path) {
+std::string IoportsRefusalLine(const IoportsCheck& check, uint32_t first, uint32_t last, const std::string& path) {
   std::string ports = PortRangeText(first, last);
   switch (check.Verdict) {
-    case IoportsVerdict::Free:
-      return {};
+    case IoportsVerdict::Free: return {};
     case IoportsVerdict::Claimed:
       return "kestrow: I/O ports " + ports + " are in use by the kernel driver " + check.Driver +
              ": unload it first (modprobe -r " + check.Driver + ")";

@@ -32,5 +32,4 @@ IoportsCheck CheckIoportsFile(const std::string& path, uint32_t first, uint32_t 
 
 // The line that ends the program when the check does not say Free, e.g.
 // "kestrow: I/O ports 01F0h-01F7h are held by the kernel driver ata_piix ...".
-std::string IoportsRefusalLine(const IoportsCheck& check, uint32_t first, uint32_t last,
-                               const std::string& path);
+std::string IoportsRefusalLine(const IoportsCheck& check, uint32_t first, uint32_t last, const std::string& path);

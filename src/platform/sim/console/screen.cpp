@@ -29,20 +29,13 @@ void ScreenWriteByte(uint8_t ch, uint8_t attribute) {
   SimConsole& console = Machine.Console;
   console.Written.push_back(SimCell{ch, attribute});
   switch (ch) {
-    case 0x07:
-      ++console.Bells;
-      return;
+    case 0x07: ++console.Bells; return;
     case 0x08:
       if (console.CursorColumn > 0) --console.CursorColumn;
       return;
-    case 0x0A:
-      LineFeed(attribute);
-      return;
-    case 0x0D:
-      console.CursorColumn = 0;
-      return;
-    default:
-      break;
+    case 0x0A: LineFeed(attribute); return;
+    case 0x0D: console.CursorColumn = 0; return;
+    default: break;
   }
   console.Cells[console.CursorRow][console.CursorColumn] = SimCell{ch, attribute};
   if (++console.CursorColumn == ScreenColumns) {

@@ -2,10 +2,10 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <cstdio>
-#include <functional>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -69,19 +69,24 @@ std::optional<Problem> ParseBytes(const json& value, const std::string& place, s
     if (code > 0xFF) {
       char buf[16];
       std::snprintf(buf, sizeof buf, "U+%04X", code);
-      return Problem{place, std::string("character ") + buf + " (character " + std::to_string(out.size() + 1) +
-                                ") is not a byte; use characters U+0000 to U+00FF only (\\u0000 to \\u00ff)"};
+      return Problem{place,
+                     std::string("character ") + buf + " (character " + std::to_string(out.size() + 1) +
+                         ") is not a byte; use characters U+0000 to U+00FF only (\\u0000 to \\u00ff)"};
     }
     out.push_back(static_cast<char>(code));
     i += extra + 1;
   }
   if (out.size() > maxChars) {
-    return Problem{place, "is " + std::to_string(out.size()) + " characters long; a drive holds at most " + std::to_string(maxChars)};
+    return Problem{
+        place,
+        "is " + std::to_string(out.size()) + " characters long; a drive holds at most " + std::to_string(maxChars)};
   }
   return std::nullopt;
 }
 
-const char* const CommandNames = "\"identify\", \"smart-enable\", \"smart-disable\", \"smart-read-thresholds\", \"smart-read-data\", \"auto-offline\"";
+const char* const CommandNames =
+    "\"identify\", \"smart-enable\", \"smart-disable\", \"smart-read-thresholds\", \"smart-read-data\", "
+    "\"auto-offline\"";
 const char* const ResultNames = "\"abort\", \"busy\", \"timeout\", \"error\", \"ignore\", \"vanish\"";
 
 std::optional<Problem> ParseFault(const json& value, const std::string& place, SimFault& fault) {
@@ -113,8 +118,9 @@ std::optional<Problem> ParseFault(const json& value, const std::string& place, S
     if (auto p = ParseNumber(value.at("until"), Join(place, "until"), 1, UINT32_MAX, n)) return p;
     fault.Until = static_cast<uint32_t>(n);
     if (fault.Until < fault.From) {
-      return Problem{Join(place, "until"), std::to_string(fault.Until) + " is before \"from\" (" + std::to_string(fault.From) +
-                                               "); the fault would never strike"};
+      return Problem{Join(place, "until"),
+                     std::to_string(fault.Until) + " is before \"from\" (" + std::to_string(fault.From) +
+                         "); the fault would never strike"};
     }
   }
   return std::nullopt;
@@ -122,12 +128,15 @@ std::optional<Problem> ParseFault(const json& value, const std::string& place, S
 
 std::optional<Problem> ParseDrive(const json& value, const std::string& place, DriveSetup& drive) {
   if (auto p = ExpectObject(value, place)) return p;
-  if (auto p = CheckKeys(value, place,
-                         {"unit", "model", "serial", "firmware", "word47", "smart", "auto_offline", "busy_ticks", "faults"})) {
+  if (auto p = CheckKeys(
+          value,
+          place,
+          {"unit", "model", "serial", "firmware", "word47", "smart", "auto_offline", "busy_ticks", "faults"})) {
     return p;
   }
   uint64_t n = 0;
-  if (!value.contains("unit")) return Problem{Join(place, "unit"), "is missing; write 0 for the master or 1 for the slave"};
+  if (!value.contains("unit"))
+    return Problem{Join(place, "unit"), "is missing; write 0 for the master or 1 for the slave"};
   if (auto p = ParseNumber(value.at("unit"), Join(place, "unit"), 0, 1, n)) return p;
   drive.Unit = static_cast<uint8_t>(n);
   // A drive the file says nothing else about is the simulator's usual one,
@@ -191,7 +200,8 @@ std::optional<Problem> ParseChannel(const json& value, const std::string& place,
   if (auto p = ExpectObject(value, place)) return p;
   if (auto p = CheckKeys(value, place, {"base", "drives"})) return p;
   uint64_t n = 0;
-  if (!value.contains("base")) return Problem{Join(place, "base"), "is missing; give the command-block port, like \"1F0h\""};
+  if (!value.contains("base"))
+    return Problem{Join(place, "base"), "is missing; give the command-block port, like \"1F0h\""};
   // The eight task-file registers must fit below 10000h.
   if (auto p = ParseNumber(value.at("base"), Join(place, "base"), 0, 0xFFF8, n)) return p;
   channel.Base = static_cast<uint16_t>(n);
@@ -204,8 +214,9 @@ std::optional<Problem> ParseChannel(const json& value, const std::string& place,
       if (auto p = ParseDrive(drives[i], Item(at, i), drive)) return p;
       for (const DriveSetup& other : channel.Drives) {
         if (other.Unit == drive.Unit) {
-          return Problem{Join(Item(at, i), "unit"), std::string("a second drive as ") + (drive.Unit ? "slave" : "master") +
-                                                        " on this channel; a channel holds one master (0) and one slave (1)"};
+          return Problem{Join(Item(at, i), "unit"),
+                         std::string("a second drive as ") + (drive.Unit ? "slave" : "master") +
+                             " on this channel; a channel holds one master (0) and one slave (1)"};
         }
       }
       channel.Drives.push_back(drive);
@@ -229,7 +240,10 @@ std::optional<Problem> ParseMachine(const json& root, MachineSetup& machine) {
       const std::string at = Join("multiplex", it.key());
       uint64_t function = 0;
       if (!ParseHexText(it.key(), function) || function > 0xFFFF) {
-        return Problem{at, "\"" + it.key() + "\" is not a function number; write four hexadecimal digits with an h suffix, like \"1687h\""};
+        return Problem{
+            at,
+            "\"" + it.key() +
+                "\" is not a function number; write four hexadecimal digits with an h suffix, like \"1687h\""};
       }
       if (auto p = ParseNumber(it.value(), at, 0, 0xFFFF, n)) return p;
       machine.Multiplex.emplace_back(static_cast<uint16_t>(function), static_cast<uint16_t>(n));
@@ -243,8 +257,9 @@ std::optional<Problem> ParseMachine(const json& root, MachineSetup& machine) {
       if (auto p = ParseChannel(channels[i], Item("channels", i), channel)) return p;
       for (const ChannelSetup& other : machine.Channels) {
         if (channel.Base < other.Base + 8 && other.Base < channel.Base + 8) {
-          return Problem{Join(Item("channels", i), "base"), Hex(channel.Base) + " shares task-file ports with the channel at " +
-                                                                Hex(other.Base) + "; a channel occupies its base port and the seven after it"};
+          return Problem{Join(Item("channels", i), "base"),
+                         Hex(channel.Base) + " shares task-file ports with the channel at " + Hex(other.Base) +
+                             "; a channel occupies its base port and the seven after it"};
         }
       }
       machine.Channels.push_back(channel);
@@ -296,12 +311,8 @@ struct DuplicateKeyFinder {
 
   bool operator()(int, json::parse_event_t event, json& parsed) {
     switch (event) {
-      case json::parse_event_t::object_start:
-        Stack.push_back(Frame{});
-        break;
-      case json::parse_event_t::array_start:
-        Stack.push_back(Frame{true, 0, {}, {}});
-        break;
+      case json::parse_event_t::object_start: Stack.push_back(Frame{}); break;
+      case json::parse_event_t::array_start: Stack.push_back(Frame{true, 0, {}, {}}); break;
       case json::parse_event_t::object_end:
       case json::parse_event_t::array_end:
         Stack.pop_back();
@@ -315,9 +326,7 @@ struct DuplicateKeyFinder {
         }
         break;
       }
-      case json::parse_event_t::value:
-        ValueDone();
-        break;
+      case json::parse_event_t::value: ValueDone(); break;
     }
     return true;
   }

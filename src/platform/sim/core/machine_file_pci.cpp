@@ -21,8 +21,8 @@ std::optional<Problem> ReadNumber(const json& value, const std::string& place, u
 
 // Reads object[key] when present; otherwise leaves out as it is. A missing
 // key is an error only when required.
-std::optional<Problem> Field(const json& object, const std::string& place, const char* key, uint32_t max,
-                             bool required, uint32_t& out) {
+std::optional<Problem> Field(const json& object, const std::string& place, const char* key, uint32_t max, bool required,
+                             uint32_t& out) {
   auto it = object.find(key);
   if (it == object.end()) {
     if (!required) return std::nullopt;
@@ -74,9 +74,21 @@ std::optional<Problem> LoadFailures(const json& fail, const std::string& place, 
 
 std::optional<Problem> LoadFunction(const json& entry, const std::string& place) {
   if (auto p = ExpectObject(entry, place)) return p;
-  if (auto p = CheckKeys(entry, place,
-                         {"bus", "device", "function", "vendor_id", "device_id", "class", "subclass",
-                          "prog_if", "header_type", "irq", "bars", "config", "fail"}))
+  if (auto p = CheckKeys(entry,
+                         place,
+                         {"bus",
+                          "device",
+                          "function",
+                          "vendor_id",
+                          "device_id",
+                          "class",
+                          "subclass",
+                          "prog_if",
+                          "header_type",
+                          "irq",
+                          "bars",
+                          "config",
+                          "fail"}))
     return p;
   uint32_t bus = 0, device = 0, function = 0, vendorId = 0, deviceId = 0;
   uint32_t classCode = 0, subClass = 0, progIf = 0, headerType = 0, irq = 0;
@@ -90,16 +102,15 @@ std::optional<Problem> LoadFunction(const json& entry, const std::string& place)
   if (auto p = Field(entry, place, "prog_if", 0xFF, false, progIf)) return p;
   if (auto p = Field(entry, place, "header_type", 0xFF, false, headerType)) return p;
   if (auto p = Field(entry, place, "irq", 0xFF, false, irq)) return p;
-  const SimPciAddress at{static_cast<uint8_t>(bus), static_cast<uint8_t>(device),
-                         static_cast<uint8_t>(function)};
+  const SimPciAddress at{static_cast<uint8_t>(bus), static_cast<uint8_t>(device), static_cast<uint8_t>(function)};
   if (Machine.Pci.Functions.count(at)) {
-    return Problem{place, "bus " + std::to_string(bus) + ", device " + std::to_string(device) + ", function " +
-                              std::to_string(function) + " is already listed; give each function once"};
+    return Problem{place,
+                   "bus " + std::to_string(bus) + ", device " + std::to_string(device) + ", function " +
+                       std::to_string(function) + " is already listed; give each function once"};
   }
   SimPciFunction f;
   f.Identity(static_cast<uint16_t>(vendorId), static_cast<uint16_t>(deviceId));
-  f.Class(static_cast<uint8_t>(classCode), static_cast<uint8_t>(subClass),
-          static_cast<uint8_t>(progIf));
+  f.Class(static_cast<uint8_t>(classCode), static_cast<uint8_t>(subClass), static_cast<uint8_t>(progIf));
   f.HeaderType(static_cast<uint8_t>(headerType));
   f.Irq(static_cast<uint8_t>(irq));
   if (auto bars = entry.find("bars"); bars != entry.end()) {

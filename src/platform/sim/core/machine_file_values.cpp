@@ -22,7 +22,10 @@ bool ParseHexText(const std::string& text, uint64_t& value) {
   value = 0;
   for (size_t i = 0; i + 1 < text.size(); ++i) {
     char c = text[i];
-    int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    int digit = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                       : -1;
     if (digit < 0) return false;
     value = value * 16 + static_cast<uint64_t>(digit);
     if (value > 0xFFFFFFFFull) return false;
@@ -30,20 +33,26 @@ bool ParseHexText(const std::string& text, uint64_t& value) {
   return true;
 }
 
-std::optional<Problem> ParseNumber(const json& value, const std::string& place, uint64_t low, uint64_t high, uint64_t& out) {
-  const std::string range = "a number from " + std::to_string(low) + " to " + std::to_string(high) + " (" + Hex(low) + " to " + Hex(high) + ")";
+std::optional<Problem> ParseNumber(const json& value, const std::string& place, uint64_t low, uint64_t high,
+                                   uint64_t& out) {
+  const std::string range = "a number from " + std::to_string(low) + " to " + std::to_string(high) + " (" + Hex(low) +
+                            " to " + Hex(high) + ")";
   if (value.is_number_unsigned()) {
     out = value.get<uint64_t>();
   } else if (value.is_number_integer()) {
     return Problem{place, std::to_string(value.get<int64_t>()) + " is out of range; use " + range};
   } else if (value.is_string()) {
     if (!ParseHexText(value.get<std::string>(), out)) {
-      return Problem{place, "\"" + value.get<std::string>() + "\" is not a number; write a JSON integer or hexadecimal digits with an h suffix, like \"1F0h\""};
+      return Problem{
+          place,
+          "\"" + value.get<std::string>() +
+              "\" is not a number; write a JSON integer or hexadecimal digits with an h suffix, like \"1F0h\""};
     }
   } else {
     return Problem{place, "must be a JSON integer or a hexadecimal string with an h suffix, like \"1F0h\""};
   }
-  if (out < low || out > high) return Problem{place, std::to_string(out) + " (" + Hex(out) + ") is out of range; use " + range};
+  if (out < low || out > high)
+    return Problem{place, std::to_string(out) + " (" + Hex(out) + ") is out of range; use " + range};
   return std::nullopt;
 }
 

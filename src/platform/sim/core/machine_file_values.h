@@ -33,8 +33,8 @@ std::string Hex(uint64_t v);
 bool ParseHexText(const std::string& text, uint64_t& value);
 
 // A JSON integer or a hexadecimal string, within [low, high].
-std::optional<Problem> ParseNumber(const nlohmann::json& value, const std::string& place, uint64_t low,
-                                   uint64_t high, uint64_t& out);
+std::optional<Problem> ParseNumber(const nlohmann::json& value, const std::string& place, uint64_t low, uint64_t high,
+                                   uint64_t& out);
 
 // A key of object that is not among known, with the keys allowed.
 std::optional<Problem> CheckKeys(const nlohmann::json& object, const std::string& place,

@@ -7,10 +7,10 @@
 
 namespace {
 
-constexpr const char* ReadNames[8] = {"Data", "Error", "Sector Count", "Sector Number",
-                                      "Cylinder Low", "Cylinder High", "Device/Head", "Status"};
-constexpr const char* WriteNames[8] = {"Data", "Features", "Sector Count", "Sector Number",
-                                       "Cylinder Low", "Cylinder High", "Device/Head", "Command"};
+constexpr const char* ReadNames[8] = {
+    "Data", "Error", "Sector Count", "Sector Number", "Cylinder Low", "Cylinder High", "Device/Head", "Status"};
+constexpr const char* WriteNames[8] = {
+    "Data", "Features", "Sector Count", "Sector Number", "Cylinder Low", "Cylinder High", "Device/Head", "Command"};
 
 // The register a port is, from the channels of the machine and the usual
 // places of the legacy channels and the ISA one at 100h.

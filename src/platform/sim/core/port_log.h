@@ -27,7 +27,7 @@ struct PortViolation {
 struct PortLog {
   bool Record = true;  // keep Accesses (kestrow-sim without --port-log does not)
   std::vector<PortAccess> Accesses;
-  std::vector<PortViolation> Violations;  // always kept
+  std::vector<PortViolation> Violations;        // always kept
   std::function<void(const PortAccess&)> Sink;  // sees every access, e.g. --port-log
 };
 

@@ -26,8 +26,8 @@ void PutWord(std::array<uint8_t, 512>& sector, int offset, uint16_t value) {
 
 void CheckText(const std::string& text, size_t length, const char* what) {
   if (text.size() > length) {
-    throw std::invalid_argument(std::string(what) + " is " + std::to_string(text.size()) + " characters long; at most " +
-                                std::to_string(length) + " fit");
+    throw std::invalid_argument(std::string(what) + " is " + std::to_string(text.size()) +
+                                " characters long; at most " + std::to_string(length) + " fit");
   }
 }
 
@@ -65,10 +65,10 @@ struct Attribute {
   uint8_t Threshold;
 };
 constexpr Attribute DefaultAttributes[] = {
-    {1, 0x000F, 100, 100, 0, 51},     // raw read error rate
-    {5, 0x0033, 100, 100, 0, 36},     // reallocated sectors
-    {9, 0x0032, 99, 99, 1234, 0},     // power-on hours
-    {194, 0x0022, 35, 45, 35, 0},     // temperature
+    {1, 0x000F, 100, 100, 0, 51},  // raw read error rate
+    {5, 0x0033, 100, 100, 0, 36},  // reallocated sectors
+    {9, 0x0032, 99, 99, 1234, 0},  // power-on hours
+    {194, 0x0022, 35, 45, 35, 0},  // temperature
 };
 
 std::array<uint8_t, 512> BuildSmartData(const SimDriveSetup& setup) {
@@ -85,11 +85,13 @@ std::array<uint8_t, 512> BuildSmartData(const SimDriveSetup& setup) {
   }
   // Off-line data collection status: last collection completed (02h), with
   // bit 7 for automatic collection.
-  s[SmartOfflineStatusOffset] = static_cast<uint8_t>(0x02 | (setup.AutoOfflineEnabled ? SmartOfflineAutoEnabled : 0x00));
+  s[SmartOfflineStatusOffset] =
+      static_cast<uint8_t>(0x02 | (setup.AutoOfflineEnabled ? SmartOfflineAutoEnabled : 0x00));
   PutWord(s, 364, 600);  // seconds for an off-line collection
   // Capability: immediate off-line (bit 0), the automatic switch (bit 1),
   // self-tests (bits 3 and 4).
-  s[SmartOfflineCapabilityOffset] = static_cast<uint8_t>(0x19 | (setup.AutoOfflineCapable ? SmartOfflineAutoSupported : 0x00));
+  s[SmartOfflineCapabilityOffset] =
+      static_cast<uint8_t>(0x19 | (setup.AutoOfflineCapable ? SmartOfflineAutoSupported : 0x00));
   PutWord(s, 368, 0x0003);  // saves attributes across power-down
   s[370] = 0x01;            // error logging
   s[372] = 2;               // short self-test, minutes
@@ -116,11 +118,20 @@ struct Named {
   uint8_t Value;
 };
 constexpr Named CommandNames[] = {
-    {"identify", 0},           {"smart-enable", 1},   {"smart-disable", 2},
-    {"smart-read-thresholds", 3}, {"smart-read-data", 4}, {"auto-offline", 5},
+    {"identify", 0},
+    {"smart-enable", 1},
+    {"smart-disable", 2},
+    {"smart-read-thresholds", 3},
+    {"smart-read-data", 4},
+    {"auto-offline", 5},
 };
 constexpr Named FaultNames[] = {
-    {"abort", 0}, {"busy", 1}, {"timeout", 2}, {"error", 3}, {"ignore", 4}, {"vanish", 5},
+    {"abort", 0},
+    {"busy", 1},
+    {"timeout", 2},
+    {"error", 3},
+    {"ignore", 4},
+    {"vanish", 5},
 };
 
 }  // namespace

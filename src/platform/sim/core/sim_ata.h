@@ -60,9 +60,9 @@ struct SimDriveSetup {
   std::string Firmware = "1.0";
   uint16_t Word47 = 0x8010;
   bool SmartEnabled = true;
-  bool AutoOfflineCapable = true;  // SMART data byte 367 bit 1
-  bool AutoOfflineEnabled = false; // SMART data byte 362 bit 7
-  uint32_t BusyTicks = 0;          // BSY time of every command
+  bool AutoOfflineCapable = true;   // SMART data byte 367 bit 1
+  bool AutoOfflineEnabled = false;  // SMART data byte 362 bit 7
+  uint32_t BusyTicks = 0;           // BSY time of every command
   std::vector<SimFault> Faults{};
 };
 

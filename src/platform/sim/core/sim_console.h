@@ -22,7 +22,7 @@ struct SimConsole {
   SimCell Cells[25][80];
   int CursorRow = 0;
   int CursorColumn = 0;
-  uint8_t VideoMode = 0x03;            // what ScreenVideoMode answers
+  uint8_t VideoMode = 0x03;             // what ScreenVideoMode answers
   std::vector<uint8_t> VideoModeCalls;  // every BiosSetVideoMode, in order
   int Bells = 0;                        // 07h bytes written
   std::vector<SimCell> Written;         // every byte written, control bytes too, with its attribute

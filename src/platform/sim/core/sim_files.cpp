@@ -7,7 +7,8 @@ std::string SimFileCallsText(const SimFiles& files) {
   std::ostringstream out;
   for (const SimFileCall& call : files.Calls) {
     out << names[static_cast<int>(call.Op)] << ' ' << call.Name;
-    if (call.Op == SimFileOp::Seek || call.Op == SimFileOp::Read || call.Op == SimFileOp::Size) out << ' ' << call.Value;
+    if (call.Op == SimFileOp::Seek || call.Op == SimFileOp::Read || call.Op == SimFileOp::Size)
+      out << ' ' << call.Value;
     if (call.Op == SimFileOp::Read) out << " got " << call.Got;
     out << " -> " << call.Result << '\n';
   }

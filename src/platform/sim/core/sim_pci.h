@@ -70,8 +70,8 @@ struct SimPciAddress {
 // with a protected-mode entry point in the BIOS area.
 struct SimPciBios : PciBiosIdentity {
   SimPciBios() { EntryPoint = 0x000FD000; }
-  bool Present = false;    // false: every B1xxh call hands the registers back unchanged
-  uint8_t Status = 0x00;   // AH of the installation check; non-zero: no PCI BIOS
+  bool Present = false;   // false: every B1xxh call hands the registers back unchanged
+  uint8_t Status = 0x00;  // AH of the installation check; non-zero: no PCI BIOS
 };
 
 // One INT 1Ah call: the registers going in and coming out.

@@ -40,7 +40,8 @@ const SimFault* FaultFor(const SimDrive& d, SimAtaCommand kind, uint32_t nth) {
 }
 
 bool ChangesState(SimAtaCommand kind) {
-  return kind == SimAtaCommand::SmartEnable || kind == SimAtaCommand::SmartDisable || kind == SimAtaCommand::AutoOffline;
+  return kind == SimAtaCommand::SmartEnable || kind == SimAtaCommand::SmartDisable ||
+         kind == SimAtaCommand::AutoOffline;
 }
 
 // Whether the drive refuses the command on its own: unknown commands, SMART
@@ -53,7 +54,8 @@ bool Refuses(const SimDrive& d, const SimChannel& ch, SimAtaCommand kind) {
   if (ch.CylinderLow != smart::SignatureLow || ch.CylinderHigh != smart::SignatureHigh) return true;
   if (!d.SmartEnabled && kind != SimAtaCommand::SmartEnable) return true;
   if (kind == SimAtaCommand::AutoOffline) {
-    return !d.AutoOfflineCapable() || (ch.SectorCount != smart::AutoOfflineEnable && ch.SectorCount != smart::AutoOfflineDisable);
+    return !d.AutoOfflineCapable() ||
+           (ch.SectorCount != smart::AutoOfflineEnable && ch.SectorCount != smart::AutoOfflineDisable);
   }
   return false;
 }
@@ -167,9 +169,7 @@ void StartCommand(SimChannel& ch, uint8_t command) {
         // A read changes nothing anyway and delivers its data.
         if (ChangesState(kind)) d->Completion = SimCompletion::Ignored;
         break;
-      case SimFaultResult::Vanish:
-        d->Vanished = true;
-        return;
+      case SimFaultResult::Vanish: d->Vanished = true; return;
     }
   }
   d->Phase = SimDrivePhase::Busy;

@@ -19,7 +19,8 @@ class SimConfigSource : public PciConfigSource {
   }
 
   uint8_t ReadConfig(uint8_t bus, uint8_t devFn, uint8_t reg, int width, uint32_t& value, uint32_t& ecx) override {
-    auto it = pci_.Functions.find(SimPciAddress{bus, static_cast<uint8_t>(devFn >> 3), static_cast<uint8_t>(devFn & 7)});
+    auto it =
+        pci_.Functions.find(SimPciAddress{bus, static_cast<uint8_t>(devFn >> 3), static_cast<uint8_t>(devFn & 7)});
     if (it == pci_.Functions.end()) {
       // Nobody answers: the bus reads all ones, and the BIOS reports success.
       value = 0xFFFFFFFF;

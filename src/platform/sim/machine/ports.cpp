@@ -65,7 +65,8 @@ uint8_t PortReadByte(uint16_t port) {
 uint16_t PortReadWord(uint16_t port) {
   SimChannel* ch = SimChannelAt(port);
   uint16_t value = 0xFFFF;
-  if (ch) value = port == ch->Base ? SimAtaReadData(*ch) : static_cast<uint16_t>(SimAtaRead(*ch, port - ch->Base) * 0x0101);
+  if (ch)
+    value = port == ch->Base ? SimAtaReadData(*ch) : static_cast<uint16_t>(SimAtaRead(*ch, port - ch->Base) * 0x0101);
   Log(PortDirection::Read, 16, port, value);
   return value;
 }
