@@ -91,7 +91,7 @@ TEST_F(AtaIdentify, ByteExchangeOfTextWords) {
   EXPECT_EQ(std::memcmp(record + 27, "WD-WMAD12345678", 15), 0);
   EXPECT_EQ(std::memcmp(record + 61, "WDC WD400BB", 11), 0);
   EXPECT_EQ(record[101] | record[102] << 8, 0x8010);
-  EXPECT_EQ(DriveRecord.IdentifyWord47, 0x8010);
+  EXPECT_EQ(+DriveRecord.IdentifyWord47, 0x8010);
 }
 
 // Into a scratch buffer (the probe at 100h): only IdentifyWord47 of the
@@ -105,7 +105,7 @@ TEST_F(AtaIdentify, ScratchBufferChangesOnlyWord47) {
   IdentifyBlock scratch;
   ASSERT_TRUE(::AtaIdentify(0x100, 0, scratch));
   EXPECT_EQ(scratch.Word(47), 0x8020);
-  EXPECT_EQ(DriveRecord.IdentifyWord47, 0x8020);
+  EXPECT_EQ(+DriveRecord.IdentifyWord47, 0x8020);
   before.IdentifyWord47 = 0x8020;
   EXPECT_EQ(std::memcmp(&before, &DriveRecord, sizeof DriveRecord), 0);
   EXPECT_EQ(LastStatus, 0x12);
@@ -152,7 +152,7 @@ TEST_F(AtaIdentify, FailuresZeroFillAfterTheFullLimit) {
     DriveRecord.IdentifyWord47 = 0x1234;
     EXPECT_FALSE(::AtaIdentify(c.Base, 0, DriveRecord.Identify));
     EXPECT_TRUE(AllZero(DriveRecord.Identify));
-    EXPECT_EQ(DriveRecord.IdentifyWord47, 0x1234);
+    EXPECT_EQ(+DriveRecord.IdentifyWord47, 0x1234);
     EXPECT_EQ(CountWrites(), c.Writes);
     for (const PortAccess& a : Log()) EXPECT_NE(a.Width, 16) << DescribePortAccess(a);
     if (c.Writes == 1) {

@@ -28,13 +28,13 @@ TEST_F(DriveRecordTest, LayoutMatchesAHandBuiltImage) {
 
   static_assert(sizeof(DriveRecord) == sizeof image);
   std::memcpy(&DriveRecord, image, sizeof image);
-  EXPECT_EQ(DriveRecord.BasePort, 0x1F0);
+  EXPECT_EQ(+DriveRecord.BasePort, 0x1F0);
   EXPECT_EQ(DriveRecord.Unit, 1);
   EXPECT_EQ(DriveRecord.Identify.Word(1), 0x0302);
   EXPECT_EQ(DriveRecord.Thresholds.Bytes[511], static_cast<uint8_t>(511 * 3));
   EXPECT_EQ(DriveRecord.SmartData.Bytes[362], static_cast<uint8_t>(362 * 7));  // record offset 1399
   EXPECT_EQ(DriveRecord.SmartData.Bytes[367], static_cast<uint8_t>(367 * 7));  // record offset 1404
-  EXPECT_EQ(DriveRecord.IdentifyWord47, 0x8010);
+  EXPECT_EQ(+DriveRecord.IdentifyWord47, 0x8010);
   EXPECT_EQ(DriveRecord.Reserved1551[99], 0xEE);
 
   // And back: the fields written one by one give the same image.

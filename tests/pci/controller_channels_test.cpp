@@ -203,7 +203,7 @@ TEST(ControllerChannels, ExtraProbeUsesScratchBuffer) {
   ScanDrives();
   ASSERT_EQ(DriveCount, 5);
   EXPECT_EQ(DriveRecord.Identify.Bytes[0], 0x5A);
-  EXPECT_EQ(DriveRecord.IdentifyWord47, 0x8020);
+  EXPECT_EQ(+DriveRecord.IdentifyWord47, 0x8020);
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST(AtaIdentify, TheRecordsOwnIdentifyBlockHoldsTheLoadedDataWithThePortAndUnit
   DriveRecord.BasePort = 0x1F0;
   DriveRecord.Unit = 1;  // the slave asks
   ASSERT_TRUE(AtaIdentify(DriveRecord.BasePort, DriveRecord.Unit, DriveRecord.Identify));
-  EXPECT_EQ(DriveRecord.BasePort, 0x1F0);
+  EXPECT_EQ(+DriveRecord.BasePort, 0x1F0);
   EXPECT_EQ(DriveRecord.Unit, 0);
   EXPECT_EQ(RecordNow(), record);
   ExpectNoPortAccess();

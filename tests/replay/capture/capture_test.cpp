@@ -56,14 +56,14 @@ TEST(Capture, StoresEachChannelsMasterAtTheRecordOfItsBasePort) {
     const DriveRecordLayout* r = CaptureRecord(row.base);
     ASSERT_NE(r, nullptr);
     const SimDrive* drive = SimFindDrive(row.base, row.unit);
-    EXPECT_EQ(r->BasePort, row.base);
+    EXPECT_EQ(+r->BasePort, row.base);
     EXPECT_EQ(r->Unit, row.unit);
     std::string model = row.model, serial = row.serial;
     model.resize(IdentifyModelLength, ' ');
     serial.resize(IdentifySerialLength, ' ');
     EXPECT_EQ(Text(r->Identify.Bytes + IdentifyModelOffset, IdentifyModelLength), model);
     EXPECT_EQ(Text(r->Identify.Bytes + IdentifySerialOffset, IdentifySerialLength), serial);
-    EXPECT_EQ(r->IdentifyWord47, drive->Identify[47]);
+    EXPECT_EQ(+r->IdentifyWord47, drive->Identify[47]);
     EXPECT_EQ(Bytes(r->Thresholds.Bytes, 512), Bytes(drive->Thresholds.data(), 512));
     EXPECT_EQ(Bytes(r->SmartData.Bytes, 512), Bytes(drive->SmartData.data(), 512));
     // Reserved bytes as a live run leaves them.

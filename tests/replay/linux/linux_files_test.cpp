@@ -155,7 +155,7 @@ TEST(LinuxFiles, ReplayLoadReadsTheRecordAndWritesNothing) {
       std::vector<uint8_t>(reinterpret_cast<uint8_t*>(&DriveRecord), reinterpret_cast<uint8_t*>(&DriveRecord) + 1651),
       std::vector<uint8_t>(bytes.end() - 1651, bytes.end()));
   EXPECT_FALSE(ReplayLoad(0x1F1));
-  EXPECT_EQ(DriveRecord.BasePort, 0);
+  EXPECT_EQ(+DriveRecord.BasePort, 0);
 
   struct stat after;
   ASSERT_EQ(stat("QUINDAX.IDE", &after), 0);
