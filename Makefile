@@ -2,9 +2,11 @@
 # `make check` installs what is missing and runs every test.
 BUILD ?= build
 FUZZ_BUILD ?= build-fuzz
+SANITIZE_BUILD ?= build-sanitize
+SANITIZERS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build demo test fuzz check bench clean
+.PHONY: all deps configure build demo test fuzz sanitize check bench clean
 
 all: build
 
@@ -33,12 +35,21 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	scripts/run-fuzzers.sh $(FUZZ_BUILD)
 
+# The test suite built with clang under AddressSanitizer and UBSan, any
+# finding fatal; without the static live programs and their QEMU suite.
+sanitize:
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_CXX_FLAGS='$(SANITIZERS)' -DCMAKE_EXE_LINKER_FLAGS='$(SANITIZERS)' -DKESTROW_STATIC_PROGRAMS=OFF
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+
 check: deps
 	$(MAKE) test
+	$(MAKE) sanitize
 	$(MAKE) fuzz
 
 bench: build
 	bench/run.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(SANITIZE_BUILD)
