@@ -97,26 +97,24 @@ bool Guest::Boot(std::string& error) {
   binDir_ = Env("KESTROW_E2E_BIN");
   cacheDir_ = Env("KESTROW_E2E_CACHE");
   rigDir_ = Env("KESTROW_E2E_RIG");
-  if (binDir_.empty() || cacheDir_.empty() || rigDir_.empty()) {
-    error = "KESTROW_E2E_BIN, KESTROW_E2E_CACHE and KESTROW_E2E_RIG must be set (ctest sets them)";
+  const std::string kernelDir = Env("KESTROW_KERNEL");
+  if (binDir_.empty() || cacheDir_.empty() || rigDir_.empty() || kernelDir.empty()) {
+    error = "KESTROW_E2E_BIN, KESTROW_E2E_CACHE, KESTROW_E2E_RIG and KESTROW_KERNEL must be set (ctest sets them)";
     return false;
   }
   fs::create_directories(cacheDir_);
   std::string out;
-  if (RunProgram({rigDir_ + "/rig/fetch-kernel.sh", cacheDir_}, &out) != 0) {
-    error = "fetching the kernel failed:\n" + out;
-    return false;
-  }
 
   for (const char* name :
        {"kestrow", "kestrow-replay", "kestrow-capture", "kestrow-rig-probe", "kestrow-bench-probe"}) {
     std::string p = binDir_ + "/" + name;
     if (fs::exists(p)) programs_.push_back(p);
   }
-  std::vector<std::string> mk = {rigDir_ + "/rig/make-initramfs.sh", cacheDir_ + "/initrd.gz", cacheDir_ + "/kernel"};
+  // The script fetches the kernel first when it is not there yet.
+  std::vector<std::string> mk = {rigDir_ + "/rig/make-initramfs.sh", cacheDir_ + "/initrd.gz", kernelDir};
   mk.insert(mk.end(), programs_.begin(), programs_.end());
   if (RunProgram(mk, &out) != 0) {
-    error = "building the initramfs failed:\n" + out;
+    error = "fetching the kernel or building the initramfs failed:\n" + out;
     return false;
   }
 
@@ -130,7 +128,7 @@ bool Guest::Boot(std::string& error) {
                                    "-m",
                                    "256",
                                    "-kernel",
-                                   cacheDir_ + "/kernel/vmlinuz",
+                                   kernelDir + "/vmlinuz",
                                    "-initrd",
                                    cacheDir_ + "/initrd.gz",
                                    "-append",

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds the test guest's initramfs: busybox, the init and helper scripts,
-# the ATA modules of the fetched kernel and the given static programs.
+# the ATA modules of the kernel and the given static programs. Fetches the
+# kernel into KERNEL_DIR first when it is not there.
 # Usage: make-initramfs.sh OUT.cpio.gz KERNEL_DIR PROGRAM...
 set -euo pipefail
 
 out=$1 kernel=$2
 shift 2
 here=$(cd "$(dirname "$0")/.." && pwd)
+scripts=$here/../../scripts
 busybox=${BUSYBOX:-/bin/busybox}
 
 if readelf -l "$busybox" 2>/dev/null | grep -q 'Requesting program interpreter'; then
@@ -24,7 +26,12 @@ for applet in $("$busybox" --list); do
 done
 install -m 755 "$here/guest/init" "$root/init"
 install -m 755 "$here/guest/run" "$here/guest/load-ata" "$here/guest/cpu-sample" "$here/guest/sector0" "$root/bin/"
-cp "$kernel"/modules/*.ko "$kernel/modules.order" "$root/lib/modules/kestrow/"
+"$scripts/fetch-kernel.sh" "$kernel"
+# The ATA drivers the guard test loads, the disk driver that lets the guest
+# read a sector afterwards, and the checksum providers the disk driver asks
+# the crypto layer for at load time.
+"$scripts/pick-modules.sh" "$kernel" "$root/lib/modules/kestrow" modules.order \
+  crct10dif_generic crc64_rocksoft_generic ata_piix sd_mod pata_legacy
 for p in "$@"; do
   install -m 755 "$p" "$root/bin/"
 done
