@@ -1,24 +1,32 @@
-# One static library per source folder: every .cpp file directly in DIR.
-# New files join their library without touching any CMakeLists.
-function(kestrow_library name dir)
-  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
-  if(sources)
-    add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  else()
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+# Every target lists its sources: a file that is not listed is not built,
+# and a listed file that is missing stops the configuration.
+
+# A static library of the system or of a backend. Its headers are included
+# from src/ as "folder/name.h".
+function(kestrow_library name)
+  cmake_parse_arguments(L "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${L_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  if(L_LIBS)
+    target_link_libraries(${name} PUBLIC ${L_LIBS})
   endif()
 endfunction()
 
-# Link dependencies whether the library ended up STATIC or INTERFACE.
-function(kestrow_link name)
-  get_target_property(type ${name} TYPE)
-  if(type STREQUAL "INTERFACE_LIBRARY")
-    target_link_libraries(${name} INTERFACE ${ARGN})
-  else()
-    target_link_libraries(${name} PUBLIC ${ARGN})
+# A program: its main and command line from src/programs, and the libraries
+# that make it (the system, one replay switch, one backend per service).
+# STATIC links it whole, for rescue systems; a build without
+# KESTROW_STATIC_PROGRAMS (the sanitizers') leaves such a program out.
+function(kestrow_program name)
+  cmake_parse_arguments(P "STATIC" "" "SOURCES;LIBS" ${ARGN})
+  if(P_STATIC AND NOT KESTROW_STATIC_PROGRAMS)
+    return()
   endif()
+  add_executable(${name} ${P_SOURCES})
+  target_link_libraries(${name} PRIVATE "$<LINK_GROUP:RESCAN,${P_LIBS}>")
+  if(P_STATIC)
+    target_link_options(${name} PRIVATE -static)
+  endif()
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 endfunction()
 
 # One GoogleTest binary per test folder: every .cpp file directly in DIR.

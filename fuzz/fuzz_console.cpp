@@ -12,7 +12,7 @@
 #include "console/markup.h"
 #include "console/number.h"
 #include "console/text.h"
-#include "platform/sim/core/sim_machine.h"
+#include "platform/sim/model/sim_machine.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "ata/drive_record.h"
 #include "ata/replay.h"
 #include "ata/replay_mode.h"
-#include "platform/sim/core/sim_machine.h"
+#include "platform/sim/model/sim_machine.h"
 
 namespace {
 

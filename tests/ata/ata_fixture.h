@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ata/drive_record.h"
-#include "platform/sim/core/sim_machine.h"
+#include "platform/sim/model/sim_machine.h"
 
 class AtaFixture : public ::testing::Test {
  protected:

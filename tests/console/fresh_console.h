@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "console/console.h"
-#include "platform/sim/core/sim_machine.h"
+#include "platform/sim/model/sim_machine.h"
 #include "support/screen.h"
 
 inline void FreshConsole(uint8_t attr = 0x07) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "console/multitasker.h"
-#include "platform/sim/core/sim_machine.h"
+#include "platform/sim/model/sim_machine.h"
 
 namespace {
 

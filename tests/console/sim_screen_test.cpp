@@ -6,7 +6,7 @@
 
 #include "platform/bios.h"
 #include "platform/screen.h"
-#include "platform/sim/core/sim_machine.h"
+#include "platform/sim/model/sim_machine.h"
 #include "support/screen.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "dialogue/dialogue.h"
-#include "platform/sim/core/machine_file.h"
-#include "platform/sim/core/sim_machine.h"
+#include "platform/sim/machine_file/machine_file.h"
+#include "platform/sim/model/sim_machine.h"
 #include "support/keys.h"
 #include "support/run.h"
 #include "support/screen.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/core/machine_file.h"
+#include "platform/sim/machine_file/machine_file.h"
 #include "support/spawn.h"
 
 namespace {

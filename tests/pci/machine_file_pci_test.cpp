@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "pci_machine.h"
-#include "platform/sim/core/machine_file_pci.h"
+#include "platform/sim/machine_file/machine_file_pci.h"
 
 namespace {
 

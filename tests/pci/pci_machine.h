@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "pci/pci.h"
-#include "platform/sim/core/sim_machine.h"
+#include "platform/sim/model/sim_machine.h"
 
 // A fresh machine with a PCI BIOS (last bus 0) and an empty bus, and the
 // PCI layer as at program start.

@@ -2,7 +2,7 @@
 
 #include "dialogue/dialogue.h"
 #include "pci_machine.h"
-#include "platform/sim/core/machine_file.h"
+#include "platform/sim/machine_file/machine_file.h"
 #include "support/keys.h"
 #include "support/run.h"
 #include "support/screen.h"

@@ -7,7 +7,7 @@
 
 #include "ata/drive_record.h"
 #include "ata/replay_mode.h"
-#include "platform/sim/core/sim_machine.h"
+#include "platform/sim/model/sim_machine.h"
 
 constexpr uint32_t RecordBytes = 1651;
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "dialogue/dialogue.h"
-#include "platform/sim/core/sim_ata.h"
+#include "platform/sim/model/sim_ata.h"
 #include "replay_files.h"
 #include "support/keys.h"
 #include "support/run.h"

@@ -1,6 +1,6 @@
 #include "support/keys.h"
 
-#include "platform/sim/core/sim_machine.h"
+#include "platform/sim/model/sim_machine.h"
 
 void TypeKeys(std::string_view keys) {
   for (char ch : keys) Machine.Console.Keys.push_back(static_cast<uint8_t>(ch));

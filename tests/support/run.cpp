@@ -1,6 +1,6 @@
 #include "support/run.h"
 
-#include "platform/sim/core/sim_machine.h"
+#include "platform/sim/model/sim_machine.h"
 
 int RunToExit(const std::function<void()>& program) {
   try {

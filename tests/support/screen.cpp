@@ -1,7 +1,7 @@
 #include "support/screen.h"
 
 #include "platform/screen.h"
-#include "platform/sim/core/sim_machine.h"
+#include "platform/sim/model/sim_machine.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "ata/capture/capture.h"
-#include "platform/sim/core/machine_file.h"
-#include "platform/sim/core/sim_ata.h"
-#include "platform/sim/core/sim_machine.h"
+#include "platform/sim/machine_file/machine_file.h"
+#include "platform/sim/model/sim_ata.h"
+#include "platform/sim/model/sim_machine.h"
 #include "support/spawn.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // Ctrl+Break presses queued between them or armed at a KeyboardTakeBreak call.
 #include "platform/keyboard.h"
 
-#include "platform/sim/core/sim_machine.h"
+#include "platform/sim/model/sim_machine.h"
 
 namespace {
 

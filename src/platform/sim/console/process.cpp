@@ -1,6 +1,6 @@
 // The end of the program on the simulated PC unwinds to the test harness.
 #include "platform/process.h"
 
-#include "platform/sim/core/sim_machine.h"
+#include "platform/sim/model/sim_machine.h"
 
 void ProcessExit(uint8_t code) { throw SimProgramExit{code}; }

@@ -1,7 +1,7 @@
 // The simulated screen: a BIOS teletype over 80x25 cells.
 #include "platform/screen.h"
 
-#include "platform/sim/core/sim_machine.h"
+#include "platform/sim/model/sim_machine.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/sim/core/sim_machine.h"
+#include "platform/sim/model/sim_machine.h"
 
 namespace {
 

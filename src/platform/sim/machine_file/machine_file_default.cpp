@@ -1,4 +1,4 @@
-#include "platform/sim/core/machine_file.h"
+#include "platform/sim/machine_file/machine_file.h"
 
 const char* const DefaultMachineText = R"({
   "startup_attribute": 7,

@@ -26,7 +26,7 @@
 // them. The file is only ever read.
 #include <string>
 
-#include "platform/sim/core/machine_file_pci.h"
+#include "platform/sim/machine_file/machine_file_pci.h"
 
 // Reads the machine file at path into Machine, over what SimReset left. On
 // failure Machine is unchanged and error says where in the file and what is

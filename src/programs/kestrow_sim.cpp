@@ -8,8 +8,8 @@
 #include <string>
 
 #include "dialogue/dialogue.h"
-#include "platform/sim/core/machine_file.h"
-#include "platform/sim/core/sim_machine.h"
+#include "platform/sim/machine_file/machine_file.h"
+#include "platform/sim/model/sim_machine.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "platform/ticks.h"
 
-#include "platform/sim/core/sim_machine.h"
+#include "platform/sim/model/sim_machine.h"
 
 uint32_t TickCount() {
   SimClock& c = Machine.Clock;

@@ -1,9 +1,9 @@
-#include "platform/sim/core/port_log.h"
+#include "platform/sim/port_log/port_log.h"
 
 #include <cstdio>
 
-#include "platform/sim/core/sim_ata.h"
-#include "platform/sim/core/sim_machine.h"
+#include "platform/sim/model/sim_ata.h"
+#include "platform/sim/model/sim_machine.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/sim/core/machine_file.h"
+#include "platform/sim/machine_file/machine_file.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -11,8 +11,8 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/sim/core/machine_file_values.h"
-#include "platform/sim/core/sim_machine.h"
+#include "platform/sim/machine_file/machine_file_values.h"
+#include "platform/sim/model/sim_machine.h"
 
 using nlohmann::json;
 

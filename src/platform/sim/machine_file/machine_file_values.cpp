@@ -1,4 +1,4 @@
-#include "platform/sim/core/machine_file_values.h"
+#include "platform/sim/machine_file/machine_file_values.h"
 
 #include <sstream>
 

@@ -4,7 +4,7 @@
 
 #include "platform/bios.h"
 #include "platform/pci_bios_protocol.h"
-#include "platform/sim/core/sim_machine.h"
+#include "platform/sim/model/sim_machine.h"
 
 namespace {
 

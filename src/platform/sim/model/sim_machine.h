@@ -2,13 +2,13 @@
 // The simulated PC: one program-wide machine that the sim backends serve the
 // platform seam from. A test (or kestrow-sim) builds it, runs the program,
 // and reads back the screen, the port log and the exit code.
-#include "platform/sim/core/port_log.h"
-#include "platform/sim/core/sim_ata.h"
-#include "platform/sim/core/sim_clock.h"
-#include "platform/sim/core/sim_console.h"
-#include "platform/sim/core/sim_files.h"
-#include "platform/sim/core/sim_multiplex.h"
-#include "platform/sim/core/sim_pci.h"
+#include "platform/sim/console/sim_console.h"
+#include "platform/sim/files/sim_files.h"
+#include "platform/sim/model/sim_ata.h"
+#include "platform/sim/model/sim_clock.h"
+#include "platform/sim/model/sim_multiplex.h"
+#include "platform/sim/model/sim_pci.h"
+#include "platform/sim/port_log/port_log.h"
 
 struct SimMachine {
   SimClock Clock;

@@ -1,8 +1,8 @@
 // The simulated capture: a machine file's PC, on the virtual clock so that
 // the silent positions' time-outs cost nothing.
-#include "ata/capture/capture_platform.h"
-#include "platform/sim/core/machine_file.h"
-#include "platform/sim/core/sim_machine.h"
+#include "platform/sim/machine_file/machine_file.h"
+#include "platform/sim/model/sim_machine.h"
+#include "programs/capture_platform.h"
 
 const char* const CaptureProgramName = "kestrow-capture-sim";
 const bool CaptureTakesMachineFile = true;

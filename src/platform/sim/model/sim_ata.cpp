@@ -1,9 +1,9 @@
-#include "platform/sim/core/sim_ata.h"
+#include "platform/sim/model/sim_ata.h"
 
 #include <iterator>
 #include <stdexcept>
 
-#include "platform/sim/core/sim_machine.h"
+#include "platform/sim/model/sim_machine.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "platform/sim/core/machine_file_pci.h"
+#include "platform/sim/machine_file/machine_file_pci.h"
 
 #include <cstdint>
 #include <optional>
 
-#include "platform/sim/core/machine_file_values.h"
-#include "platform/sim/core/sim_machine.h"
+#include "platform/sim/machine_file/machine_file_values.h"
+#include "platform/sim/model/sim_machine.h"
 
 namespace {
 

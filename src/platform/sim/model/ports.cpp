@@ -3,8 +3,8 @@
 #include "platform/ports.h"
 
 #include "ata/ata_constants.h"
-#include "platform/sim/core/sim_machine.h"
-#include "platform/sim/machine/ata_model.h"
+#include "platform/sim/model/ata_model.h"
+#include "platform/sim/model/sim_machine.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "platform/sim/core/sim_clock.h"
+#include "platform/sim/model/sim_clock.h"
 
 #include "platform/monotonic_ticks.h"
-#include "platform/sim/core/sim_machine.h"
+#include "platform/sim/model/sim_machine.h"
 
 namespace {
 // 65536 input cycles a tick, 16 fine steps a tick.

@@ -1,4 +1,4 @@
-#include "platform/sim/core/sim_files.h"
+#include "platform/sim/files/sim_files.h"
 
 #include <sstream>
 

@@ -1,4 +1,4 @@
-#include "platform/sim/core/sim_machine.h"
+#include "platform/sim/model/sim_machine.h"
 
 SimMachine Machine;
 

@@ -1,7 +1,7 @@
-#include "platform/sim/machine/ata_model.h"
+#include "platform/sim/model/ata_model.h"
 
 #include "ata/ata_constants.h"
-#include "platform/sim/core/sim_clock.h"
+#include "platform/sim/model/sim_clock.h"
 
 namespace {
 

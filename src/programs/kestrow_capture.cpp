@@ -13,7 +13,7 @@
 #include <string>
 
 #include "ata/capture/capture.h"
-#include "ata/capture/capture_platform.h"
+#include "programs/capture_platform.h"
 
 namespace {
 
