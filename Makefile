@@ -1,12 +1,14 @@
-# Kestrow: `make demo` runs the program on the simulated PC;
-# `make check` installs what is missing and runs every test.
+# Kestrow: `make demo` runs the program on the simulated PC; `make test`
+# runs every test but the QEMU guest's (seconds); `make check` installs what
+# is missing and runs every test: the QEMU guest's, the sanitizer build's and
+# the fuzzers' too.
 BUILD ?= build
 FUZZ_BUILD ?= build-fuzz
 SANITIZE_BUILD ?= build-sanitize
 SANITIZERS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build demo test fuzz sanitize check bench clean
+.PHONY: all deps configure build demo test test-e2e fuzz sanitize check bench clean
 
 all: build
 
@@ -27,7 +29,10 @@ demo:
 	$(BUILD)/bin/kestrow-sim
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE e2e
+
+test-e2e: build
+	ctest --test-dir $(BUILD) --output-on-failure -L e2e
 
 fuzz:
 	CXX=clang++ CXXFLAGS='-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined' \
@@ -45,6 +50,7 @@ sanitize:
 
 check: deps
 	$(MAKE) test
+	$(MAKE) test-e2e
 	$(MAKE) sanitize
 	$(MAKE) fuzz
 

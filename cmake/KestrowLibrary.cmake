@@ -29,13 +29,16 @@ function(kestrow_program name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 endfunction()
 
-# One GoogleTest binary per test folder: every .cpp file directly in DIR.
-function(kestrow_test name dir)
-  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
-  if(NOT sources)
-    return()
-  endif()
-  add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+# A GoogleTest binary, each of its tests registered with ctest under LABEL:
+#   unit     in-process, on the simulated PC or a backend alone
+#   program  runs a built program of the project as a child
+#   pty      runs on pseudo-terminals
+#   e2e      boots the QEMU guest (registered in tests/e2e)
+# LIBS are linked as one group, so the backends resolve the seam in any order.
+function(kestrow_test name)
+  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  string(REPLACE ";" "," libs "${T_LIBS}")
+  target_link_libraries(${name} PRIVATE "$<LINK_GROUP:RESCAN,${libs}>" GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${T_LABEL})
 endfunction()

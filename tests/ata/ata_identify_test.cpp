@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "ata/identify.h"
-#include "ata_fixture.h"
+#include "support/ata_fixture.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "ata/task_file.h"
-#include "ata_fixture.h"
 #include "platform/ports.h"
+#include "support/ata_fixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "ata/drive_table.h"
 #include "ata/identify.h"
-#include "ata_fixture.h"
+#include "support/ata_fixture.h"
 
 using DriveRecordTest = AtaFixture;
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "ata/smart.h"
-#include "ata_fixture.h"
+#include "support/ata_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "ata/drive_record.h"
 #include "ata/drive_table.h"
-#include "pci_machine.h"
+#include "support/pci_machine.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "pci_machine.h"
+#include "support/pci_machine.h"
 
 namespace {
 

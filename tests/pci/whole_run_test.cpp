@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "dialogue/dialogue.h"
-#include "pci_machine.h"
 #include "platform/sim/machine_file/machine_file.h"
 #include "support/keys.h"
+#include "support/pci_machine.h"
 #include "support/run.h"
 #include "support/screen.h"
 

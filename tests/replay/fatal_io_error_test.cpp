@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ata/replay.h"
-#include "replay_files.h"
+#include "support/replay_files.h"
 #include "support/run.h"
 #include "support/screen.h"
 

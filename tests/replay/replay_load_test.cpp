@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ata/replay.h"
-#include "replay_files.h"
+#include "support/replay_files.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "dialogue/dialogue.h"
 #include "platform/sim/model/sim_ata.h"
-#include "replay_files.h"
 #include "support/keys.h"
+#include "support/replay_files.h"
 #include "support/run.h"
 #include "support/screen.h"
 

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "pci_machine.h"
 #include "platform/sim/machine_file/machine_file_pci.h"
+#include "support/pci_machine.h"
 
 namespace {
 

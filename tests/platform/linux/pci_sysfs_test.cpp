@@ -7,8 +7,8 @@
 
 #include "ata/drive_record.h"
 #include "ata/drive_table.h"
-#include "pci_machine.h"
 #include "platform/linux/machine/pci_sysfs.h"
+#include "support/pci_machine.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "console/text.h"
 #include "dialogue/dialogue.h"
-#include "replay_files.h"
 #include "support/keys.h"
+#include "support/replay_files.h"
 #include "support/run.h"
 #include "support/spawn.h"
 

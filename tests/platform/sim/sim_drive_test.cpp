@@ -3,9 +3,9 @@
 // without waiting, selecting or reading as real hardware needs.
 #include <gtest/gtest.h>
 
-#include "ata_fixture.h"
 #include "platform/ports.h"
 #include "platform/ticks.h"
+#include "support/ata_fixture.h"
 
 namespace {
 

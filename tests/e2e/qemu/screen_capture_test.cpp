@@ -1,7 +1,7 @@
 // The e2e suite reads the guest's screen back from tmux: its colours must
 // come back as the PC attributes the program wrote, or the suite would pass
 // a wrong screen.
-#include "../qemu/screen.h"
+#include "screen.h"
 
 #include <gtest/gtest.h>
 
