@@ -122,24 +122,28 @@ bool Install(const std::string& temp, const std::string& path, bool force, std::
   return false;
 }
 
-}  // namespace
+// What the command line asks for.
+struct Options {
+  bool Force = false;
+  const char* SimMachine = nullptr;  // --sim, or the built-in machine
+  std::string Path = DefaultFileName;
+};
 
-int main(int argc, char** argv) {
-  bool force = false;
-  const char* simMachine = nullptr;
+Options ParseCommandLine(int argc, char** argv) {
+  Options options;
   const char* fileArg = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help") {
       Usage(stdout);
-      return 0;
+      std::exit(0);
     } else if (arg == "--force") {
-      force = true;
+      options.Force = true;
     } else if (arg == "--sim") {
       if (!CaptureTakesMachineFile)
         Fail(ExitUsage, "--sim is for kestrow-capture-sim; this program captures the drives of this PC");
       if (i + 1 == argc) Fail(ExitUsage, "--sim needs a machine file; see --help");
-      simMachine = argv[++i];
+      options.SimMachine = argv[++i];
     } else if (arg.size() > 1 && arg[0] == '-') {
       Fail(ExitUsage, "unknown option " + arg + "; see --help");
     } else if (fileArg) {
@@ -148,25 +152,28 @@ int main(int argc, char** argv) {
       fileArg = argv[i];
     }
   }
-  const std::string path = fileArg ? fileArg : DefaultFileName;
-  if (path.empty())
+  if (fileArg) options.Path = fileArg;
+  if (options.Path.empty())
     Fail(ExitUsage, "the file name is empty; give a file name or none for " + std::string(DefaultFileName));
+  return options;
+}
 
+// Whether path may be written, found out now rather than after the capture;
+// the folder it goes into.
+std::string CheckTarget(const std::string& path, bool force) {
   struct stat st;
   if (lstat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) Fail(ExitFailed, path + " is a directory; give the name of the file to write");
     if (!force) Fail(ExitFailed, path + " already exists; give --force to replace it, or another file name");
   }
-  // Found out now rather than after the capture.
   const std::string folder = Directory(path);
   if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     Fail(ExitFailed, "there is no folder " + folder + " to write " + BaseName(path) + " into");
+  return folder;
+}
 
-  std::string error;
-  if (!CapturePlatformStart(simMachine, error)) Fail(ExitUsage, error);
-
-  CaptureDrives();
-
+// One line for each captured drive.
+void ListCaptured() {
   for (int i = 0; i < CapturedCount; ++i) {
     const CapturedDrive& d = CapturedDrives[i];
     // The usual case fits a line: only a SMART read that failed is told.
@@ -181,8 +188,10 @@ int main(int argc, char** argv) {
                 smart);
   }
   std::fflush(stdout);
-  if (CapturedCount == 0) Fail(ExitFailed, "no drive answered IDENTIFY DEVICE; nothing written");
+}
 
+// The records into a temporary file in folder, then put in place as path.
+void WriteFile(const std::string& folder, const std::string& path, bool force) {
   std::string temp = folder + "/." + BaseName(path) + ".XXXXXX";
   int fd = mkstemp(temp.data());
   if (fd < 0) Fail(ExitFailed, "cannot create a temporary file in " + folder + ": " + std::strerror(errno));
@@ -200,16 +209,32 @@ int main(int argc, char** argv) {
     unlink(temp.c_str());
     Fail(ExitFailed, "cannot write " + temp + ": " + std::strerror(writeErr) + "; nothing written to " + path);
   }
+  std::string error;
   if (!Install(temp, path, force, error)) {
     unlink(temp.c_str());
     Fail(ExitFailed, error);
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = ParseCommandLine(argc, argv);
+  const std::string folder = CheckTarget(options.Path, options.Force);
+
+  std::string error;
+  if (!CapturePlatformStart(options.SimMachine, error)) Fail(ExitUsage, error);
+
+  CaptureDrives();
+  ListCaptured();
+  if (CapturedCount == 0) Fail(ExitFailed, "no drive answered IDENTIFY DEVICE; nothing written");
+  WriteFile(folder, options.Path, options.Force);
 
   const uint32_t records = CaptureRecordCount();
   std::printf("Captured %d drive%s into %s: %u records, %llu bytes.\n",
               CapturedCount,
               CapturedCount == 1 ? "" : "s",
-              path.c_str(),
+              options.Path.c_str(),
               records,
               static_cast<unsigned long long>(records) * DriveRecordBytes);
   return 0;

@@ -126,6 +126,60 @@ std::optional<Problem> ParseFault(const json& value, const std::string& place, S
   return std::nullopt;
 }
 
+// object[key] as true or false, when the key is there.
+std::optional<Problem> ParseOptionalBool(const json& object, const std::string& place, const char* key, bool& out) {
+  if (!object.contains(key)) return std::nullopt;
+  return ParseBool(object.at(key), Join(place, key), out);
+}
+
+// object[key] as a drive's text of at most maxChars bytes, when the key is there.
+std::optional<Problem> ParseOptionalBytes(const json& object, const std::string& place, const char* key,
+                                          size_t maxChars, std::string& out) {
+  if (!object.contains(key)) return std::nullopt;
+  return ParseBytes(object.at(key), Join(place, key), maxChars, out);
+}
+
+// The object at object[key], with no keys but known, when the key is there.
+// present tells whether it was.
+std::optional<Problem> ParseOptionalSection(const json& object, const std::string& place, const char* key,
+                                            const std::set<std::string>& known, bool& present) {
+  present = object.contains(key);
+  if (!present) return std::nullopt;
+  const std::string at = Join(place, key);
+  if (auto p = ExpectObject(object.at(key), at)) return p;
+  return CheckKeys(object.at(key), at, known);
+}
+
+// "smart": { "enabled" } and "auto_offline": { "capable", "enabled" }.
+std::optional<Problem> ParseSmartSections(const json& value, const std::string& place, SimDriveSetup& drive) {
+  bool present = false;
+  if (auto p = ParseOptionalSection(value, place, "smart", {"enabled"}, present)) return p;
+  if (present) {
+    if (auto p = ParseOptionalBool(value.at("smart"), Join(place, "smart"), "enabled", drive.SmartEnabled)) return p;
+  }
+  if (auto p = ParseOptionalSection(value, place, "auto_offline", {"capable", "enabled"}, present)) return p;
+  if (present) {
+    const json& autoOffline = value.at("auto_offline");
+    const std::string at = Join(place, "auto_offline");
+    if (auto p = ParseOptionalBool(autoOffline, at, "capable", drive.AutoOfflineCapable)) return p;
+    if (auto p = ParseOptionalBool(autoOffline, at, "enabled", drive.AutoOfflineEnabled)) return p;
+  }
+  return std::nullopt;
+}
+
+std::optional<Problem> ParseFaults(const json& value, const std::string& place, std::vector<SimFault>& faults) {
+  if (!value.contains("faults")) return std::nullopt;
+  const std::string at = Join(place, "faults");
+  const json& list = value.at("faults");
+  if (auto p = ExpectArray(list, at)) return p;
+  for (size_t i = 0; i < list.size(); ++i) {
+    SimFault fault;
+    if (auto p = ParseFault(list[i], Item(at, i), fault)) return p;
+    faults.push_back(fault);
+  }
+  return std::nullopt;
+}
+
 std::optional<Problem> ParseDrive(const json& value, const std::string& place, DriveSetup& drive) {
   if (auto p = ExpectObject(value, place)) return p;
   if (auto p = CheckKeys(
@@ -141,59 +195,24 @@ std::optional<Problem> ParseDrive(const json& value, const std::string& place, D
   drive.Unit = static_cast<uint8_t>(n);
   // A drive the file says nothing else about is the simulator's usual one,
   // blank texts apart.
-  drive.Drive.Model.clear();
-  drive.Drive.Serial.clear();
-  drive.Drive.Firmware.clear();
+  SimDriveSetup& setup = drive.Drive;
+  setup.Model.clear();
+  setup.Serial.clear();
+  setup.Firmware.clear();
 
-  if (value.contains("model")) {
-    if (auto p = ParseBytes(value.at("model"), Join(place, "model"), 40, drive.Drive.Model)) return p;
-  }
-  if (value.contains("serial")) {
-    if (auto p = ParseBytes(value.at("serial"), Join(place, "serial"), 20, drive.Drive.Serial)) return p;
-  }
-  if (value.contains("firmware")) {
-    if (auto p = ParseBytes(value.at("firmware"), Join(place, "firmware"), 8, drive.Drive.Firmware)) return p;
-  }
+  if (auto p = ParseOptionalBytes(value, place, "model", SimModelLength, setup.Model)) return p;
+  if (auto p = ParseOptionalBytes(value, place, "serial", SimSerialLength, setup.Serial)) return p;
+  if (auto p = ParseOptionalBytes(value, place, "firmware", SimFirmwareLength, setup.Firmware)) return p;
   if (value.contains("word47")) {
     if (auto p = ParseNumber(value.at("word47"), Join(place, "word47"), 0, 0xFFFF, n)) return p;
-    drive.Drive.Word47 = static_cast<uint16_t>(n);
+    setup.Word47 = static_cast<uint16_t>(n);
   }
-  if (value.contains("smart")) {
-    const std::string at = Join(place, "smart");
-    const json& smart = value.at("smart");
-    if (auto p = ExpectObject(smart, at)) return p;
-    if (auto p = CheckKeys(smart, at, {"enabled"})) return p;
-    if (smart.contains("enabled")) {
-      if (auto p = ParseBool(smart.at("enabled"), Join(at, "enabled"), drive.Drive.SmartEnabled)) return p;
-    }
-  }
-  if (value.contains("auto_offline")) {
-    const std::string at = Join(place, "auto_offline");
-    const json& autoOffline = value.at("auto_offline");
-    if (auto p = ExpectObject(autoOffline, at)) return p;
-    if (auto p = CheckKeys(autoOffline, at, {"capable", "enabled"})) return p;
-    if (autoOffline.contains("capable")) {
-      if (auto p = ParseBool(autoOffline.at("capable"), Join(at, "capable"), drive.Drive.AutoOfflineCapable)) return p;
-    }
-    if (autoOffline.contains("enabled")) {
-      if (auto p = ParseBool(autoOffline.at("enabled"), Join(at, "enabled"), drive.Drive.AutoOfflineEnabled)) return p;
-    }
-  }
+  if (auto p = ParseSmartSections(value, place, setup)) return p;
   if (value.contains("busy_ticks")) {
     if (auto p = ParseNumber(value.at("busy_ticks"), Join(place, "busy_ticks"), 0, 0x7FFFFFFF, n)) return p;
-    drive.Drive.BusyTicks = static_cast<uint32_t>(n);
+    setup.BusyTicks = static_cast<uint32_t>(n);
   }
-  if (value.contains("faults")) {
-    const std::string at = Join(place, "faults");
-    const json& faults = value.at("faults");
-    if (auto p = ExpectArray(faults, at)) return p;
-    for (size_t i = 0; i < faults.size(); ++i) {
-      SimFault fault;
-      if (auto p = ParseFault(faults[i], Item(at, i), fault)) return p;
-      drive.Drive.Faults.push_back(fault);
-    }
-  }
-  return std::nullopt;
+  return ParseFaults(value, place, setup.Faults);
 }
 
 std::optional<Problem> ParseChannel(const json& value, const std::string& place, ChannelSetup& channel) {
@@ -225,47 +244,56 @@ std::optional<Problem> ParseChannel(const json& value, const std::string& place,
   return std::nullopt;
 }
 
+// "multiplex": { "1687h": answer, ... }, the AX answered for each function.
+std::optional<Problem> ParseMultiplex(const json& root, MachineSetup& machine) {
+  if (!root.contains("multiplex")) return std::nullopt;
+  const json& multiplex = root.at("multiplex");
+  if (auto p = ExpectObject(multiplex, "multiplex")) return p;
+  for (auto it = multiplex.begin(); it != multiplex.end(); ++it) {
+    const std::string at = Join("multiplex", it.key());
+    uint64_t function = 0;
+    if (!ParseHexText(it.key(), function) || function > 0xFFFF) {
+      return Problem{at,
+                     "\"" + it.key() +
+                         "\" is not a function number; write four hexadecimal digits with an h suffix, like \"1687h\""};
+    }
+    uint64_t answer = 0;
+    if (auto p = ParseNumber(it.value(), at, 0, 0xFFFF, answer)) return p;
+    machine.Multiplex.emplace_back(static_cast<uint16_t>(function), static_cast<uint16_t>(answer));
+  }
+  return std::nullopt;
+}
+
+// "channels": [ ... ], no two sharing a task-file port.
+std::optional<Problem> ParseChannels(const json& root, MachineSetup& machine) {
+  if (!root.contains("channels")) return std::nullopt;
+  const json& channels = root.at("channels");
+  if (auto p = ExpectArray(channels, "channels")) return p;
+  for (size_t i = 0; i < channels.size(); ++i) {
+    ChannelSetup channel;
+    if (auto p = ParseChannel(channels[i], Item("channels", i), channel)) return p;
+    for (const ChannelSetup& other : machine.Channels) {
+      if (channel.Base < other.Base + 8 && other.Base < channel.Base + 8) {
+        return Problem{Join(Item("channels", i), "base"),
+                       Hex(channel.Base) + " shares task-file ports with the channel at " + Hex(other.Base) +
+                           "; a channel occupies its base port and the seven after it"};
+      }
+    }
+    machine.Channels.push_back(channel);
+  }
+  return std::nullopt;
+}
+
 std::optional<Problem> ParseMachine(const json& root, MachineSetup& machine) {
   if (!root.is_object()) return Problem{"the top level", "must be a JSON object ({ ... })"};
   if (auto p = CheckKeys(root, "", {"startup_attribute", "multiplex", "pci_bios", "pci", "channels"})) return p;
-  uint64_t n = 0;
   if (root.contains("startup_attribute")) {
+    uint64_t n = 0;
     if (auto p = ParseNumber(root.at("startup_attribute"), "startup_attribute", 0, 0xFF, n)) return p;
     machine.StartupAttribute = static_cast<uint8_t>(n);
   }
-  if (root.contains("multiplex")) {
-    const json& multiplex = root.at("multiplex");
-    if (auto p = ExpectObject(multiplex, "multiplex")) return p;
-    for (auto it = multiplex.begin(); it != multiplex.end(); ++it) {
-      const std::string at = Join("multiplex", it.key());
-      uint64_t function = 0;
-      if (!ParseHexText(it.key(), function) || function > 0xFFFF) {
-        return Problem{
-            at,
-            "\"" + it.key() +
-                "\" is not a function number; write four hexadecimal digits with an h suffix, like \"1687h\""};
-      }
-      if (auto p = ParseNumber(it.value(), at, 0, 0xFFFF, n)) return p;
-      machine.Multiplex.emplace_back(static_cast<uint16_t>(function), static_cast<uint16_t>(n));
-    }
-  }
-  if (root.contains("channels")) {
-    const json& channels = root.at("channels");
-    if (auto p = ExpectArray(channels, "channels")) return p;
-    for (size_t i = 0; i < channels.size(); ++i) {
-      ChannelSetup channel;
-      if (auto p = ParseChannel(channels[i], Item("channels", i), channel)) return p;
-      for (const ChannelSetup& other : machine.Channels) {
-        if (channel.Base < other.Base + 8 && other.Base < channel.Base + 8) {
-          return Problem{Join(Item("channels", i), "base"),
-                         Hex(channel.Base) + " shares task-file ports with the channel at " + Hex(other.Base) +
-                             "; a channel occupies its base port and the seven after it"};
-        }
-      }
-      machine.Channels.push_back(channel);
-    }
-  }
-  return std::nullopt;
+  if (auto p = ParseMultiplex(root, machine)) return p;
+  return ParseChannels(root, machine);
 }
 
 void Install(const MachineSetup& setup) {

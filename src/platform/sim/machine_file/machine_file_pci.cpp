@@ -72,6 +72,32 @@ std::optional<Problem> LoadFailures(const json& fail, const std::string& place, 
   return std::nullopt;
 }
 
+// "bars": the base address registers from BAR0 on.
+std::optional<Problem> LoadBars(const json& bars, const std::string& place, SimPciFunction& f) {
+  if (!bars.is_array() || bars.size() > 6)
+    return Problem{place, "must be a JSON list of at most 6 numbers, BAR0 first"};
+  for (size_t i = 0; i < bars.size(); ++i) {
+    uint32_t bar = 0;
+    if (auto p = ReadNumber(bars[i], Item(place, i), 0xFFFFFFFF, bar)) return p;
+    f.Bar(static_cast<int>(i), bar);
+  }
+  return std::nullopt;
+}
+
+// "config": single bytes of the configuration space, by register.
+std::optional<Problem> LoadConfig(const json& config, const std::string& place, SimPciFunction& f) {
+  if (!config.is_object()) return Problem{place, "must be a JSON object of register: byte, like { \"40h\": \"12h\" }"};
+  for (auto it = config.begin(); it != config.end(); ++it) {
+    const std::string where = Join(place, it.key());
+    uint8_t reg = 0;
+    uint32_t byte = 0;
+    if (auto p = RegisterKey(it.key(), where, reg)) return p;
+    if (auto p = ReadNumber(it.value(), where, 0xFF, byte)) return p;
+    f.SetByte(reg, static_cast<uint8_t>(byte));
+  }
+  return std::nullopt;
+}
+
 std::optional<Problem> LoadFunction(const json& entry, const std::string& place) {
   if (auto p = ExpectObject(entry, place)) return p;
   if (auto p = CheckKeys(entry,
@@ -113,29 +139,10 @@ std::optional<Problem> LoadFunction(const json& entry, const std::string& place)
   f.Class(static_cast<uint8_t>(classCode), static_cast<uint8_t>(subClass), static_cast<uint8_t>(progIf));
   f.HeaderType(static_cast<uint8_t>(headerType));
   f.Irq(static_cast<uint8_t>(irq));
-  if (auto bars = entry.find("bars"); bars != entry.end()) {
-    const std::string barsAt = Join(place, "bars");
-    if (!bars->is_array() || bars->size() > 6)
-      return Problem{barsAt, "must be a JSON list of at most 6 numbers, BAR0 first"};
-    for (size_t i = 0; i < bars->size(); ++i) {
-      uint32_t bar = 0;
-      if (auto p = ReadNumber((*bars)[i], Item(barsAt, i), 0xFFFFFFFF, bar)) return p;
-      f.Bar(static_cast<int>(i), bar);
-    }
-  }
-  if (auto config = entry.find("config"); config != entry.end()) {
-    const std::string configAt = Join(place, "config");
-    if (!config->is_object())
-      return Problem{configAt, "must be a JSON object of register: byte, like { \"40h\": \"12h\" }"};
-    for (auto it = config->begin(); it != config->end(); ++it) {
-      const std::string where = Join(configAt, it.key());
-      uint8_t reg = 0;
-      uint32_t byte = 0;
-      if (auto p = RegisterKey(it.key(), where, reg)) return p;
-      if (auto p = ReadNumber(it.value(), where, 0xFF, byte)) return p;
-      f.SetByte(reg, static_cast<uint8_t>(byte));
-    }
-  }
+  if (auto bars = entry.find("bars"); bars != entry.end())
+    if (auto p = LoadBars(*bars, Join(place, "bars"), f)) return p;
+  if (auto config = entry.find("config"); config != entry.end())
+    if (auto p = LoadConfig(*config, Join(place, "config"), f)) return p;
   if (auto fail = entry.find("fail"); fail != entry.end())
     if (auto p = LoadFailures(*fail, Join(place, "fail"), f)) return p;
   Machine.Pci.Functions[at] = f;
