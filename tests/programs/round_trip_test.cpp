@@ -61,7 +61,8 @@ TEST(ReplayRoundTrip, TheCaptureOfTheDefaultMachineReplaysAsTheLiveRunShowsIt) {
     std::string port = std::string(reinterpret_cast<const char*>(HexWord(DriveTable[slot].BasePort).Chars), 4) + "h/";
     for (const std::string& line : liveLines) {
       if (IsDriveLine(line) && line.compare(4, port.size(), port) == 0) {
-        expected.push_back((slot < 10 ? " " : "") + std::to_string(slot) + line.substr(2));
+        const std::string number = std::to_string(slot);
+        expected.push_back((slot < 10 ? " " : "") + number + line.substr(2));
         break;
       }
     }

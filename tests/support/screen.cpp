@@ -19,7 +19,7 @@ std::string Markup(const SimCell* cells, size_t count, uint8_t plain) {
   uint8_t inForce = plain;
   for (size_t i = 0; i < count; ++i) {
     if (cells[i].Attr != inForce) {
-      markup += "\\" + std::to_string(cells[i].Attr) + "\\";
+      markup.append("\\").append(std::to_string(cells[i].Attr)).append("\\");
       inForce = cells[i].Attr;
     }
     if (cells[i].Char == '\\') {
@@ -69,7 +69,7 @@ std::string ScreenRowText(int row) {
 std::string ScreenDump(uint8_t plain) {
   std::string dump;
   for (int row = 0; row < ScreenRows; ++row) {
-    dump += (row < 10 ? " " : "") + std::to_string(row) + "|" + ScreenRow(row, plain) + "\n";
+    dump.append(row < 10 ? " " : "").append(std::to_string(row)).append("|").append(ScreenRow(row, plain)).append("\n");
   }
   return dump;
 }

@@ -33,8 +33,9 @@ inline Spawned Spawn(const std::filesystem::path& folder, const std::string& pro
   const std::filesystem::path in = folder / ".spawn-in", out = folder / ".spawn-out", err = folder / ".spawn-err";
   std::ofstream(in, std::ios::binary) << input;
   std::string command = "cd " + Quoted(folder.string()) + " && " + Quoted(program);
-  for (const std::string& a : args) command += " " + Quoted(a);
-  command += " <" + Quoted(in.string()) + " >" + Quoted(out.string()) + " 2>" + Quoted(err.string());
+  for (const std::string& a : args) command.append(" ").append(Quoted(a));
+  command.append(" <").append(Quoted(in.string())).append(" >").append(Quoted(out.string()));
+  command.append(" 2>").append(Quoted(err.string()));
   int status = std::system(command.c_str());
   Spawned s;
   s.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -45,7 +45,8 @@ TEST(E2eReplay, ReplayBuildListsTheCapturedDrives) {
               "\\7\\ 2) \\14\\01F0h\\2\\/\\14\\0\\2\\. \\15\\KESTROW MASTER DISK\\2\\ (\\14\\KSN-PM-0001\\2\\)"});
   for (int row : {5, 6}) {
     std::string text = s.Text(row);
-    EXPECT_EQ(text.substr(0, 12), " " + std::to_string(row - 2) + ") 0000h/0.") << s.Dump();
+    const std::string slot = std::to_string(row - 2);
+    EXPECT_EQ(text.substr(0, 12), " " + slot + ") 0000h/0.") << s.Dump();
     EXPECT_EQ(text.back(), ')') << s.Dump();
   }
   ExpectRows(s,

@@ -157,11 +157,11 @@ std::string StreamMarkup(const std::string& raw) {
     else if (c == 0x08)
       out += "<BS>";
     else if (c < 0x20)
-      out += "<" + std::to_string(static_cast<int>(c)) + ">";
+      out.append("<").append(std::to_string(static_cast<int>(c))).append(">");
     else {
       if (pen.Attr() != attr) {
         attr = pen.Attr();
-        out += "\\" + std::to_string(attr) + "\\";
+        out.append("\\").append(std::to_string(attr)).append("\\");
       }
       if (c == U'\\')
         out += "\\\\";
@@ -188,7 +188,7 @@ std::string Screen::Markup(int row) const {
   for (int c = 0; c < end; ++c) {
     const ScreenCell& cell = Cells[row][c];
     if (cell.Attr != attr && cell.Ch != U' ') {
-      out += "\\" + std::to_string(cell.Attr) + "\\";
+      out.append("\\").append(std::to_string(cell.Attr)).append("\\");
       attr = cell.Attr;
     }
     if (cell.Ch == U'\\')

@@ -42,10 +42,11 @@ std::optional<Problem> ParseNumber(const json& value, const std::string& place, 
   } else if (value.is_number_integer()) {
     return Problem{place, std::to_string(value.get<int64_t>()) + " is out of range; use " + range};
   } else if (value.is_string()) {
-    if (!ParseHexText(value.get<std::string>(), out)) {
+    const std::string text = value.get<std::string>();
+    if (!ParseHexText(text, out)) {
       return Problem{
           place,
-          "\"" + value.get<std::string>() +
+          "\"" + text +
               "\" is not a number; write a JSON integer or hexadecimal digits with an h suffix, like \"1F0h\""};
     }
   } else {
