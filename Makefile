@@ -16,17 +16,21 @@ deps:
 	scripts/install-deps.sh
 
 configure:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROW_WERROR=ON
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# One line of build output, then the program; the build's own lines only
+# when it fails.
 demo:
-	scripts/install-deps.sh build
-	$(MAKE) --no-print-directory configure >/dev/null
-	cmake --build $(BUILD) -j $(JOBS) --target kestrow-sim
+	@scripts/install-deps.sh build
+	@echo "make demo: building $(BUILD)/bin/kestrow-sim"
+	@$(MAKE) --no-print-directory configure >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target kestrow-sim >$(BUILD)/demo-build.log 2>&1 || \
+	  { cat $(BUILD)/demo-build.log; exit 1; }
 	@echo
-	$(BUILD)/bin/kestrow-sim
+	@$(BUILD)/bin/kestrow-sim
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE e2e
@@ -36,7 +40,7 @@ test-e2e: build
 
 fuzz:
 	CXX=clang++ CXXFLAGS='-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined' \
-	  cmake -S . -B $(FUZZ_BUILD) -DKESTROW_FUZZ=ON -DKESTROW_TESTS=OFF -DKESTROW_PROGRAMS=OFF
+	  cmake -S . -B $(FUZZ_BUILD) -DKESTROW_FUZZ=ON -DKESTROW_TESTS=OFF -DKESTROW_PROGRAMS=OFF -DKESTROW_WERROR=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	scripts/run-fuzzers.sh $(FUZZ_BUILD)
 
@@ -44,7 +48,8 @@ fuzz:
 # finding fatal; without the static live programs and their QEMU suite.
 sanitize:
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	  -DCMAKE_CXX_FLAGS='$(SANITIZERS)' -DCMAKE_EXE_LINKER_FLAGS='$(SANITIZERS)' -DKESTROW_STATIC_PROGRAMS=OFF
+	  -DCMAKE_CXX_FLAGS='$(SANITIZERS)' -DCMAKE_EXE_LINKER_FLAGS='$(SANITIZERS)' -DKESTROW_STATIC_PROGRAMS=OFF \
+	  -DKESTROW_WERROR=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
@@ -52,10 +57,25 @@ check: deps
 	$(MAKE) test
 	$(MAKE) test-e2e
 	$(MAKE) sanitize
+	$(MAKE) compilers
 	$(MAKE) fuzz
+
+# The programs alone (no tests) with warnings as errors, optimised as a
+# distribution builds them, with both compilers: compilers-g++-Release,
+# compilers-clang++-RelWithDebInfo, ... Each builds in a folder of its own,
+# so `make -j4 compilers` runs them side by side.
+COMPILER_BUILDS := $(foreach cxx,g++ clang++,$(foreach type,Release RelWithDebInfo,compilers-$(cxx)-$(type)))
+
+.PHONY: compilers $(COMPILER_BUILDS)
+compilers: $(COMPILER_BUILDS)
+
+$(COMPILER_BUILDS): compilers-%:
+	CXX=$(firstword $(subst -, ,$*)) cmake -S . -B $(BUILD)-compilers/$* -DCMAKE_BUILD_TYPE=$(lastword $(subst -, ,$*)) \
+	  -DKESTROW_WERROR=ON -DKESTROW_TESTS=OFF >/dev/null
+	+cmake --build $(BUILD)-compilers/$* $(if $(findstring jobserver,$(MAKEFLAGS)),,-j $(JOBS))
 
 bench: build
 	bench/run.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(SANITIZE_BUILD) $(BUILD)-compilers
