@@ -5,14 +5,19 @@
 // return act, and the colour changes are ours.
 #include "platform/screen.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 
 #include "platform/bios.h"
 #include "platform/linux/console/cp437.h"
 #include "platform/linux/console/terminal_state.h"
+#include "platform/linux/console/virtual_console.h"
 
 namespace {
+
+constexpr uint8_t PlainAttribute = 0x07;  // grey on black
 
 // PC colour number (red, green, blue bits as 4, 2, 1) to ANSI colour number
 // (1, 2, 4).
@@ -68,11 +73,19 @@ void ScreenWriteByte(uint8_t ch, uint8_t attribute) {
   if (n > 0) TerminalWrite(out, static_cast<size_t>(n));
 }
 
-// A terminal cannot report the cell under its cursor: the PC's usual grey
-// on black.
+// A Linux virtual console shows its cells to root in its screen device;
+// any other terminal cannot report the cell under its cursor, and the PC's
+// usual grey on black stands in.
 uint8_t ScreenAttributeUnderCursor() {
   TerminalStart();
-  return 0x07;
+  struct stat screen {};
+  char device[32];
+  uint8_t attribute = 0;
+  if (fstat(Terminal.outputFd, &screen) == 0 && S_ISCHR(screen.st_mode) &&
+      VirtualConsoleScreenDevice(screen.st_rdev, device, sizeof device) &&
+      ScreenDeviceAttributeUnderCursor(device, attribute))
+    return attribute;
+  return PlainAttribute;
 }
 
 uint8_t ScreenVideoMode() {
@@ -88,9 +101,9 @@ void BiosSetVideoMode(uint8_t) {
   if (s.outputIsTerminal) {
     static constexpr char grey[] = "\x1b[0;37;40m";
     static constexpr char clear[] = "\x1b[2J\x1b[H";
-    if (s.lastAttribute != 0x07) TerminalWrite(grey, sizeof grey - 1);
+    if (s.lastAttribute != PlainAttribute) TerminalWrite(grey, sizeof grey - 1);
     TerminalWrite(clear, sizeof clear - 1);
-    s.lastAttribute = 0x07;
+    s.lastAttribute = PlainAttribute;
     s.colourUsed = true;
   } else if (s.column != 0) {
     TerminalWrite("\r\n", 2);
