@@ -53,6 +53,10 @@ constexpr int IdentifySerialOffset = 20;  // words 10-19
 constexpr int IdentifySerialLength = 20;
 constexpr int IdentifyModelOffset = 54;  // words 27-46
 constexpr int IdentifyModelLength = 40;
+// The text words, first and last: the serial number, then the firmware
+// revision with the model. A drive sends the first character of each pair
+// in the high byte; the IdentifyBlock holds them exchanged.
+constexpr int IdentifyTextWordRanges[2][2] = {{10, 19}, {23, 46}};
 
 // Program-wide state of the ATA layer; zero at program start.
 extern DriveRecordLayout DriveRecord;

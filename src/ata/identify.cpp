@@ -7,14 +7,6 @@
 #include "platform/ports.h"
 #include "platform/ticks.h"
 
-namespace {
-
-// The serial number, and the firmware revision with the model: a drive
-// sends their first character of each pair in the high byte.
-constexpr int TextWordRanges[2][2] = {{10, 19}, {23, 46}};
-
-}  // namespace
-
 bool AtaIdentify(uint16_t basePort, uint8_t unit, IdentifyBlock& buffer) {
   // Replay: the record numbered by the base port fills the whole
   // DriveRecord; no port is touched and the buffer is not written.
@@ -44,7 +36,7 @@ bool AtaIdentify(uint16_t basePort, uint8_t unit, IdentifyBlock& buffer) {
     buffer.Bytes[2 * i] = static_cast<uint8_t>(word);
     buffer.Bytes[2 * i + 1] = static_cast<uint8_t>(word >> 8);
   }
-  for (const auto& range : TextWordRanges) {
+  for (const auto& range : IdentifyTextWordRanges) {
     for (int w = range[0]; w <= range[1]; ++w) {
       const uint8_t low = buffer.Bytes[2 * w];
       buffer.Bytes[2 * w] = buffer.Bytes[2 * w + 1];

@@ -1,6 +1,7 @@
 // kestrow-sim: the live program on a simulated PC, drawn on this terminal.
-// The drives, channels and INT 2Fh answers come from a machine file (or the
-// built-in machine); the screen and keyboard are the real terminal's.
+// The drives, channels and INT 2Fh answers come from a machine file, from a
+// capture file's drives, or from the built-in machine; the screen and
+// keyboard are the real terminal's.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "dialogue/dialogue.h"
+#include "platform/sim/machine_file/capture_machine.h"
 #include "platform/sim/machine_file/machine_file.h"
 #include "platform/sim/model/sim_machine.h"
 
@@ -17,11 +19,16 @@ constexpr int ExitUsage = 2;
 
 const char* const Usage =
     "usage: kestrow-sim [--virtual-clock] [--port-log FILE] [MACHINE.json]\n"
+    "       kestrow-sim [--virtual-clock] [--port-log FILE] --capture FILE\n"
     "\n"
     "Runs Kestrow on a simulated PC whose drives a machine file describes\n"
     "(without one, a built-in machine with three drives). No real port is\n"
-    "touched and the machine file is never written.\n"
+    "touched and no file is ever written but the port log.\n"
     "\n"
+    "  --capture FILE    the drives of a capture file (kestrow-capture's\n"
+    "                    output), each at the port and unit it was found at,\n"
+    "                    with the bytes it gave: rehearse on a copy of a real\n"
+    "                    drive; no PCI BIOS\n"
     "  --virtual-clock   time moves only as the program polls: time-outs cost\n"
     "                    nothing (for scripts); default: real time\n"
     "  --port-log FILE   write every port access to FILE, one line each:\n"
@@ -40,6 +47,7 @@ int main(int argc, char** argv) {
   bool virtualClock = false;
   const char* portLogPath = nullptr;
   const char* machinePath = nullptr;
+  const char* capturePath = nullptr;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (std::strcmp(arg, "--help") == 0) {
@@ -55,6 +63,11 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(arg, "--port-log") == 0) {
       if (i + 1 == argc) Fail("--port-log needs a file name; see kestrow-sim --help");
       portLogPath = argv[++i];
+    } else if (std::strcmp(arg, "--capture") == 0) {
+      if (i + 1 == argc) Fail("--capture needs a capture file; see kestrow-sim --help");
+      if (capturePath)
+        Fail(std::string("more than one capture file (") + capturePath + ", " + argv[i + 1] + "); give one");
+      capturePath = argv[++i];
     } else if (arg[0] == '-' && arg[1] != '\0') {
       Fail(std::string("unknown option ") + arg + "; see kestrow-sim --help");
     } else if (machinePath) {
@@ -64,9 +77,16 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (machinePath && capturePath) {
+    Fail(std::string("a machine file (") + machinePath + ") and a capture file (" + capturePath +
+         ") both describe the PC; give one");
+  }
+
   SimReset();
   std::string error;
-  if (machinePath) {
+  if (capturePath) {
+    if (!LoadCaptureMachine(capturePath, error)) Fail(std::string(capturePath) + ": " + error);
+  } else if (machinePath) {
     if (!LoadMachineFile(machinePath, error)) Fail(std::string(machinePath) + ": " + error);
   } else if (!LoadMachineText(DefaultMachineText, error)) {
     Fail("the built-in machine: " + error);

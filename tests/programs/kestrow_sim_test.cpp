@@ -226,6 +226,17 @@ TEST(KestrowSim, CommandLine) {
   const std::string bad = TempPath("bad.json");
   WriteFile(bad, R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "model": "\u263A" } ] } ] })");
   const std::string missing = TempPath("missing.json");
+  // Capture files: a byte short, two records without a drive, a drive that
+  // names unit 2; a machine file whose drive names a missing one.
+  const std::string fujitsu = ReadFile(std::string(KESTROW_TEST_DATA) + "/drives/FUJITSU_MHY2120BH--0084000D.rec");
+  const std::string shortCapture = TempPath("short.ide"), zeros = TempPath("zeros.ide"), unit2 = TempPath("unit2.ide");
+  WriteFile(shortCapture, fujitsu.substr(1));
+  WriteFile(zeros, std::string(2 * fujitsu.size(), '\0'));
+  WriteFile(unit2, fujitsu.substr(0, 4) + '\2' + fujitsu.substr(5));
+  const std::string lost = TempPath("lost.json");
+  WriteFile(
+      lost,
+      R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "capture": { "file": "gone.ide" } } ] } ] })");
   struct Case {
     std::vector<std::string> Args;
     int ExitCode;
@@ -247,6 +258,36 @@ TEST(KestrowSim, CommandLine) {
       {{"--fast"}, 2, "", "kestrow-sim: unknown option --fast; see kestrow-sim --help\n"},
       {{"--port-log"}, 2, "", "kestrow-sim: --port-log needs a file name; see kestrow-sim --help\n"},
       {{"a.json", "b.json"}, 2, "", "kestrow-sim: more than one machine file (a.json, b.json); give one\n"},
+      {{lost},
+       2,
+       "",
+       "kestrow-sim: " + lost +
+           ": channels[0].drives[0].capture.file: \"gone.ide\": cannot open the capture file: No such file or "
+           "directory; check the name\n"},
+      {{"--capture"}, 2, "", "kestrow-sim: --capture needs a capture file; see kestrow-sim --help\n"},
+      {{"--capture", missing},
+       2,
+       "",
+       "kestrow-sim: " + missing + ": cannot open the capture file: No such file or directory; check the name\n"},
+      {{"--capture", shortCapture},
+       2,
+       "",
+       "kestrow-sim: " + shortCapture +
+           ": the capture file is 1650 bytes long, not a whole number of 1651-byte drive records; give a file that "
+           "kestrow-capture wrote\n"},
+      {{"--capture", zeros},
+       2,
+       "",
+       "kestrow-sim: " + zeros +
+           ": no record of the capture file (2 records) holds a drive; give a file that kestrow-capture wrote\n"},
+      {{"--capture", unit2},
+       2,
+       "",
+       "kestrow-sim: " + unit2 + ": record 0 names unit 2; a drive is unit 0 (master) or 1 (slave)\n"},
+      {{"a.json", "--capture", "b.ide"},
+       2,
+       "",
+       "kestrow-sim: a machine file (a.json) and a capture file (b.ide) both describe the PC; give one\n"},
       {{"--version"}, 0, "kestrow-sim 1.0\n", ""},
       {{"--help"}, 0, "usage: kestrow-sim [--virtual-clock] [--port-log FILE] [MACHINE.json]\n", ""},
   };
@@ -261,7 +302,7 @@ TEST(KestrowSim, CommandLine) {
     }
     EXPECT_EQ(run.err, c.Err);
   }
-  std::remove(bad.c_str());
+  for (const std::string& path : {bad, shortCapture, zeros, unit2, lost}) std::remove(path.c_str());
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ TEST(MachineFile, BadFilesSayWhereAndWhat) {
        "channels[0].drives[1].unit: a second drive as slave on this channel; a channel holds one master (0) and one "
        "slave (1)"},
       {R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "Model": "X" } ] } ] })",
-       R"(channels[0].drives[0].Model: unknown key; the keys allowed here are "auto_offline", "busy_ticks", "faults", "firmware", "model", "serial", "smart", "unit", "word47")"},
+       R"(channels[0].drives[0].Model: unknown key; the keys allowed here are "auto_offline", "busy_ticks", "capture", "faults", "firmware", "model", "serial", "smart", "unit", "word47")"},
       {R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "model": "A\u0100" } ] } ] })",
        R"(channels[0].drives[0].model: character U+0100 (character 2) is not a byte; use characters U+0000 to U+00FF only (\u0000 to \u00ff))"},
       {R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "serial": "123456789012345678901" } ] } ] })",

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/sim/machine_file/machine_file_capture.h"
 #include "platform/sim/machine_file/machine_file_values.h"
 #include "platform/sim/model/sim_machine.h"
 
@@ -24,6 +26,7 @@ using namespace machine_file;
 struct DriveSetup {
   uint8_t Unit = 0;
   SimDriveSetup Drive;  // texts not yet padded
+  std::optional<DriveCapture> Capture;
 };
 
 struct ChannelSetup {
@@ -182,10 +185,18 @@ std::optional<Problem> ParseFaults(const json& value, const std::string& place, 
 
 std::optional<Problem> ParseDrive(const json& value, const std::string& place, DriveSetup& drive) {
   if (auto p = ExpectObject(value, place)) return p;
-  if (auto p = CheckKeys(
-          value,
-          place,
-          {"unit", "model", "serial", "firmware", "word47", "smart", "auto_offline", "busy_ticks", "faults"})) {
+  if (auto p = CheckKeys(value,
+                         place,
+                         {"unit",
+                          "model",
+                          "serial",
+                          "firmware",
+                          "word47",
+                          "smart",
+                          "auto_offline",
+                          "busy_ticks",
+                          "faults",
+                          "capture"})) {
     return p;
   }
   uint64_t n = 0;
@@ -212,7 +223,13 @@ std::optional<Problem> ParseDrive(const json& value, const std::string& place, D
     if (auto p = ParseNumber(value.at("busy_ticks"), Join(place, "busy_ticks"), 0, 0x7FFFFFFF, n)) return p;
     setup.BusyTicks = static_cast<uint32_t>(n);
   }
-  return ParseFaults(value, place, setup.Faults);
+  if (auto p = ParseFaults(value, place, setup.Faults)) return p;
+  if (value.contains("capture")) {
+    DriveCapture capture;
+    if (auto p = ParseDriveCapture(value, place, capture)) return p;
+    drive.Capture = capture;
+  }
+  return std::nullopt;
 }
 
 std::optional<Problem> ParseChannel(const json& value, const std::string& place, ChannelSetup& channel) {
@@ -296,6 +313,22 @@ std::optional<Problem> ParseMachine(const json& root, MachineSetup& machine) {
   return ParseChannels(root, machine);
 }
 
+// The bytes of every drive that comes from a capture file.
+std::optional<Problem> ReadCaptures(MachineSetup& machine, const std::string& folder) {
+  for (size_t i = 0; i < machine.Channels.size(); ++i) {
+    ChannelSetup& channel = machine.Channels[i];
+    for (size_t k = 0; k < channel.Drives.size(); ++k) {
+      DriveSetup& drive = channel.Drives[k];
+      if (!drive.Capture) continue;
+      const std::string at = Join(Item(Join(Item("channels", i), "drives"), k), "capture");
+      SimDriveData data;
+      if (auto p = ReadDriveCapture(*drive.Capture, at, folder, channel.Base, data)) return p;
+      drive.Drive.Captured = data;
+    }
+  }
+  return std::nullopt;
+}
+
 void Install(const MachineSetup& setup) {
   // The console takes its attribute from the cell under the cursor: a screen
   // left blank in that attribute, as a DOS prompt in that colour leaves it.
@@ -362,7 +395,7 @@ struct DuplicateKeyFinder {
 
 }  // namespace
 
-bool LoadMachineText(const std::string& text, std::string& error) {
+bool LoadMachineText(const std::string& text, std::string& error, const std::string& folder) {
   error.clear();
   json root;
   DuplicateKeyFinder duplicates;
@@ -394,6 +427,10 @@ bool LoadMachineText(const std::string& text, std::string& error) {
     error = Message(*p);
     return false;
   }
+  if (auto p = ReadCaptures(setup, folder)) {
+    error = Message(*p);
+    return false;
+  }
   // The PCI sections go straight into Machine.Pci; put it back when they fail.
   SimPci pciBefore = Machine.Pci;
   if (!LoadPciSections(root, error)) {
@@ -417,5 +454,5 @@ bool LoadMachineFile(const std::string& path, std::string& error) {
     error = "cannot read the machine file";
     return false;
   }
-  return LoadMachineText(text.str(), error);
+  return LoadMachineText(text.str(), error, std::filesystem::path(path).parent_path().string());
 }

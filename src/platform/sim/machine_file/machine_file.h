@@ -19,6 +19,10 @@
 //           } ] } ]
 //   }
 //
+// A drive may instead take its bytes from a capture file:
+//   { "unit": 0, "capture": { "file": "QUINDAX.IDE", "record": 496 } }
+// (see machine_file_capture.h).
+//
 // Numbers are JSON integers or hexadecimal strings with an h suffix ("1F0h").
 // Every key is optional except a channel's "base" and a drive's "unit"; a key
 // the format does not know is an error. Text fields take one byte per
@@ -33,8 +37,9 @@
 // wrong, without the file's name.
 bool LoadMachineFile(const std::string& path, std::string& error);
 
-// The same, from the text of a machine file.
-bool LoadMachineText(const std::string& text, std::string& error);
+// The same, from the text of a machine file; the paths of capture files are
+// taken from folder (empty: the current folder).
+bool LoadMachineText(const std::string& text, std::string& error, const std::string& folder = "");
 
 // The machine kestrow-sim runs without a file: on the primary channel a
 // master that can switch automatic off-line collection (off) and a slave that

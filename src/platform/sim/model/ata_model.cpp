@@ -12,7 +12,6 @@ constexpr uint8_t StatusData = status::Drdy | status::Dsc | status::Drq;
 constexpr uint8_t StatusAborted = status::Drdy | status::Dsc | status::Err;
 constexpr uint8_t StatusBusy = status::Bsy;
 constexpr uint8_t StatusBusyError = status::Bsy | status::Err;
-constexpr int SmartEnabledWord = 85;
 
 SimDrive* Selected(SimChannel& channel) {
   std::optional<SimDrive>& d = channel.Drives[(channel.DeviceHead >> 4) & 1];
@@ -72,12 +71,6 @@ void LoadSector(SimDrive& d, const std::array<uint8_t, 512>& sector) {
   StartDataOut(d);
 }
 
-void SetSmartEnabled(SimDrive& d, bool on) {
-  d.SmartEnabled = on;
-  d.Identify[SmartEnabledWord] = static_cast<uint16_t>((d.Identify[SmartEnabledWord] & ~1u) | (on ? 1u : 0u));
-  SimSealIdentify(d.Identify);
-}
-
 void Execute(SimDrive& d) {
   d.Phase = SimDrivePhase::Idle;
   d.Status = StatusReady;
@@ -87,8 +80,8 @@ void Execute(SimDrive& d) {
       d.Buffer = d.Identify;
       StartDataOut(d);
       break;
-    case SimAtaCommand::SmartEnable: SetSmartEnabled(d, true); break;
-    case SimAtaCommand::SmartDisable: SetSmartEnabled(d, false); break;
+    case SimAtaCommand::SmartEnable: SimSetSmartEnabled(d, true); break;
+    case SimAtaCommand::SmartDisable: SimSetSmartEnabled(d, false); break;
     case SimAtaCommand::SmartReadThresholds: LoadSector(d, d.Thresholds); break;
     case SimAtaCommand::SmartReadData: LoadSector(d, d.SmartData); break;
     case SimAtaCommand::AutoOffline:

@@ -7,6 +7,10 @@
 
 namespace {
 
+constexpr int IdentifySmartEnabledWord = 85;  // bit 0: SMART operations enabled
+constexpr int IdentifyIntegrityWord = 255;    // low byte A5h, high byte the checksum
+constexpr uint8_t IdentifyIntegritySignature = 0xA5;
+
 // A text field as a drive holds it: padded with blanks, two characters a
 // word, the first of each pair in the high byte.
 void PutText(std::array<uint16_t, 256>& words, int first, size_t length, const std::string& text) {
@@ -50,7 +54,7 @@ std::array<uint16_t, 256> BuildIdentify(const SimDriveSetup& setup) {
   w[82] = 0x4001;  // SMART feature set supported
   w[83] = 0x4000;
   w[84] = 0x4000;
-  w[85] = static_cast<uint16_t>(setup.SmartEnabled ? 0x4001 : 0x4000);  // bit 0: SMART enabled
+  w[IdentifySmartEnabledWord] = static_cast<uint16_t>(setup.SmartEnabled ? 0x4001 : 0x4000);  // bit 0: SMART enabled
   w[87] = 0x4000;
   SimSealIdentify(w);
   return w;
@@ -142,10 +146,19 @@ void SimSealSmartSector(std::array<uint8_t, 512>& sector) {
   sector[511] = static_cast<uint8_t>(-sum);
 }
 
+void SimSetSmartEnabled(SimDrive& drive, bool on) {
+  if (drive.SmartEnabled == on) return;
+  drive.SmartEnabled = on;
+  uint16_t& word = drive.Identify[IdentifySmartEnabledWord];
+  word = static_cast<uint16_t>((word & ~1u) | (on ? 1u : 0u));
+  // Only a block that carries the integrity signature has a checksum to keep.
+  if ((drive.Identify[IdentifyIntegrityWord] & 0xFF) == IdentifyIntegritySignature) SimSealIdentify(drive.Identify);
+}
+
 void SimSealIdentify(std::array<uint16_t, 256>& words) {
-  uint8_t sum = 0xA5;
-  for (int i = 0; i < 255; ++i) sum = static_cast<uint8_t>(sum + (words[i] & 0xFF) + (words[i] >> 8));
-  words[255] = static_cast<uint16_t>(static_cast<uint8_t>(-sum) << 8 | 0xA5);
+  uint8_t sum = IdentifyIntegritySignature;
+  for (int i = 0; i < IdentifyIntegrityWord; ++i) sum = static_cast<uint8_t>(sum + (words[i] & 0xFF) + (words[i] >> 8));
+  words[IdentifyIntegrityWord] = static_cast<uint16_t>(static_cast<uint8_t>(-sum) << 8 | IdentifyIntegritySignature);
 }
 
 namespace {
@@ -186,10 +199,17 @@ SimDrive& SimAddDrive(uint16_t base, uint8_t unit, const SimDriveSetup& setup) {
   if (channel.Drives[unit]) throw std::invalid_argument("a drive is already attached there");
   SimDrive& d = channel.Drives[unit].emplace();
   d.Setup = setup;
+  d.SmartEnabled = setup.SmartEnabled;
+  if (setup.Captured) {
+    // As captured, byte for byte; only the commands the drive takes change it.
+    d.Identify = setup.Captured->Identify;
+    d.Thresholds = setup.Captured->Thresholds;
+    d.SmartData = setup.Captured->SmartData;
+    return d;
+  }
   d.Identify = BuildIdentify(setup);
   d.Thresholds = BuildThresholds();
   d.SmartData = BuildSmartData(setup);
-  d.SmartEnabled = setup.SmartEnabled;
   return d;
 }
 

@@ -52,6 +52,15 @@ struct SimFault {
 constexpr uint32_t SimTimeoutFaultTicks = 200;
 constexpr uint32_t SimErrorFaultTicks = 1;
 
+// A drive's own bytes: IDENTIFY words as the drive delivers them (text
+// fields with the first character in the high byte), the threshold sector
+// and the SMART data sector.
+struct SimDriveData {
+  std::array<uint16_t, 256> Identify{};
+  std::array<uint8_t, 512> Thresholds{};
+  std::array<uint8_t, 512> SmartData{};
+};
+
 // What a drive is when it is built.
 struct SimDriveSetup {
   // Any bytes; padded with blanks to 40, 20 and 8 characters as a drive does.
@@ -64,6 +73,10 @@ struct SimDriveSetup {
   bool AutoOfflineEnabled = false;  // SMART data byte 362 bit 7
   uint32_t BusyTicks = 0;           // BSY time of every command
   std::vector<SimFault> Faults{};
+  // A captured drive's bytes, in place of those made up from Model,
+  // Serial, Firmware, Word47 and the AutoOffline pair: its capability and
+  // state are then the data's own bytes 367 and 362.
+  std::optional<SimDriveData> Captured{};
 };
 
 constexpr size_t SimModelLength = 40;
@@ -146,6 +159,10 @@ const char* SimCommandName(SimAtaCommand command);
 bool SimCommandFromName(const std::string& name, SimAtaCommand& command);
 const char* SimFaultName(SimFaultResult result);
 bool SimFaultFromName(const std::string& name, SimFaultResult& result);
+
+// SMART ENABLE or DISABLE OPERATIONS taking effect: the state, and with it
+// IDENTIFY word 85 bit 0 when it changes.
+void SimSetSmartEnabled(SimDrive& drive, bool on);
 
 // Recomputes the checksum byte 511 of a SMART sector and the integrity word
 // 255 of IDENTIFY data after a change.
