@@ -173,6 +173,36 @@ uint8_t LetterKey(uint8_t letter) {
   }
 }
 
+// A control sequence's parameters: the first number (capped), and whether
+// they were digits and ';' only.
+struct SequenceParameters {
+  int First = 0;
+  bool Plain = true;
+};
+
+// Reads the parameters from byte on, up to the final byte, which it leaves
+// in byte. False when the sequence was cut short.
+bool ReadSequenceParameters(uint8_t& byte, SequenceParameters& parameters) {
+  bool inFirst = true;
+  for (;;) {
+    if (byte >= 0x40 && byte <= 0x7E) return true;  // final byte
+    if (byte < 0x20 || byte > 0x7E) {
+      // Not part of a sequence (another Esc, a control key): the sequence
+      // was cut short; drop it and take the byte as a key of its own.
+      UnreadByte();
+      return false;
+    }
+    if (byte >= '0' && byte <= '9') {
+      if (inFirst && parameters.First < 1000) parameters.First = parameters.First * 10 + (byte - '0');
+    } else if (byte == ';') {
+      inFirst = false;
+    } else {
+      parameters.Plain = false;
+    }
+    if (NextByte(SequenceWaitMs, byte) != Got::Byte) return false;
+  }
+}
+
 // ESC [ seen: parameters (digits and ';', where a second number is the
 // Shift/Ctrl/Alt state, ignored), then a final byte. A sequence of no key
 // we know is dropped whole, so none of it reaches the caller as letters.
@@ -189,30 +219,11 @@ void DecodeControlSequence() {
       PushSpecial(static_cast<uint8_t>(scan::F1 + byte - 'A'));
     return;
   }
-  int first = 0;
-  bool inFirst = true;
-  bool plain = true;  // only digits and ';'
-  for (;;) {
-    if (byte >= 0x40 && byte <= 0x7E) break;  // final byte
-    if (byte < 0x20 || byte > 0x7E) {
-      // Not part of a sequence (another Esc, a control key): the sequence
-      // was cut short; drop it and take the byte as a key of its own.
-      UnreadByte();
-      return;
-    }
-    if (byte >= '0' && byte <= '9') {
-      if (inFirst && first < 1000) first = first * 10 + (byte - '0');
-    } else if (byte == ';') {
-      inFirst = false;
-    } else {
-      plain = false;
-    }
-    if (NextByte(SequenceWaitMs, byte) != Got::Byte) return;
-  }
-  if (!plain) return;
+  SequenceParameters parameters;
+  if (!ReadSequenceParameters(byte, parameters) || !parameters.Plain) return;
   // A letter key has no number, or 1 when a modifier follows.
-  if (byte != '~' && first > 1) return;
-  uint8_t code = byte == '~' ? TildeKey(first) : LetterKey(byte);
+  if (byte != '~' && parameters.First > 1) return;
+  uint8_t code = byte == '~' ? TildeKey(parameters.First) : LetterKey(byte);
   if (code != 0) PushSpecial(code);
 }
 
