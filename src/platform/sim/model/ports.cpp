@@ -8,29 +8,11 @@
 
 namespace {
 
-bool InControlBlock(uint16_t port) {
-  for (const auto& [base, channel] : Machine.Ata.Channels) {
-    if (channel.Control != 0 && (port == channel.Control || port == channel.Control + 1)) return true;
-  }
-  for (uint16_t control : SimUsualControls) {
-    if (port == control || port == control + 1) return true;
-  }
-  return false;
-}
-
-// The register a port is in some command block the machine knows, or -1.
-int RegisterOffset(uint16_t port) {
-  if (const SimChannel* ch = SimChannelAt(port)) return port - ch->Base;
-  for (uint16_t base : SimUsualBases) {
-    if (port >= base && port < base + 8) return port - base;
-  }
-  return -1;
-}
-
 const char* Violation(const PortAccess& a) {
-  if (InControlBlock(a.Port)) return "the control block is never accessed";
-  const int offset = RegisterOffset(a.Port);
-  if (offset < 0) return nullptr;
+  const SimPortPlace place = SimPortPlaceOf(a.Port);
+  if (place.Kind == SimPortKind::ControlBlock) return "the control block is never accessed";
+  if (place.Kind == SimPortKind::None) return nullptr;
+  const int offset = place.Offset;
   const bool read = a.Direction == PortDirection::Read;
   if (offset == reg::SectorNumber) return "register 3 (Sector Number) is never accessed";
   if (a.Width == 16 && offset != reg::Data) return "only the Data register is accessed 16 bits wide";

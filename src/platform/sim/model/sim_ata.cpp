@@ -226,6 +226,21 @@ SimChannel* SimChannelAt(uint16_t port) {
   return port - it->first < 8 ? &it->second : nullptr;
 }
 
+SimPortPlace SimPortPlaceOf(uint16_t port) {
+  for (const auto& [base, channel] : Machine.Ata.Channels) {
+    if (channel.Control != 0 && (port == channel.Control || port == channel.Control + 1))
+      return {SimPortKind::ControlBlock, port - channel.Control};
+  }
+  for (uint16_t control : SimUsualControls) {
+    if (port == control || port == control + 1) return {SimPortKind::ControlBlock, port - control};
+  }
+  if (const SimChannel* ch = SimChannelAt(port)) return {SimPortKind::CommandBlock, port - ch->Base};
+  for (uint16_t base : SimUsualBases) {
+    if (port >= base && port < base + 8) return {SimPortKind::CommandBlock, port - base};
+  }
+  return {};
+}
+
 const char* SimCommandName(SimAtaCommand command) {
   for (const Named& n : CommandNames) {
     if (n.Value == static_cast<uint8_t>(command)) return n.Name;

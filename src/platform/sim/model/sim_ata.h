@@ -153,6 +153,17 @@ SimDrive* SimFindDrive(uint16_t base, uint8_t unit);
 // The channel whose command block holds port, or nullptr.
 SimChannel* SimChannelAt(uint16_t port);
 
+// What a port is to the port checks and the port log: a port of a control
+// block (offset 0: Alternate Status / Device Control, 1: Drive Address) or a
+// task-file register of a command block (offset 0 to 7), among the
+// machine's channels and the usual places; or neither.
+enum class SimPortKind : uint8_t { None, ControlBlock, CommandBlock };
+struct SimPortPlace {
+  SimPortKind Kind = SimPortKind::None;
+  int Offset = -1;
+};
+SimPortPlace SimPortPlaceOf(uint16_t port);
+
 // The name a simulated command goes by in machine files and messages
 // ("identify", "smart-enable", ...), and back; false when unknown.
 const char* SimCommandName(SimAtaCommand command);

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "platform/sim/model/sim_ata.h"
-#include "platform/sim/model/sim_machine.h"
 
 namespace {
 
@@ -16,17 +15,13 @@ constexpr const char* WriteNames[8] = {
 // places of the legacy channels and the ISA one at 100h.
 std::string RegisterName(const PortAccess& a) {
   const bool read = a.Direction == PortDirection::Read;
-  for (const auto& [base, channel] : Machine.Ata.Channels) {
-    if (a.Port - base >= 0 && a.Port - base < 8) return (read ? ReadNames : WriteNames)[a.Port - base];
-    if (a.Port == channel.Control) return read ? "Alternate Status" : "Device Control";
-    if (a.Port == channel.Control + 1) return "Drive Address";
-  }
-  for (uint16_t base : SimUsualBases) {
-    if (a.Port - base >= 0 && a.Port - base < 8) return (read ? ReadNames : WriteNames)[a.Port - base];
-  }
-  for (uint16_t control : SimUsualControls) {
-    if (a.Port == control) return read ? "Alternate Status" : "Device Control";
-    if (a.Port == control + 1) return "Drive Address";
+  const SimPortPlace place = SimPortPlaceOf(a.Port);
+  switch (place.Kind) {
+    case SimPortKind::CommandBlock: return (read ? ReadNames : WriteNames)[place.Offset];
+    case SimPortKind::ControlBlock:
+      if (place.Offset == 1) return "Drive Address";
+      return read ? "Alternate Status" : "Device Control";
+    case SimPortKind::None: break;
   }
   return "?";
 }
