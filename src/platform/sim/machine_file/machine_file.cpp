@@ -87,27 +87,23 @@ std::optional<Problem> ParseBytes(const json& value, const std::string& place, s
   return std::nullopt;
 }
 
-const char* const CommandNames =
-    "\"identify\", \"smart-enable\", \"smart-disable\", \"smart-read-thresholds\", \"smart-read-data\", "
-    "\"auto-offline\"";
-const char* const ResultNames = "\"abort\", \"busy\", \"timeout\", \"error\", \"ignore\", \"vanish\"";
-
 std::optional<Problem> ParseFault(const json& value, const std::string& place, SimFault& fault) {
   if (auto p = ExpectObject(value, place)) return p;
   if (auto p = CheckKeys(value, place, {"command", "from", "until", "result"})) return p;
 
   const std::string commandAt = Join(place, "command");
-  if (!value.contains("command")) return Problem{commandAt, std::string("is missing; name one of ") + CommandNames};
-  const json& command = value.at("command");
-  if (!command.is_string() || !SimCommandFromName(command.get<std::string>(), fault.Command) ||
+  if (!value.contains("command")) return Problem{commandAt, "is missing; name one of " + SimCommandNames()};
+  const json& commandName = value.at("command");
+  if (!commandName.is_string() || !SimCommandFromName(commandName.get<std::string>(), fault.Command) ||
       fault.Command == SimAtaCommand::Other) {
-    return Problem{commandAt, command.dump() + " is not a command a fault can strike; name one of " + CommandNames};
+    return Problem{commandAt,
+                   commandName.dump() + " is not a command a fault can strike; name one of " + SimCommandNames()};
   }
   const std::string resultAt = Join(place, "result");
-  if (!value.contains("result")) return Problem{resultAt, std::string("is missing; name one of ") + ResultNames};
-  const json& result = value.at("result");
-  if (!result.is_string() || !SimFaultFromName(result.get<std::string>(), fault.Result)) {
-    return Problem{resultAt, result.dump() + " is not a fault; name one of " + ResultNames};
+  if (!value.contains("result")) return Problem{resultAt, "is missing; name one of " + SimFaultNames()};
+  const json& resultName = value.at("result");
+  if (!resultName.is_string() || !SimFaultFromName(resultName.get<std::string>(), fault.Result)) {
+    return Problem{resultAt, resultName.dump() + " is not a fault; name one of " + SimFaultNames()};
   }
 
   uint64_t n = 0;

@@ -18,9 +18,9 @@ SimDrive* Selected(SimChannel& channel) {
   return d && !d->Vanished ? &*d : nullptr;
 }
 
-SimAtaCommand Classify(uint8_t command, uint8_t features) {
-  if (command == command::IdentifyDevice) return SimAtaCommand::Identify;
-  if (command != command::Smart) return SimAtaCommand::Other;
+SimAtaCommand Classify(uint8_t code, uint8_t features) {
+  if (code == command::IdentifyDevice) return SimAtaCommand::Identify;
+  if (code != command::Smart) return SimAtaCommand::Other;
   switch (features) {
     case smart::EnableOperations: return SimAtaCommand::SmartEnable;
     case smart::DisableOperations: return SimAtaCommand::SmartDisable;
@@ -126,16 +126,16 @@ void Catch(SimChannel& ch) {
   }
 }
 
-void StartCommand(SimChannel& ch, uint8_t command) {
+void StartCommand(SimChannel& ch, uint8_t code) {
   SimDrive* d = Selected(ch);
   if (!d) return;  // nobody there to take it
   if (d->Phase != SimDrivePhase::Idle) {
     ++d->Dropped;
     return;
   }
-  const SimAtaCommand kind = Classify(command, ch.Features);
+  const SimAtaCommand kind = Classify(code, ch.Features);
   const uint32_t nth = ++d->Received[static_cast<int>(kind)];
-  d->Commands.push_back(command);
+  d->Commands.push_back(code);
   d->Pending = kind;
   d->PendingSectorCount = ch.SectorCount;
   d->Completion = Refuses(*d, ch, kind) ? SimCompletion::Abort : SimCompletion::Normal;

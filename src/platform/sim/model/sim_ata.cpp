@@ -117,26 +117,43 @@ std::array<uint8_t, 512> BuildThresholds() {
   return s;
 }
 
-struct Named {
+// The names of the commands a fault can strike and of the faults, as a
+// machine file writes them.
+struct CommandName {
   const char* Name;
-  uint8_t Value;
+  SimAtaCommand Command;
 };
-constexpr Named CommandNames[] = {
-    {"identify", 0},
-    {"smart-enable", 1},
-    {"smart-disable", 2},
-    {"smart-read-thresholds", 3},
-    {"smart-read-data", 4},
-    {"auto-offline", 5},
+constexpr CommandName CommandNames[] = {
+    {"identify", SimAtaCommand::Identify},
+    {"smart-enable", SimAtaCommand::SmartEnable},
+    {"smart-disable", SimAtaCommand::SmartDisable},
+    {"smart-read-thresholds", SimAtaCommand::SmartReadThresholds},
+    {"smart-read-data", SimAtaCommand::SmartReadData},
+    {"auto-offline", SimAtaCommand::AutoOffline},
 };
-constexpr Named FaultNames[] = {
-    {"abort", 0},
-    {"busy", 1},
-    {"timeout", 2},
-    {"error", 3},
-    {"ignore", 4},
-    {"vanish", 5},
+struct FaultName {
+  const char* Name;
+  SimFaultResult Result;
 };
+constexpr FaultName FaultNames[] = {
+    {"abort", SimFaultResult::Abort},
+    {"busy", SimFaultResult::Busy},
+    {"timeout", SimFaultResult::Timeout},
+    {"error", SimFaultResult::Error},
+    {"ignore", SimFaultResult::Ignore},
+    {"vanish", SimFaultResult::Vanish},
+};
+
+// "\"first\", \"second\", ...".
+template <typename Table>
+std::string QuotedNames(const Table& table) {
+  std::string text;
+  for (const auto& entry : table) {
+    if (!text.empty()) text += ", ";
+    text += std::string("\"") + entry.Name + "\"";
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -241,36 +258,25 @@ SimPortPlace SimPortPlaceOf(uint16_t port) {
   return {};
 }
 
-const char* SimCommandName(SimAtaCommand command) {
-  for (const Named& n : CommandNames) {
-    if (n.Value == static_cast<uint8_t>(command)) return n.Name;
-  }
-  return "other";
-}
-
-bool SimCommandFromName(const std::string& name, SimAtaCommand& command) {
-  for (const Named& n : CommandNames) {
+bool SimCommandFromName(const std::string& name, SimAtaCommand& kind) {
+  for (const CommandName& n : CommandNames) {
     if (name == n.Name) {
-      command = static_cast<SimAtaCommand>(n.Value);
+      kind = n.Command;
       return true;
     }
   }
   return false;
-}
-
-const char* SimFaultName(SimFaultResult result) {
-  for (const Named& n : FaultNames) {
-    if (n.Value == static_cast<uint8_t>(result)) return n.Name;
-  }
-  return "?";
 }
 
 bool SimFaultFromName(const std::string& name, SimFaultResult& result) {
-  for (const Named& n : FaultNames) {
+  for (const FaultName& n : FaultNames) {
     if (name == n.Name) {
-      result = static_cast<SimFaultResult>(n.Value);
+      result = n.Result;
       return true;
     }
   }
   return false;
 }
+
+std::string SimCommandNames() { return QuotedNames(CommandNames); }
+std::string SimFaultNames() { return QuotedNames(FaultNames); }

@@ -164,12 +164,14 @@ struct SimPortPlace {
 };
 SimPortPlace SimPortPlaceOf(uint16_t port);
 
-// The name a simulated command goes by in machine files and messages
-// ("identify", "smart-enable", ...), and back; false when unknown.
-const char* SimCommandName(SimAtaCommand command);
-bool SimCommandFromName(const std::string& name, SimAtaCommand& command);
-const char* SimFaultName(SimFaultResult result);
+// The names a machine file gives the commands a fault can strike
+// ("identify", "smart-enable", ...) and the faults ("abort", ...): what a
+// name stands for (false when unknown), and every name, quoted and
+// separated by commas, for a message.
+bool SimCommandFromName(const std::string& name, SimAtaCommand& kind);
 bool SimFaultFromName(const std::string& name, SimFaultResult& result);
+std::string SimCommandNames();
+std::string SimFaultNames();
 
 // SMART ENABLE or DISABLE OPERATIONS taking effect: the state, and with it
 // IDENTIFY word 85 bit 0 when it changes.
