@@ -62,6 +62,20 @@ constexpr uint8_t AutoOfflineEnable = 0xF8;
 constexpr uint8_t AutoOfflineDisable = 0x00;
 }  // namespace smart
 
+// Words of the IDENTIFY DEVICE data. The text fields hold two characters a
+// word, the first in the high byte as a drive delivers them; their lengths
+// are in characters.
+namespace identify {
+constexpr int SerialWord = 10;  // words 10-19
+constexpr int SerialLength = 20;
+constexpr int FirmwareWord = 23;  // words 23-26
+constexpr int FirmwareLength = 8;
+constexpr int ModelWord = 27;  // words 27-46
+constexpr int ModelLength = 40;
+constexpr int MultipleWord = 47;      // READ/WRITE MULTIPLE; the drive record keeps it
+constexpr int SmartEnabledWord = 85;  // bit 0: the SMART feature set enabled
+}  // namespace identify
+
 // Positions in the SMART data sector: the off-line data collection status
 // (bit 7: automatic off-line collection on) and capability (bit 1: the
 // ENABLE/DISABLE AUTOMATIC OFF-LINE subcommand is supported).

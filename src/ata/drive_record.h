@@ -12,8 +12,9 @@ struct Block512 {
   uint8_t Bytes[512];
   uint16_t Word(int k) const { return static_cast<uint16_t>(Bytes[2 * k] | (Bytes[2 * k + 1] << 8)); }
 };
-// IDENTIFY DEVICE data, with the bytes of words 10-19 and 23-46 exchanged so
-// that the serial number, firmware revision and model read in order.
+// IDENTIFY DEVICE data, with the bytes of the text words (10-19, 23-46)
+// exchanged so that the serial number, firmware revision and model read in
+// order.
 // (Plain aliases: a derived type could not sit in the packed record.)
 using IdentifyBlock = Block512;
 using SmartThresholdBlock = Block512;
@@ -47,16 +48,19 @@ static_assert(offsetof(DriveRecordLayout, Reserved1551) == 1551);
 
 constexpr int DriveRecordBytes = sizeof(DriveRecordLayout);
 
-// Positions inside the IDENTIFY block that the program reads (those of the
-// SMART data sector stand with the ATA constants).
-constexpr int IdentifySerialOffset = 20;  // words 10-19
-constexpr int IdentifySerialLength = 20;
-constexpr int IdentifyModelOffset = 54;  // words 27-46
-constexpr int IdentifyModelLength = 40;
+// Byte positions inside the IDENTIFY block of the texts that the program
+// shows (the words stand with the ATA constants).
+constexpr int IdentifySerialOffset = 2 * identify::SerialWord;
+constexpr int IdentifySerialLength = identify::SerialLength;
+constexpr int IdentifyModelOffset = 2 * identify::ModelWord;
+constexpr int IdentifyModelLength = identify::ModelLength;
 // The text words, first and last: the serial number, then the firmware
 // revision with the model. A drive sends the first character of each pair
 // in the high byte; the IdentifyBlock holds them exchanged.
-constexpr int IdentifyTextWordRanges[2][2] = {{10, 19}, {23, 46}};
+constexpr int IdentifyTextWordRanges[2][2] = {
+    {identify::SerialWord, identify::SerialWord + identify::SerialLength / 2 - 1},
+    {identify::FirmwareWord, identify::ModelWord + identify::ModelLength / 2 - 1}};
+static_assert(identify::FirmwareWord + identify::FirmwareLength / 2 == identify::ModelWord);
 
 // Program-wide state of the ATA layer; zero at program start.
 extern DriveRecordLayout DriveRecord;

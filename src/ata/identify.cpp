@@ -43,6 +43,6 @@ bool AtaIdentify(uint16_t basePort, uint8_t unit, IdentifyBlock& buffer) {
       buffer.Bytes[2 * w + 1] = low;
     }
   }
-  DriveRecord.IdentifyWord47 = buffer.Word(47);
+  DriveRecord.IdentifyWord47 = buffer.Word(identify::MultipleWord);
   return true;
 }

@@ -7,5 +7,6 @@
 // Probes device `unit` of the command block at basePort and reads its 512
 // bytes of IDENTIFY data into buffer, text words put in reading order.
 // False when no drive answered in time; the buffer then holds 512 zeros.
-// On success IdentifyWord47 takes word 47, whatever buffer was given.
+// On success IdentifyWord47 takes word 47 (identify::MultipleWord), whatever
+// buffer was given.
 bool AtaIdentify(uint16_t basePort, uint8_t unit, IdentifyBlock& buffer);

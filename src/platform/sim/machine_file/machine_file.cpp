@@ -207,9 +207,9 @@ std::optional<Problem> ParseDrive(const json& value, const std::string& place, D
   setup.Serial.clear();
   setup.Firmware.clear();
 
-  if (auto p = ParseOptionalBytes(value, place, "model", SimModelLength, setup.Model)) return p;
-  if (auto p = ParseOptionalBytes(value, place, "serial", SimSerialLength, setup.Serial)) return p;
-  if (auto p = ParseOptionalBytes(value, place, "firmware", SimFirmwareLength, setup.Firmware)) return p;
+  if (auto p = ParseOptionalBytes(value, place, "model", identify::ModelLength, setup.Model)) return p;
+  if (auto p = ParseOptionalBytes(value, place, "serial", identify::SerialLength, setup.Serial)) return p;
+  if (auto p = ParseOptionalBytes(value, place, "firmware", identify::FirmwareLength, setup.Firmware)) return p;
   if (value.contains("word47")) {
     if (auto p = ParseNumber(value.at("word47"), Join(place, "word47"), 0, 0xFFFF, n)) return p;
     setup.Word47 = static_cast<uint16_t>(n);

@@ -7,8 +7,7 @@
 
 namespace {
 
-constexpr int IdentifySmartEnabledWord = 85;  // bit 0: SMART operations enabled
-constexpr int IdentifyIntegrityWord = 255;    // low byte A5h, high byte the checksum
+constexpr int IdentifyIntegrityWord = 255;  // low byte A5h, high byte the checksum
 constexpr uint8_t IdentifyIntegritySignature = 0xA5;
 
 // A text field as a drive holds it: padded with blanks, two characters a
@@ -42,10 +41,10 @@ std::array<uint16_t, 256> BuildIdentify(const SimDriveSetup& setup) {
   w[1] = 992;     // cylinders, heads, sectors per track
   w[3] = 16;
   w[6] = 63;
-  PutText(w, 10, SimSerialLength, setup.Serial);
-  PutText(w, 23, SimFirmwareLength, setup.Firmware);
-  PutText(w, 27, SimModelLength, setup.Model);
-  w[47] = setup.Word47;
+  PutText(w, identify::SerialWord, identify::SerialLength, setup.Serial);
+  PutText(w, identify::FirmwareWord, identify::FirmwareLength, setup.Firmware);
+  PutText(w, identify::ModelWord, identify::ModelLength, setup.Model);
+  w[identify::MultipleWord] = setup.Word47;
   w[49] = 0x0300;  // LBA and DMA
   w[53] = 0x0007;
   w[60] = static_cast<uint16_t>(1000000 & 0xFFFF);
@@ -54,7 +53,7 @@ std::array<uint16_t, 256> BuildIdentify(const SimDriveSetup& setup) {
   w[82] = 0x4001;  // SMART feature set supported
   w[83] = 0x4000;
   w[84] = 0x4000;
-  w[IdentifySmartEnabledWord] = static_cast<uint16_t>(setup.SmartEnabled ? 0x4001 : 0x4000);  // bit 0: SMART enabled
+  w[identify::SmartEnabledWord] = static_cast<uint16_t>(setup.SmartEnabled ? 0x4001 : 0x4000);
   w[87] = 0x4000;
   SimSealIdentify(w);
   return w;
@@ -166,7 +165,7 @@ void SimSealSmartSector(std::array<uint8_t, 512>& sector) {
 void SimSetSmartEnabled(SimDrive& drive, bool on) {
   if (drive.SmartEnabled == on) return;
   drive.SmartEnabled = on;
-  uint16_t& word = drive.Identify[IdentifySmartEnabledWord];
+  uint16_t& word = drive.Identify[identify::SmartEnabledWord];
   word = static_cast<uint16_t>((word & ~1u) | (on ? 1u : 0u));
   // Only a block that carries the integrity signature has a checksum to keep.
   if ((drive.Identify[IdentifyIntegrityWord] & 0xFF) == IdentifyIntegritySignature) SimSealIdentify(drive.Identify);
@@ -205,9 +204,9 @@ SimChannel& SimAddChannel(uint16_t base, uint16_t control) {
 
 SimDrive& SimAddDrive(uint16_t base, uint8_t unit, const SimDriveSetup& setup) {
   if (unit > 1) throw std::invalid_argument("unit " + std::to_string(unit) + " is neither 0 (master) nor 1 (slave)");
-  CheckText(setup.Model, SimModelLength, "the model");
-  CheckText(setup.Serial, SimSerialLength, "the serial number");
-  CheckText(setup.Firmware, SimFirmwareLength, "the firmware revision");
+  CheckText(setup.Model, identify::ModelLength, "the model");
+  CheckText(setup.Serial, identify::SerialLength, "the serial number");
+  CheckText(setup.Firmware, identify::FirmwareLength, "the firmware revision");
   for (const SimFault& f : setup.Faults) {
     if (f.From == 0) throw std::invalid_argument("a fault's \"from\" counts from 1");
     if (f.Until != 0 && f.Until < f.From) throw std::invalid_argument("a fault's \"until\" lies before its \"from\"");

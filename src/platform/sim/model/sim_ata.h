@@ -63,7 +63,8 @@ struct SimDriveData {
 
 // What a drive is when it is built.
 struct SimDriveSetup {
-  // Any bytes; padded with blanks to 40, 20 and 8 characters as a drive does.
+  // Any bytes; padded with blanks to the lengths of the IDENTIFY text
+  // fields (identify::ModelLength, ...) as a drive does.
   std::string Model = "SIMULATED DISK";
   std::string Serial = "SIM00001";
   std::string Firmware = "1.0";
@@ -78,10 +79,6 @@ struct SimDriveSetup {
   // state are then the data's own bytes 367 and 362.
   std::optional<SimDriveData> Captured{};
 };
-
-constexpr size_t SimModelLength = 40;
-constexpr size_t SimSerialLength = 20;
-constexpr size_t SimFirmwareLength = 8;
 
 enum class SimDrivePhase : uint8_t { Idle, Busy, Hung, DataOut };
 
