@@ -2,6 +2,9 @@
 // backend) under a pseudo-terminal: the dialogue in colour, the terminal as
 // it was after every way out, and no text from a drive acting on the
 // terminal.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -9,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "capture.h"
 #include "pty_session.h"
@@ -159,4 +164,70 @@ TEST(TerminalProgram, DriveTextNeverActsOnTheTerminal) {
   ASSERT_TRUE(EndsWith(rest, ResetColours));
   rest.erase(rest.size() - 4);
   EXPECT_EQ(rest.find('\x1b'), std::string::npos) << Visible(rest.substr(rest.find('\x1b')));
+}
+
+// The screen lost under the program: standard output a pipe that nobody
+// reads any more (with SIGPIPE ignored, as some launchers leave it) or a
+// full disk, the keyboard a terminal that stays open. The first write that
+// fails ends the run: the terminal put back, one line on stderr, exit code
+// 255, instead of a program acting on keys with nobody to see it.
+TEST(TerminalProgram, AScreenThatCannotBeWrittenEndsTheRun) {
+  if (!Program) GTEST_SKIP() << "kestrow-sim is not built";
+  struct Case {
+    const char* name;
+    bool devFull;  // else a pipe whose reading end is closed
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a pipe nobody reads, SIGPIPE ignored", false, "Broken pipe"},
+      {"a full disk", true, "No space left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int master = -1, keyboard = -1;
+    ASSERT_EQ(openpty(&master, &keyboard, nullptr, nullptr, nullptr), 0);
+    termios before{};
+    tcgetattr(keyboard, &before);
+    int screen[2] = {-1, -1};
+    if (c.devFull) {
+      screen[1] = open("/dev/full", O_WRONLY);
+    } else {
+      ASSERT_EQ(pipe(screen), 0);
+      close(screen[0]);
+    }
+    ASSERT_GE(screen[1], 0);
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      signal(SIGPIPE, SIG_IGN);
+      dup2(keyboard, 0);
+      dup2(screen[1], 1);
+      dup2(err[1], 2);
+      close_range(3, ~0U, 0);
+      execl(Program, Program, "--virtual-clock", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(screen[1]);
+    close(err[1]);
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (kill(child, 0) == 0) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      ADD_FAILURE() << "still running 10 s after its screen was lost";
+    }
+    std::string message;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(err[0], buffer, sizeof buffer)) > 0) message.append(buffer, static_cast<size_t>(n));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << "wait status " << status;
+    EXPECT_EQ(message, std::string("kestrow-sim: cannot write to the screen: ") + c.reason + "; the run ends\n");
+    termios after{};
+    tcgetattr(keyboard, &after);
+    EXPECT_TRUE(SameSettings(before, after)) << SettingsDifference(before, after);
+    for (int fd : {master, keyboard, err[0]}) close(fd);
+  }
 }

@@ -85,3 +85,35 @@ TEST(TerminalSession, KeysArriveAsAPcKeyboardDeliversThem) {
     ExpectRestored(session);
   }
 }
+
+// A signal that ends the program between the terminal's two settings
+// changes (the keyboard's, then the screen's), as raw mode is taken at start
+// or again after Ctrl+Z: the terminal is put back all the same.
+TEST(TerminalSession, ASignalInsideTheSwitchToRawModeStillRestores) {
+  struct Case {
+    const char* name;
+    int change;  // 1 and 2 take raw mode, 3 and 4 give it back at Ctrl+Z, 5 and 6 take it again
+    int sig;
+  };
+  const Case cases[] = {
+      {"SIGTERM as raw mode is first taken", 1, SIGTERM},
+      {"SIGHUP as raw mode is first taken", 1, SIGHUP},
+      {"SIGTERM as raw mode is taken again after Ctrl+Z", 5, SIGTERM},
+      {"SIGQUIT as raw mode is taken again after Ctrl+Z", 5, SIGQUIT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtySession session(TERMINAL_PROBE, {"keys", std::to_string(c.change), std::to_string(c.sig)});
+    if (c.change > 2) {
+      ASSERT_TRUE(session.WaitFor(Ready)) << Visible(session.Output());
+      session.Type("\x1a");
+      ASSERT_EQ(session.WaitEvent().kind, 'S');
+      session.Signal(SIGCONT);
+    }
+    JobEvent end = session.WaitEvent();
+    if (end.kind == 'C') end = session.WaitEvent();
+    ASSERT_EQ(end.kind, 'E') << Visible(session.Output());
+    EXPECT_TRUE(EndedAs(end, -1, c.sig));
+    ExpectRestored(session);
+  }
+}

@@ -5,6 +5,8 @@
 //   abort   shows "ready", aborts
 //   keys    shows "ready", then "[xx]" for every key read; 'q' ends with 0,
 //           Ctrl+Break or the end of input with "^C" and 255
+//   keys N SIG  as keys, and the signal numbered SIG raised right after the
+//           N-th change of the terminal's settings (see settings_signal.h)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include "platform/linux/console/terminal.h"
 #include "platform/process.h"
 #include "platform/screen.h"
+#include "settings_signal.h"
 
 namespace {
 
@@ -47,6 +50,7 @@ void Show(const char* text, uint8_t attribute) {
 
 int main(int argc, char** argv) {
   const char* mode = argc > 1 ? argv[1] : "exit";
+  if (argc > 3) RaiseAfterSettingsChange(std::atoi(argv[2]), std::atoi(argv[3]));
   Show("ready", 0x0B);
   Show("\r\n", 0x07);
   if (std::strcmp(mode, "return") == 0) return 0;

@@ -1,14 +1,18 @@
 // Raw mode on the terminal and putting it back on every way out.
 #include "platform/linux/console/terminal.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/linux/console/terminal_state.h"
+#include "platform/process.h"
 
 TerminalState Terminal;
 std::atomic<bool> BreakNoted{false};
@@ -18,18 +22,43 @@ namespace {
 
 constexpr char ResetColours[] = "\x1b[0m";
 
-// Called from signal handlers too: only async-signal-safe calls.
-void WriteRaw(int fd, const char* bytes, size_t count) {
+// The exit code when the screen can no longer be written: the same as when
+// the keyboard's input has ended, the other half of a lost terminal.
+constexpr uint8_t ExitScreenLost = 255;
+
+// Writes all bytes, waiting while a descriptor left non-blocking is full.
+// False with errno set when the write fails for good. Called from signal
+// handlers too: only async-signal-safe calls.
+bool WriteRaw(int fd, const char* bytes, size_t count) {
   while (count > 0) {
     ssize_t n = write(fd, bytes, count);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return;  // the screen is gone; nothing useful is left to do
+      if (errno == EAGAIN) {
+        pollfd p{fd, POLLOUT, 0};
+        poll(&p, 1, -1);
+        continue;
+      }
+      return false;
     }
     bytes += n;
     count -= static_cast<size_t>(n);
   }
+  return true;
 }
+
+// The signals whose handlers change the terminal's settings are held back
+// while the settings change, so that none finds them half changed and skips
+// putting them back. Returns the mask to put back after.
+sigset_t HoldSettingsSignals() {
+  sigset_t held, before;
+  sigemptyset(&held);
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGABRT, SIGTSTP, SIGCONT}) sigaddset(&held, sig);
+  pthread_sigmask(SIG_BLOCK, &held, &before);
+  return before;
+}
+
+void ReleaseSettingsSignals(const sigset_t& before) { pthread_sigmask(SIG_SETMASK, &before, nullptr); }
 
 // The PC keyboard's view: every key as it is pressed, nothing echoed, no
 // flow control (Ctrl+S and Ctrl+Q are editing keys), Ctrl+C, Ctrl+Z and
@@ -54,8 +83,12 @@ bool InForeground(int fd) { return tcgetpgrp(fd) == getpgrp(); }
 
 // Input and output are usually one terminal: the output's change is made
 // on top of what the input's left, so either order and either case works.
+// Raw counts as in force from before the first change: putting back the
+// settings found at start is right whether the change was made or not.
 void EnterRaw() {
+  const sigset_t before = HoldSettingsSignals();
   TerminalState& s = Terminal;
+  s.rawActive = true;
   if (s.inputIsTerminal) {
     termios t = RawInput(s.savedInput);
     tcsetattr(s.inputFd, TCSADRAIN, &t);
@@ -65,11 +98,12 @@ void EnterRaw() {
     t = RawOutput(t);
     tcsetattr(s.outputFd, TCSADRAIN, &t);
   }
-  s.rawActive = true;
+  ReleaseSettingsSignals(before);
 }
 
 // Gives the terminal back: default colours, the settings found at start.
 void LeaveRaw() {
+  const sigset_t before = HoldSettingsSignals();
   TerminalState& s = Terminal;
   if (s.colourUsed.exchange(false)) {
     WriteRaw(s.outputFd, ResetColours, sizeof ResetColours - 1);
@@ -79,6 +113,7 @@ void LeaveRaw() {
     if (s.inputIsTerminal) tcsetattr(s.inputFd, TCSADRAIN, &s.savedInput);
     if (s.outputIsTerminal) tcsetattr(s.outputFd, TCSADRAIN, &s.savedOutput);
   }
+  ReleaseSettingsSignals(before);
 }
 
 void OnInterrupt(int) {
@@ -171,7 +206,19 @@ void TerminalStart() {
   }
 }
 
-void TerminalWrite(const char* bytes, size_t count) { WriteRaw(Terminal.outputFd, bytes, count); }
+// A screen that cannot be written (a closed pipe whose SIGPIPE is ignored,
+// a terminal that hung up, a full disk) ends the run: nobody sees what the
+// program would go on to do.
+void TerminalWrite(const char* bytes, size_t count) {
+  if (WriteRaw(Terminal.outputFd, bytes, count)) return;
+  const int error = errno;
+  TerminalRestore();
+  std::fprintf(stderr,
+               "%s: cannot write to the screen: %s; the run ends\n",
+               program_invocation_short_name,
+               std::strerror(error));
+  ProcessExit(ExitScreenLost);
+}
 
 void TerminalRestore() {
   Terminal.rawWanted = false;
