@@ -166,7 +166,7 @@ TEST(CapturedDrives, RealDrivesAreListedRefusedOrSwitchedBothWays) {
       EXPECT_EQ(Bytes(DriveRecord.SmartData), held);
       EXPECT_EQ(Bytes(DriveRecord.Thresholds), Bytes(record.Thresholds));
       EXPECT_EQ(Bytes(DriveRecord.Identify), Bytes(record.Identify));
-      EXPECT_EQ(DriveRecord.IdentifyWord47, record.IdentifyWord47);
+      EXPECT_EQ(uint16_t{DriveRecord.IdentifyWord47}, uint16_t{record.IdentifyWord47});
     }
   }
 }
