@@ -4,6 +4,16 @@
 // codes, and the time-out limits. No I/O here.
 #include <cstdint>
 
+// A command block is eight ports, base to base + 7. The ports below 100h
+// are the PC's own (DMA controllers, interrupt controllers, timer, keyboard
+// controller): no command block lies there, nor does one wrap past FFFFh.
+constexpr uint32_t CommandBlockPorts = 8;
+constexpr uint32_t LowestCommandBlockPort = 0x100;
+constexpr uint32_t HighestCommandBlockBase = 0x10000 - CommandBlockPorts;  // FFF8h
+constexpr bool CommandBlockFits(uint16_t base) {
+  return base >= LowestCommandBlockPort && base <= HighestCommandBlockBase;
+}
+
 // Task-file registers, as offsets from a command block's base port. Error
 // and Features share offset 1, Status and Command offset 7. Sector Number
 // and the control block are never accessed.
@@ -25,9 +35,14 @@ constexpr uint8_t Bsy = 0x80;
 constexpr uint8_t Drdy = 0x40;
 constexpr uint8_t Dsc = 0x10;
 constexpr uint8_t Drq = 0x08;
+constexpr uint8_t Corr = 0x04;  // obsolete: a corrected data error
+constexpr uint8_t Idx = 0x02;   // obsolete: the index mark, once per revolution
 constexpr uint8_t Err = 0x01;
-// DRDY, DSC and DRQ set and every other bit clear: IDENTIFY data waiting.
+// DRDY, DSC and DRQ set, BSY, DF and ERR clear: IDENTIFY data waiting.
 constexpr uint8_t IdentifyReady = 0x58;
+// The bits IDENTIFY judges. Older drives still pulse IDX now and then and
+// may show CORR; neither says anything about the command.
+constexpr uint8_t IdentifyJudged = static_cast<uint8_t>(~(Idx | Corr));  // F9h
 }  // namespace status
 
 // Error register: ABRT, the command was refused.

@@ -1,5 +1,7 @@
 // The second half of drive discovery: the channels of PCI mass-storage
 // controllers, then one extra position at port 100h.
+#include "ata/controller_channels.h"
+
 #include "ata/drive_record.h"
 #include "ata/drive_table.h"
 #include "ata/identify.h"
@@ -7,31 +9,25 @@
 
 namespace {
 
-constexpr uint8_t PciClassMassStorage = 0x01;
-constexpr uint8_t PciSubClassRaid = 0x04;
-constexpr uint8_t PciSubClassAta = 0x05;
-constexpr uint8_t PciSubClassOtherMassStorage = 0x80;
-
 // An ISA IDE controller some machines carry at 100h; its control block
 // follows at 10Ch, the alternate status at 10Eh.
 constexpr uint16_t ExtraBasePort = 0x100;
 constexpr uint16_t ExtraControlPort = 0x10E;
 
-// Subclass 01h (IDE) is not taken: such controllers sit on the legacy
-// ports in compatibility mode.
-bool GivesSlots(const PciDevice& d) {
-  return d.ClassCode == PciClassMassStorage &&
-         (d.SubClass == PciSubClassRaid || d.SubClass == PciSubClassAta || d.SubClass == PciSubClassOtherMassStorage);
-}
-
 // Master and slave of one channel, from its command-block BAR and its
 // control-block BAR. A recorded BAR is 0 or an I/O BAR with bit 0 set, so
-// BAR - 1 is the I/O address; only its low 16 bits make the port. The
-// channel joins only when both of its slots fit in the table.
+// BAR - 1 is the I/O address; only its low 16 bits make the port. A base
+// whose eight ports do not lie within 100h to FFFFh is no command block:
+// FFFFFFFFh (a BAR that reads all ones), an I/O BAR of 0 with bits above 15,
+// or the upper half of a 64-bit memory BAR that happens to have bit 0 set
+// would otherwise send ATA commands into the DMA controller, the interrupt
+// controller or the timer. The channel joins only when both of its slots
+// fit in the table.
 void AddChannel(uint32_t commandBar, uint32_t controlBar) {
   if (commandBar == 0) return;
+  const uint16_t base = ChannelBase(commandBar);
+  if (!CommandBlockFits(base)) return;
   if (DriveCount + 2 > DriveSlotCount) return;
-  const uint16_t base = static_cast<uint16_t>(commandBar - 1);
   DriveCount = static_cast<uint8_t>(DriveCount + 2);
   DriveSlot& master = DriveTable[DriveCount - 1];
   DriveSlot& slave = DriveTable[DriveCount];
@@ -55,7 +51,7 @@ void ScanControllerChannels() {
   PciScanBus();
   for (int i = 1; i <= PciDeviceCount; ++i) {
     const PciDevice& d = PciDeviceTable[i];
-    if (!GivesSlots(d)) continue;
+    if (!GivesAtaSlots(d.ClassCode, d.SubClass)) continue;
     AddChannel(d.Bar[0], d.Bar[1]);  // primary channel
     AddChannel(d.Bar[2], d.Bar[3]);  // secondary channel
   }

@@ -7,6 +7,12 @@
 #include "platform/ports.h"
 #include "platform/ticks.h"
 
+namespace {
+
+bool DataWaiting(uint8_t statusValue) { return (statusValue & status::IdentifyJudged) == status::IdentifyReady; }
+
+}  // namespace
+
 bool AtaIdentify(uint16_t basePort, uint8_t unit, IdentifyBlock& buffer) {
   // Replay: the record numbered by the base port fills the whole
   // DriveRecord; no port is touched and the buffer is not written.
@@ -25,11 +31,12 @@ bool AtaIdentify(uint16_t basePort, uint8_t unit, IdentifyBlock& buffer) {
   PortWriteByte(static_cast<uint16_t>(basePort + reg::DeviceHead), select);
   PortWriteByte(static_cast<uint16_t>(basePort + reg::Command), command::IdentifyDevice);
 
-  // The whole Status register must read 58h; a drive that refuses the
-  // command fails here, after the full limit.
+  // Status must read 58h, the obsolete IDX and CORR aside: a drive that
+  // pulses its index mark between the poll and the fresh read is still
+  // there. A drive that refuses the command fails here, after the full limit.
   start = TickCount();
-  while (PortReadByte(statusPort) != status::IdentifyReady && !TicksRunOut(start, IdentifyLimitTicks)) {}
-  if (PortReadByte(statusPort) != status::IdentifyReady) return false;
+  while (!DataWaiting(PortReadByte(statusPort)) && !TicksRunOut(start, IdentifyLimitTicks)) {}
+  if (!DataWaiting(PortReadByte(statusPort))) return false;
 
   for (int i = 0; i < 256; ++i) {
     const uint16_t word = PortReadWord(static_cast<uint16_t>(basePort + reg::Data));

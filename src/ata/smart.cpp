@@ -10,8 +10,15 @@ namespace {
 
 uint16_t Port(uint16_t offset) { return static_cast<uint16_t>(DriveRecord.BasePort + offset); }
 
-// The data phase of a SMART read: it begins as soon as BSY has cleared,
-// without looking at DRQ or ERR, and is not followed by a status read.
+// Whether the status that ended the completion wait shows every bit of
+// `required` set and ERR clear: the drive's verdict on the command. A drive
+// that refused it ends with ERR (51h); one that has gone reads 00h.
+bool DriveShows(uint8_t required) { return (LastStatus & (required | status::Err)) == required; }
+
+bool DataWaiting() { return (LastStatus & status::Drq) != 0; }
+
+// The data phase of a SMART read, on the status the completion wait ended
+// with: no status read follows the data.
 void ReadSector(uint16_t (&raw)[256], Block512& block) {
   for (uint16_t& word : raw) word = PortReadWord(Port(reg::Data));
   for (int i = 0; i < 256; ++i) {
@@ -38,26 +45,37 @@ bool SmartCommand(uint8_t subcommand, int sectorCount, uint8_t timeoutFactor) {
 bool SmartSetEnabled(bool enable) {
   if (ReplayMode) return false;  // a replayed drive cannot be switched
   return SmartCommand(
-      enable ? smart::EnableOperations : smart::DisableOperations, NoSectorCount, SmartSwitchTimeoutFactor);
+             enable ? smart::EnableOperations : smart::DisableOperations, NoSectorCount, SmartSwitchTimeoutFactor) &&
+         DriveShows(status::Drdy);
 }
 
 bool SmartSetAutoOffline(bool enable) {
   if (ReplayMode) return false;
-  return SmartCommand(
-      smart::AutoOffline, enable ? smart::AutoOfflineEnable : smart::AutoOfflineDisable, SmartCommandTimeoutFactor);
+  return SmartCommand(smart::AutoOffline,
+                      enable ? smart::AutoOfflineEnable : smart::AutoOfflineDisable,
+                      SmartCommandTimeoutFactor) &&
+         DriveShows(status::Drdy);
 }
 
 bool SmartReadThresholds() {
   // Replay: the record holds thresholds when its first word is not 0.
   if (ReplayMode) return DriveRecord.Thresholds.Word(0) != 0;
   if (!SmartCommand(smart::ReadThresholds, NoSectorCount, SmartCommandTimeoutFactor)) return false;
-  ReadSector(RawThresholds, DriveRecord.Thresholds);
+  // The thresholds count as read once the command has completed, even when
+  // the drive refused it: nothing in a run looks at them, newer drives have
+  // dropped the command, and refusing them would turn away drives that can
+  // do everything the switch needs. Only the Data register waits for DRQ:
+  // without it the thresholds stay as they were.
+  if (DataWaiting()) ReadSector(RawThresholds, DriveRecord.Thresholds);
   return true;
 }
 
 bool SmartReadData() {
   if (ReplayMode) return DriveRecord.SmartData.Word(0) != 0;
   if (!SmartCommand(smart::ReadData, NoSectorCount, SmartCommandTimeoutFactor)) return false;
+  // The data are there only when the drive is ready, error-free and
+  // asking for the transfer.
+  if (!DriveShows(status::Drdy | status::Drq)) return false;
   ReadSector(RawSmartData, DriveRecord.SmartData);
   return true;
 }

@@ -11,13 +11,16 @@ constexpr int NoSectorCount = -1;
 // AtaWaitReady and AtaWaitComplete(timeoutFactor). True when it completed.
 bool SmartCommand(uint8_t subcommand, int sectorCount, uint8_t timeoutFactor);
 
-// SMART ENABLE OPERATIONS (true) or DISABLE OPERATIONS (false).
+// SMART ENABLE OPERATIONS (true) or DISABLE OPERATIONS (false); true when
+// it completed with DRDY set and ERR clear.
 bool SmartSetEnabled(bool enable);
-// SMART ENABLE/DISABLE AUTOMATIC OFF-LINE.
+// SMART ENABLE/DISABLE AUTOMATIC OFF-LINE; true as SmartSetEnabled.
 bool SmartSetAutoOffline(bool enable);
-// READ ATTRIBUTE THRESHOLDS into RawThresholds, then DriveRecord.Thresholds.
+// READ ATTRIBUTE THRESHOLDS into RawThresholds, then DriveRecord.Thresholds,
+// when the drive raised DRQ; true whenever the command completed.
 bool SmartReadThresholds();
-// READ DATA into RawSmartData, then DriveRecord.SmartData.
+// READ DATA into RawSmartData, then DriveRecord.SmartData; true, and data
+// read, only when it completed with DRDY and DRQ set and ERR clear.
 bool SmartReadData();
 // ENABLE OPERATIONS (live only, result ignored), thresholds, then data.
 bool SmartReadAll();

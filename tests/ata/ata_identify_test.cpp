@@ -133,7 +133,8 @@ TEST_F(AtaIdentify, FailuresZeroFillAfterTheFullLimit) {
       {"drive that aborts IDENTIFY (51h)", 0x1F0, true, true, SimFaultResult::Abort, true, {}, 3},
       {"drive that hangs on IDENTIFY", 0x1F0, true, true, SimFaultResult::Busy, true, {}, 3},
       {"59h: ERR as well", 0x1F0, true, true, {}, false, std::vector<uint8_t>(700, 0x59), 3},
-      {"5Ah: IDX as well", 0x1F0, true, true, {}, false, std::vector<uint8_t>(700, 0x5A), 3},
+      {"5Bh: IDX and ERR", 0x1F0, true, true, {}, false, std::vector<uint8_t>(700, 0x5B), 3},
+      {"78h: DF as well", 0x1F0, true, true, {}, false, std::vector<uint8_t>(700, 0x78), 3},
       {"50h: no DRQ", 0x1F0, true, true, {}, false, std::vector<uint8_t>(700, 0x50), 3},
       {"48h: no DSC", 0x1F0, true, true, {}, false, std::vector<uint8_t>(700, 0x48), 3},
   };
@@ -164,6 +165,29 @@ TEST_F(AtaIdentify, FailuresZeroFillAfterTheFullLimit) {
     EXPECT_LE(static_cast<int32_t>(r[r.size() - 2] - (c.Writes == 1 ? r[0] : r[1])), 32);
     // The poll's last read, then one fresh read decides.
     EXPECT_EQ(Log().back().Port, c.Base + 7);
+  }
+}
+
+// The obsolete IDX and CORR bits are not judged: a drive whose index pulse
+// falls on the poll's read or on the fresh read after it is still read at
+// once. Only the data poll and its fresh read are forced.
+TEST_F(AtaIdentify, IndexAndCorrectionBitsAreNotJudged) {
+  const std::vector<uint8_t> endings[] = {{0x5A, 0x58}, {0x58, 0x5A}, {0x5C, 0x5E}, {0x5E, 0x5C}};
+  for (const std::vector<uint8_t>& ending : endings) {
+    SCOPED_TRACE(testing::Message() << std::hex << int(ending[0]) << "h, then " << int(ending[1]) << "h");
+    SimReset();
+    AtaStartup();
+    const SimDrive& d = SimAddDrive(0x1F0, 0);
+    Machine.Ata.Channels.at(0x1F0).ForcedStatus = {0x50, 0x50, ending[0], ending[1]};
+    ASSERT_TRUE(::AtaIdentify(0x1F0, 0, DriveRecord.Identify));
+    EXPECT_TRUE(LogIs(std::vector<PortAccess>{LogWrite(0x1F6, 0xA0),
+                                              LogRead(0x1F7, 0x50),
+                                              LogRead(0x1F7, 0x50),
+                                              LogWrite(0x1F6, 0xA0),
+                                              LogWrite(0x1F7, 0xEC),
+                                              LogRead(0x1F7, ending[0]),
+                                              LogRead(0x1F7, ending[1])} +
+                      IdentifyData(0x1F0, d)));
   }
 }
 

@@ -156,57 +156,33 @@ struct FaultCase {
   SimAtaCommand Command;
   SimFaultResult Fault;
   std::function<bool()> Op;
-  bool Result;
-  int32_t Ticks;  // from the completion wait's start to its end; -1: not checked
-  bool DataRead;
+  int32_t Ticks;  // from the completion wait's start to its end; 0: not checked
 };
 
-// A command's end as the drive shows it: a time-out at 16 x factor + 1
-// ticks, ERR seen while busy, or completion however the drive ended it.
+// A completion wait that fails: a time-out at 16 x factor + 1 ticks, or
+// ERR seen while busy. No data are read and nothing is copied.
 TEST_F(SmartCommands, CompletionOutcomes) {
   const FaultCase cases[] = {
       {"enable, drive hangs: gives up after 81 ticks",
        SimAtaCommand::SmartEnable,
        SimFaultResult::Busy,
        [] { return SmartSetEnabled(true); },
-       false,
-       81,
-       false},
+       81},
       {"auto off-line, drive hangs: 161 ticks",
        SimAtaCommand::AutoOffline,
        SimFaultResult::Busy,
        [] { return SmartSetAutoOffline(true); },
-       false,
-       161,
-       false},
+       161},
       {"read data, BSY for 200 ticks: 161 ticks, no data read",
        SimAtaCommand::SmartReadData,
        SimFaultResult::Timeout,
        [] { return SmartReadData(); },
-       false,
-       161,
-       false},
+       161},
       {"read thresholds, BSY with ERR: fails at once, no data read",
        SimAtaCommand::SmartReadThresholds,
        SimFaultResult::Error,
        [] { return SmartReadThresholds(); },
-       false,
-       0,
-       false},
-      {"read data aborted (51h): 256 words read anyway, true",
-       SimAtaCommand::SmartReadData,
-       SimFaultResult::Abort,
-       [] { return SmartReadData(); },
-       true,
-       0,
-       true},
-      {"auto off-line aborted: completed, true",
-       SimAtaCommand::AutoOffline,
-       SimFaultResult::Abort,
-       [] { return SmartSetAutoOffline(true); },
-       true,
-       0,
-       false},
+       0},
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -217,7 +193,7 @@ TEST_F(SmartCommands, CompletionOutcomes) {
     std::memset(&DriveRecord.SmartData, 0x5A, 512);
     std::memset(&DriveRecord.Thresholds, 0x5A, 512);
     std::memset(RawSmartData, 0x5A, 512);
-    EXPECT_EQ(c.Op(), c.Result);
+    EXPECT_FALSE(c.Op());
     // Readings 0 and 1 start the two phases of the readiness test, 2 the
     // completion wait.
     const std::vector<uint32_t>& r = Machine.Clock.Readings;
@@ -226,21 +202,131 @@ TEST_F(SmartCommands, CompletionOutcomes) {
     }
     size_t words = 0;
     for (const PortAccess& a : Log()) words += a.Width == 16;
-    EXPECT_EQ(words, c.DataRead ? 256u : 0u);
-    if (!c.Result) {
-      EXPECT_EQ(Log().back().Port, 0x1F1);  // one Error read ends a failed wait
-      EXPECT_EQ(DriveRecord.SmartData.Bytes[0], 0x5A);
-      EXPECT_EQ(DriveRecord.Thresholds.Bytes[0], 0x5A);
-      EXPECT_EQ(reinterpret_cast<uint8_t*>(RawSmartData)[0], 0x5A);
-    }
-    if (c.Fault == SimFaultResult::Abort && c.DataRead) {
-      for (uint8_t b : DriveRecord.SmartData.Bytes) ASSERT_EQ(b, 0);
-    }
+    EXPECT_EQ(words, 0u);
+    EXPECT_EQ(Log().back().Port, 0x1F1);  // one Error read ends a failed wait
+    EXPECT_EQ(DriveRecord.SmartData.Bytes[0], 0x5A);
+    EXPECT_EQ(DriveRecord.Thresholds.Bytes[0], 0x5A);
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(RawSmartData)[0], 0x5A);
     if (c.Command == SimAtaCommand::AutoOffline) {
       EXPECT_FALSE(d.AutoOfflineEnabled());
     }
     if (c.Fault == SimFaultResult::Error) {
       EXPECT_EQ(LastError, 0x04);
+    }
+  }
+}
+
+struct VerdictCase {
+  const char* Name;
+  std::function<bool()> Op;
+  std::vector<SimFault> Faults;
+  bool Forced;     // Ending forced on the completion wait's one read
+  uint8_t Ending;  // the status read that ends the wait
+  bool Result;
+  bool DataRead;
+};
+
+// A command that completed is a success only when the status that ended the
+// wait shows DRDY set and ERR clear, and for READ DATA DRQ set as well; the
+// obsolete IDX bit is no part of it. READ ATTRIBUTE THRESHOLDS counts as read
+// whatever the drive says, but reads the Data register only under DRQ.
+TEST_F(SmartCommands, TheDrivesVerdict) {
+  const auto enable = [] { return SmartSetEnabled(true); };
+  const auto autoOffline = [] { return SmartSetAutoOffline(true); };
+  const auto readData = [] { return SmartReadData(); };
+  const auto readThresholds = [] { return SmartReadThresholds(); };
+  const VerdictCase cases[] = {
+      {"ENABLE refused (51h)",
+       enable,
+       {{SimAtaCommand::SmartEnable, SimFaultResult::Abort}},
+       false,
+       0x51,
+       false,
+       false},
+      {"ENABLE with IDX (52h)", enable, {}, true, 0x52, true, false},
+      {"auto off-line refused (51h)",
+       autoOffline,
+       {{SimAtaCommand::AutoOffline, SimFaultResult::Abort}},
+       false,
+       0x51,
+       false,
+       false},
+      {"auto off-line, drive not ready (10h)", autoOffline, {}, true, 0x10, false, false},
+      {"READ DATA refused (51h)",
+       readData,
+       {{SimAtaCommand::SmartReadData, SimFaultResult::Abort}},
+       false,
+       0x51,
+       false,
+       false},
+      {"READ DATA, drive gone with the command (00h)",
+       readData,
+       {{SimAtaCommand::SmartReadData, SimFaultResult::Vanish}},
+       false,
+       0x00,
+       false,
+       false},
+      {"READ DATA without DRQ (50h)", readData, {}, true, 0x50, false, false},
+      {"READ DATA with DRQ and ERR (59h)", readData, {}, true, 0x59, false, false},
+      {"READ DATA with IDX beside DRQ (5Ah)", readData, {}, true, 0x5A, true, true},
+      {"thresholds refused (51h): read, no word taken",
+       readThresholds,
+       {{SimAtaCommand::SmartReadThresholds, SimFaultResult::Abort}},
+       false,
+       0x51,
+       true,
+       false},
+      {"thresholds with DRQ and ERR (59h): read, words taken", readThresholds, {}, true, 0x59, true, true},
+  };
+  for (const VerdictCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SimReset();
+    AtaStartup();
+    SimAddDrive(0x1F0, 0, {.Faults = c.Faults});
+    UseDrive(0x1F0, 0);
+    // The readiness test's two reads, then the one that ends the wait.
+    if (c.Forced) Machine.Ata.Channels.at(0x1F0).ForcedStatus = {0x50, 0x50, c.Ending};
+    std::memset(&DriveRecord.SmartData, 0x5A, 512);
+    std::memset(&DriveRecord.Thresholds, 0x5A, 512);
+    std::memset(RawSmartData, 0x5A, 512);
+    std::memset(RawThresholds, 0x5A, 512);
+    EXPECT_EQ(c.Op(), c.Result);
+    // The wait itself succeeded on its first read: no Error read, and that
+    // status read is the last access unless the data followed.
+    const size_t words = c.DataRead ? 256 : 0;
+    const size_t n = Log().size();
+    ASSERT_GE(n, words + 2);
+    EXPECT_TRUE(SameAccess(Log()[n - words - 2], LogWrite(0x1F7, 0xB0))) << DescribePortLog(Log(), n - words - 2);
+    EXPECT_TRUE(SameAccess(Log()[n - words - 1], LogRead(0x1F7, c.Ending))) << DescribePortLog(Log(), n - words - 2);
+    for (size_t i = Log().size() - words; i < Log().size(); ++i) EXPECT_EQ(Log()[i].Width, 16);
+    if (!c.DataRead) {
+      EXPECT_EQ(DriveRecord.SmartData.Bytes[0], 0x5A);
+      EXPECT_EQ(DriveRecord.Thresholds.Bytes[0], 0x5A);
+      EXPECT_EQ(reinterpret_cast<uint8_t*>(RawSmartData)[511], 0x5A);
+      EXPECT_EQ(reinterpret_cast<uint8_t*>(RawThresholds)[511], 0x5A);
+    }
+  }
+}
+
+// Whether a refusal is seen by the first or the second status read of a
+// pass, the command has failed: at once, by the verdict (51h on the first
+// read); after some BSY time, by the wait itself (ERR on the second read).
+TEST_F(SmartCommands, RefusalAfterBusyTimeFailsWhicheverReadSeesIt) {
+  struct Case {
+    uint32_t BusyTicks;
+    bool WaitFails;  // ERR seen on the second read of a pass
+  } cases[] = {{0, false}, {1, true}, {3, true}};
+  for (const Case& c : cases) {
+    for (SimAtaCommand command : {SimAtaCommand::SmartEnable, SimAtaCommand::SmartReadData}) {
+      SCOPED_TRACE(testing::Message() << c.BusyTicks << " busy ticks, "
+                                      << (command == SimAtaCommand::SmartEnable ? "ENABLE" : "READ DATA"));
+      SimReset();
+      AtaStartup();
+      SimAddDrive(0x1F0, 0, {.BusyTicks = c.BusyTicks, .Faults = {{command, SimFaultResult::Abort}}});
+      UseDrive(0x1F0, 0);
+      EXPECT_FALSE(command == SimAtaCommand::SmartEnable ? SmartSetEnabled(true) : SmartReadData());
+      EXPECT_EQ(Log().back().Port, c.WaitFails ? 0x1F1 : 0x1F7) << DescribePortLog(Log());
+      for (const PortAccess& a : Log()) EXPECT_NE(a.Width, 16);
     }
   }
 }

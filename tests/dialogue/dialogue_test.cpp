@@ -36,6 +36,7 @@ Outcome RunMachine(const std::string& machine, std::string_view keys) {
   EXPECT_TRUE(LoadMachineText(machine, error)) << error;
   TypeKeys(keys);
   int code = RunToExit([] { KestrowRun(); });
+  EXPECT_EQ(DescribeViolations(Machine.Ports.Violations), "");
   return {code, ScreenUsedRows()};
 }
 
@@ -250,6 +251,12 @@ TEST(Dialogue, RefusalsAtTheChosenDriveStandUnderTheList) {
       {"data unreadable",
        R"("faults": [ { "command": "smart-read-data", "result": "error" } ])",
        R"(\12\Can`t get S.M.A.R.T. information... :()"},
+      {"data refused (51h)",
+       R"("faults": [ { "command": "smart-read-data", "result": "abort" } ])",
+       R"(\12\Can`t get S.M.A.R.T. information... :()"},
+      {"data refused after 2 busy ticks",
+       R"("busy_ticks": 2, "faults": [ { "command": "smart-read-data", "result": "abort" } ])",
+       R"(\12\Can`t get S.M.A.R.T. information... :()"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -431,6 +438,89 @@ TEST(Dialogue, ModeSwitchAndVerification) {
         "",
         R"(\2\Checking device... \12\Internal error... :()"},
        {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify}},
+      {"SMART refuses to switch on (51h)",
+       R"("faults": [ { "command": "smart-enable", "from": 2, "result": "abort" } ])",
+       "1",
+       "disabled",
+       '1',
+       {R"(\15\ )" + Square + R"( \2\Enabling SMART... \12\Failed)"},
+       {Identify, Identify, Smart, Smart, Smart, Smart}},
+      {"switch on refused (51h)",
+       R"("faults": [ { "command": "auto-offline", "result": "abort" } ])",
+       "1",
+       "disabled",
+       '1',
+       {R"(\15\ )" + Square + ok,
+        R"(\14\ )" + Square + R"( \2\Enabling feature... \12\Failed)",
+        "",
+        R"(\2\Checking device... \15\Ok)",
+        R"(\12\Switching failed.)"},
+       {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify, Smart, Smart, Smart}},
+      // BSY for 3 ticks before the refusal: the completion wait sees 51h on
+      // the second read of a pass, not the first.
+      {"switch off refused after 3 busy ticks",
+       R"("auto_offline": { "capable": true, "enabled": true }, "busy_ticks": 3,
+          "faults": [ { "command": "auto-offline", "result": "abort" } ])",
+       "2",
+       "enabled",
+       '2',
+       {R"(\15\ )" + Square + ok,
+        R"(\14\ )" + Square + R"( \2\Disabling feature... \12\Failed)",
+        "",
+        R"(\2\Checking device... \15\Ok)",
+        R"(\12\Switching failed.)"},
+       {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify, Smart, Smart, Smart}},
+      {"switch off refused and SMART data refused at the verification",
+       R"("auto_offline": { "capable": true, "enabled": true }, "faults": [
+          { "command": "auto-offline", "result": "abort" },
+          { "command": "smart-read-data", "from": 2, "result": "abort" } ])",
+       "2",
+       "enabled",
+       '2',
+       {R"(\15\ )" + Square + ok,
+        R"(\14\ )" + Square + R"( \2\Disabling feature... \12\Failed)",
+        "",
+        R"(\2\Checking device... \15\Ok)",
+        R"(\12\Can`t get S.M.A.R.T. information... :()"},
+       {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify, Smart, Smart, Smart}},
+      {"SMART data refused at the verification",
+       R"("faults": [ { "command": "smart-read-data", "from": 2, "result": "abort" } ])",
+       "1",
+       "disabled",
+       '1',
+       {R"(\15\ )" + Square + ok,
+        R"(\14\ )" + Square + R"( \2\Enabling feature... \15\Ok)",
+        "",
+        R"(\2\Checking device... \15\Ok)",
+        R"(\12\Can`t get S.M.A.R.T. information... :()"},
+       {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify, Smart, Smart, Smart}},
+      // The drive goes with the verification's READ DATA: its position reads
+      // 00h, so the command ends at once, without DRDY and without data.
+      {"drive gone at the verification's SMART data",
+       R"("auto_offline": { "capable": true, "enabled": true },
+          "faults": [ { "command": "smart-read-data", "from": 2, "result": "vanish" } ])",
+       "2",
+       "enabled",
+       '2',
+       {R"(\15\ )" + Square + ok,
+        R"(\14\ )" + Square + R"( \2\Disabling feature... \15\Ok)",
+        "",
+        R"(\2\Checking device... \15\Ok)",
+        R"(\12\Can`t get S.M.A.R.T. information... :()"},
+       {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify, Smart, Smart, Smart}},
+      // Nothing in a run reads the thresholds: a drive that refuses them is
+      // switched all the same.
+      {"thresholds refused every time",
+       R"("faults": [ { "command": "smart-read-thresholds", "result": "abort" } ])",
+       "1",
+       "disabled",
+       '1',
+       {R"(\15\ )" + Square + ok,
+        R"(\14\ )" + Square + R"( \2\Enabling feature... \15\Ok)",
+        "",
+        R"(\2\Checking device... \15\Ok)",
+        on},
+       {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify, Smart, Smart, Smart}},
       {"SMART data unreadable at the verification",
        R"("faults": [ { "command": "smart-read-data", "from": 2, "result": "error" } ])",
        "2",
@@ -513,6 +603,85 @@ TEST(Dialogue, DefaultMachineList) {
                   R"(\2\Select drive (any other=exit): \7\3)",
                   "",
                   R"(\12\Enable/disable Automatic Off-line subcommand is not supported !)"}));
+}
+
+// A drive that pulses the obsolete IDX bit every n-th Status read, at every
+// phase of the pulse: found by the probe, answering the choice and the
+// verification, switched.
+TEST(Dialogue, AnIndexPulseNeverHidesADrive) {
+  for (uint32_t every : {2u, 3u, 10u}) {
+    for (uint32_t phase = 0; phase < every; ++phase) {
+      SCOPED_TRACE(testing::Message() << "IDX every " << every << " reads, " << phase << " reads before the run");
+      SimReset();
+      std::string error;
+      ASSERT_TRUE(LoadMachineText(R"({ "channels": [ { "base": "1F0h", "drives": [
+          { "unit": 0, "model": "DISK ONE", "serial": "SN1", "index_pulse_every": )" +
+                                      std::to_string(every) + "} ] } ] }",
+                                  error))
+          << error;
+      SimFindDrive(0x1F0, 0)->StatusReads = phase;
+      TypeKeys("1\r1");
+      EXPECT_EQ(RunToExit([] { KestrowRun(); }), 0);
+      EXPECT_EQ(ScreenUsedRows(),
+                Join(StatusScreen("DISK ONE", "SN1", "disabled", '1'),
+                     {R"(\15\ )" + Square + R"( \2\Enabling SMART... \15\Ok)",
+                      R"(\14\ )" + Square + R"( \2\Enabling feature... \15\Ok)",
+                      "",
+                      R"(\2\Checking device... \15\Ok)",
+                      R"(\15\Switching successfull.)"}))
+          << ScreenDump();
+      EXPECT_TRUE(SimFindDrive(0x1F0, 0)->AutoOfflineEnabled());
+    }
+  }
+}
+
+// A master that hangs on the probe's IDENTIFY keeps BSY, so the write that
+// would select its slave is lost, as on a real channel: the slave is not
+// found and gets no command. The secondary channel is probed as usual.
+TEST(Dialogue, AHungMasterHidesItsSlave) {
+  Outcome run = RunMachine(R"({ "channels": [
+      { "base": "1F0h", "drives": [ { "unit": 0, "faults": [ { "command": "identify", "result": "busy" } ] },
+                                    { "unit": 1, "model": "SLAVE", "serial": "S" } ] },
+      { "base": "170h", "drives": [ { "unit": 0, "model": "OTHER", "serial": "O" } ] } ] })",
+                           "");
+  EXPECT_EQ(run.Screen,
+            Join(Banner,
+                 {R"( 3) \14\0170h\2\/\14\0\2\. \15\OTHER\2\ (\14\O\2\))",
+                  "",
+                  R"(\2\Select drive (any other=exit):)",
+                  R"(\12\Invalid selection !)"}));
+  EXPECT_EQ(CommandsOf(0x1F0, 1), std::vector<uint8_t>{});
+  EXPECT_EQ(SimFindDrive(0x1F0, 1)->Dropped, 0u);
+  EXPECT_EQ(Machine.Ata.Channels.at(0x1F0).DeviceHead, 0xA0);
+}
+
+// A drive still spinning up is found once BSY clears within the probe's 32
+// ticks, and missed when it takes longer. A board that pulls the bus down
+// (7Fh) shows an empty channel without BSY: the probe then sends IDENTIFY
+// there and waits in vain for the data; with the usual FFh it gives up
+// before sending anything.
+TEST(Dialogue, DrivesBusyAtPowerOnAndAPulledDownBus) {
+  struct Case {
+    uint32_t BusyAtStart;
+    uint8_t FloatingBus;
+    bool Listed;
+  } cases[] = {{20, 0xFF, true}, {40, 0xFF, false}, {20, 0x7F, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.BusyAtStart << " ticks busy, bus floats at " << std::hex
+                                    << int(c.FloatingBus));
+    Outcome run = RunMachine(R"({ "floating_bus": )" + std::to_string(c.FloatingBus) +
+                                 R"(, "channels": [ { "base": "1F0h", "drives": [
+        { "unit": 0, "model": "DISK ONE", "serial": "SN1", "busy_at_start_ticks": )" +
+                                 std::to_string(c.BusyAtStart) + "} ] } ] }",
+                             "");
+    ASSERT_GE(run.Screen.size(), 4u);
+    EXPECT_EQ(run.Screen[3], c.Listed ? OneDriveLine : R"(\12\\\)") << ScreenDump();
+    bool identifyAt177 = false;
+    for (const PortAccess& a : Machine.Ports.Accesses) {
+      identifyAt177 |= SameAccess(a, LogWrite(0x177, Identify));
+    }
+    EXPECT_EQ(identifyAt177, c.FloatingBus == 0x7F);
+  }
 }
 
 TEST(Dialogue, CtrlBreakAtTheModePromptEndsWith255AndSendsNothing) {

@@ -124,10 +124,32 @@ TEST(ControllerChannels, SlotsFromControllers) {
        [] { AddController(4, 0x04, 0xABCD0171, 0x12340375, 0, 0); },
        {{0x0170, 0, 0x0376}, {0x0170, 1, 0x0376}},
        true},
-      {"an I/O BAR with only bits above 15 is not zero: base 0000h",
-       [] { AddController(4, 0x04, 0x00010001, 0, 0, 0); },
-       {{0x0000, 0, 0}, {0x0000, 1, 0}},
+      // A command block must lie wholly within 100h to FFFFh: below are the
+      // DMA controller, the interrupt controllers and the timer.
+      {"BAR FFFFFFFFh (base FFFEh, wrapping to 0004h) gives nothing",
+       [] { AddController(4, 0x04, 0xFFFFFFFF, 0, 0xC001, 0); },
+       {{0xC000, 0, 0}, {0xC000, 1, 0}},
        true},
+      {"BAR 00000001h (base 0000h) gives nothing", [] { AddController(4, 0x04, 0x00000001, 0, 0, 0); }, {}, true},
+      {"an I/O BAR with only bits above 15 (00010001h, base 0000h) gives nothing",
+       [] { AddController(4, 0x04, 0x00010001, 0, 0, 0); },
+       {},
+       true},
+      // BAR1/BAR2 one 64-bit memory BAR above 4 GiB: the scan records its
+      // low half as 0 and its upper half, with bit 0 set, as read.
+      {"a 64-bit memory BAR whose upper half has bit 0 set (base 0002h) gives nothing",
+       [] { AddController(4, 0x04, 0xC001, 0xFE00000C, 0x00000003, 0); },
+       {{0xC000, 0, 0}, {0xC000, 1, 0}},
+       true},
+      {"a block at FFF8h, the last one that fits, is listed",
+       [] { AddController(4, 0x04, 0xFFF9, 0, 0, 0); },
+       {{0xFFF8, 0, 0}, {0xFFF8, 1, 0}},
+       true},
+      {"a block at 100h, the first one that fits, is listed",
+       [] { AddController(4, 0x04, 0x0101, 0, 0, 0); },
+       {{0x0100, 0, 0}, {0x0100, 1, 0}},
+       true},
+      {"a block at F8h gives nothing", [] { AddController(4, 0x04, 0x00F9, 0, 0, 0); }, {}, true},
       {"controllers in table order, each primary before secondary",
        [] {
          AddController(6, 0x05, 0, 0, 0xB001, 0xB009);
@@ -188,6 +210,7 @@ TEST(ControllerChannels, SlotsFromControllers) {
     bool probed;
     EXPECT_TRUE(ProbedOnlyExtraPosition(probed)) << DescribePortLog(Machine.Ports.Accesses);
     EXPECT_EQ(probed, c.probes100);
+    EXPECT_EQ(DescribeViolations(Machine.Ports.Violations), "");
   }
 }
 

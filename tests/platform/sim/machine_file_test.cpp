@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/ports.h"
 #include "platform/sim/machine_file/machine_file.h"
 #include "platform/sim/model/sim_machine.h"
 
@@ -77,10 +78,31 @@ TEST(MachineFile, DefaultsOfAnUnsaidDrive) {
   EXPECT_TRUE(drive->AutoOfflineCapable());
   EXPECT_FALSE(drive->AutoOfflineEnabled());
   EXPECT_EQ(drive->Setup.BusyTicks, 0u);
+  EXPECT_EQ(drive->Setup.BusyAtStartTicks, 0u);
+  EXPECT_EQ(drive->Setup.IndexPulseEvery, 0u);
+  EXPECT_EQ(Machine.Ata.FloatingBus, 0xFF);
   EXPECT_TRUE(drive->Setup.Faults.empty());
   EXPECT_FALSE(Machine.Pci.Bios.Present);
   EXPECT_TRUE(Machine.Multiplex.Answers.empty());
   EXPECT_EQ(Machine.Console.Cells[24][79].Attr, 30);
+}
+
+// What a board and a drive do at the ports: the bus pulled down to 7Fh, a
+// drive busy for its first ticks and pulsing IDX.
+TEST(MachineFile, FloatingBusBusyAtStartAndIndexPulse) {
+  SimReset();
+  std::string error;
+  ASSERT_TRUE(LoadMachineText(R"({ "floating_bus": "7Fh", "channels": [ { "base": "1F0h", "drives": [
+      { "unit": 0, "busy_at_start_ticks": 1, "index_pulse_every": 2 } ] } ] })",
+                              error))
+      << error;
+  std::vector<uint8_t> seen;
+  for (int i = 0; i < 18; ++i) seen.push_back(PortReadByte(0x1F7));
+  EXPECT_EQ(seen.front(), 0x80);
+  EXPECT_EQ(seen[15], 0x82) << "the 16th read, still in the first tick";
+  EXPECT_EQ((std::vector<uint8_t>(seen.end() - 2, seen.end())), (std::vector<uint8_t>{0x50, 0x52}));
+  EXPECT_EQ(PortReadByte(0x177), 0x7F);
+  EXPECT_EQ(PortReadWord(0x1F0), 0x7F7F);
 }
 
 TEST(MachineFile, EveryByteOfATextField) {
@@ -103,7 +125,7 @@ TEST(MachineFile, BadFilesSayWhereAndWhat) {
   } cases[] = {
       {R"([])", "the top level: must be a JSON object ({ ... })"},
       {R"({ "channel": [] })",
-       R"(channel: unknown key; the keys allowed here are "channels", "multiplex", "pci", "pci_bios", "startup_attribute")"},
+       R"(channel: unknown key; the keys allowed here are "channels", "floating_bus", "multiplex", "pci", "pci_bios", "startup_attribute")"},
       {R"({ "channels": [], "channels": [] })", "channels: is given twice in the same object; keep one"},
       {R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "smart": { "enabled": 1, "enabled": 0 } } ] } ] })",
        "channels[0].drives[0].smart.enabled: is given twice in the same object; keep one"},
@@ -111,6 +133,8 @@ TEST(MachineFile, BadFilesSayWhereAndWhat) {
        "startup_attribute: 256 (100h) is out of range; use a number from 0 to 255 (0h to FFh)"},
       {R"({ "startup_attribute": -1 })",
        "startup_attribute: -1 is out of range; use a number from 0 to 255 (0h to FFh)"},
+      {R"({ "floating_bus": "100h" })",
+       "floating_bus: 256 (100h) is out of range; use a number from 0 to 255 (0h to FFh)"},
       {R"({ "startup_attribute": 7.5 })",
        R"(startup_attribute: must be a JSON integer or a hexadecimal string with an h suffix, like "1F0h")"},
       {R"({ "multiplex": { "1687": 0 } })",
@@ -132,7 +156,7 @@ TEST(MachineFile, BadFilesSayWhereAndWhat) {
        "channels[0].drives[1].unit: a second drive as slave on this channel; a channel holds one master (0) and one "
        "slave (1)"},
       {R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "Model": "X" } ] } ] })",
-       R"(channels[0].drives[0].Model: unknown key; the keys allowed here are "auto_offline", "busy_ticks", "capture", "faults", "firmware", "model", "serial", "smart", "unit", "word47")"},
+       R"(channels[0].drives[0].Model: unknown key; the keys allowed here are "auto_offline", "busy_at_start_ticks", "busy_ticks", "capture", "faults", "firmware", "index_pulse_every", "model", "serial", "smart", "unit", "word47")"},
       {R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "model": "A\u0100" } ] } ] })",
        R"(channels[0].drives[0].model: character U+0100 (character 2) is not a byte; use characters U+0000 to U+00FF only (\u0000 to \u00ff))"},
       {R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "serial": "123456789012345678901" } ] } ] })",

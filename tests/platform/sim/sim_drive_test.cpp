@@ -34,17 +34,18 @@ void RunFor(uint32_t ticks) {
 
 using SimDriveTest = AtaFixture;
 
-// Data only under DRQ; the selected device by bit 4 of Device/Head; an empty
-// position reads 00h and takes no command; no channel floats at FFh.
+// Data only under DRQ, the bus floating (FFFFh) otherwise; the selected
+// device by bit 4 of Device/Head; an empty position reads 00h and takes no
+// command; no channel floats at FFh.
 TEST_F(SimDriveTest, DataPhaseSelectionAndEmptyPositions) {
   const SimDrive& d = SimAddDrive(B, 0);
-  EXPECT_EQ(PortReadWord(B), 0x0000);  // no DRQ, no data
+  EXPECT_EQ(PortReadWord(B), 0xFFFF);  // no DRQ, no data
   PortWriteByte(B + 7, 0xEC);
   EXPECT_EQ(Status(), 0x58);
   EXPECT_EQ(PortReadWord(B), d.Identify[0]);
   for (int i = 1; i < 256; ++i) PortReadWord(B);
   EXPECT_EQ(Status(), 0x50);
-  EXPECT_EQ(PortReadWord(B), 0x0000);
+  EXPECT_EQ(PortReadWord(B), 0xFFFF);
 
   PortWriteByte(B + 6, 0xB0);  // the slave: not there
   EXPECT_EQ(Status(), 0x00);
@@ -70,6 +71,70 @@ TEST_F(SimDriveTest, BusyLatencyAndCommandsWhileBusy) {
   PortWriteByte(B + 7, 0xEC);  // dropped: DRQ
   EXPECT_EQ(d.Count(SimAtaCommand::Identify), 1u);
   EXPECT_EQ(d.Dropped, 2u);
+}
+
+// While the selected drive is BSY or DRQ, writes to registers 1 to 6 are
+// lost, Device/Head included: a hung master cannot be left for its slave.
+// Once the drive is idle they latch again.
+TEST_F(SimDriveTest, RegisterWritesLostWhileBusyOrDrq) {
+  SimDrive& master = SimAddDrive(B, 0);
+  const SimDrive& slave = SimAddDrive(B, 1);
+  SimChannel& ch = Machine.Ata.Channels.at(B);
+  PortWriteByte(B + 7, 0xEC);  // DRQ: IDENTIFY data waiting
+  PortWriteByte(B + 1, 0xD0);
+  PortWriteByte(B + 6, 0xB0);
+  EXPECT_EQ(ch.Features, 0x00);
+  EXPECT_EQ(Status(), 0x58) << "still the master";
+  Drain();
+  PortWriteByte(B + 1, 0xD0);
+  EXPECT_EQ(ch.Features, 0xD0);
+
+  Hang(master);
+  PortWriteByte(B + 6, 0xB0);
+  PortWriteByte(B + 7, 0xEC);
+  EXPECT_EQ(Status(), 0x80);
+  EXPECT_EQ(ch.DeviceHead, 0x00);
+  EXPECT_EQ(slave.Count(SimAtaCommand::Identify), 0u);
+  EXPECT_EQ(master.Dropped, 1u);
+}
+
+// A drive busy from power-on: BSY until its time is up, writes and commands
+// lost meanwhile, then ready with the power-on diagnostics code (01h).
+TEST_F(SimDriveTest, BusyAtStart) {
+  const SimDrive& d = SimAddDrive(B, 0, {.BusyAtStartTicks = 2});
+  PortWriteByte(B + 6, 0xB0);
+  PortWriteByte(B + 7, 0xEC);
+  while (Status() & 0x80) {}
+  EXPECT_EQ(Log().back().Tick, 2u);
+  EXPECT_EQ(Log()[Log().size() - 2].Tick, 1u);
+  EXPECT_EQ(Log().back().Value, 0x50);
+  EXPECT_EQ(Error(), 0x01);
+  EXPECT_EQ(d.Dropped, 1u);
+  EXPECT_EQ(Machine.Ata.Channels.at(B).DeviceHead, 0x00);
+}
+
+// IDX (02h) in every n-th Status read of the drive, whatever else it shows;
+// Error reads do not count.
+TEST_F(SimDriveTest, IndexPulse) {
+  SimAddDrive(B, 0, {.IndexPulseEvery = 3});
+  std::vector<uint8_t> seen;
+  for (int i = 0; i < 4; ++i) seen.push_back(Status());
+  Error();
+  PortWriteByte(B + 7, 0xEC);
+  for (int i = 0; i < 4; ++i) seen.push_back(Status());
+  EXPECT_EQ(seen, (std::vector<uint8_t>{0x50, 0x50, 0x52, 0x50, 0x58, 0x5A, 0x58, 0x58}));
+  Drain();
+}
+
+// A board that pulls the data lines down reads 7Fh where nothing drives
+// them: a port without a channel, and Data without DRQ.
+TEST_F(SimDriveTest, FloatingBusValue) {
+  SimAddDrive(B, 0);
+  Machine.Ata.FloatingBus = 0x7F;
+  EXPECT_EQ(PortReadByte(0x177), 0x7F);
+  EXPECT_EQ(PortReadWord(0x170), 0x7F7F);
+  EXPECT_EQ(PortReadWord(B), 0x7F7F);
+  EXPECT_EQ(Status(), 0x50);
 }
 
 // With SMART off every subcommand but ENABLE is refused (51h, 04h); without
@@ -225,5 +290,32 @@ TEST_F(PortLogTest, AccessesAndViolations) {
   PortReadByte(0x1F2);         // Sector Count is only written
   PortReadWord(0x1F7);         // only Data is 16 bits wide
   EXPECT_EQ(Machine.Ports.Violations.size(), 7u);
+  Machine.Ports.Violations.clear();
+}
+
+// The program may probe the legacy blocks, the one at 100h and the channels
+// of the PCI controllers it takes slots from, whether or not a drive is
+// there; any other port is a violation.
+TEST_F(PortLogTest, OnlyTheBlocksTheProgramMayProbe) {
+  // A RAID controller at C000h/C010h, nothing simulated behind it; an IDE
+  // controller at B000h; a RAID controller whose BARs read all ones.
+  Machine.Pci.At(0, 4, 0).Identity(0x1095, 0x3114).Class(0x01, 0x04).Bar(0, 0xC001).Bar(2, 0xC011);
+  Machine.Pci.At(0, 5, 0).Identity(0x8086, 0x7010).Class(0x01, 0x01).Bar(0, 0xB001);
+  Machine.Pci.At(0, 6, 0).Identity(0x1095, 0x3112).Class(0x01, 0x04).Bar(0, 0xFFFFFFFF).Bar(2, 0x0001);
+  for (uint16_t port : {0x1F7, 0x177, 0x107, 0xC007, 0xC011, 0xC017}) {
+    SCOPED_TRACE(port);
+    EXPECT_EQ(PortReadByte(port), 0xFF);
+    EXPECT_TRUE(Machine.Ports.Violations.empty()) << DescribeViolations(Machine.Ports.Violations);
+  }
+  for (uint16_t port : {0x0004, 0x0005, 0x0006, 0x0007, 0x01EF, 0x01F8, 0x00F8, 0xB007, 0xC008, 0xFFFE}) {
+    SCOPED_TRACE(port);
+    Machine.Ports.Violations.clear();
+    PortReadByte(port);
+    ASSERT_EQ(Machine.Ports.Violations.size(), 1u);
+    EXPECT_EQ(Machine.Ports.Violations[0].Reason, "no command block the program may probe holds this port");
+  }
+  Machine.Ports.Violations.clear();
+  PortWriteByte(0x0006, 0xA0);
+  EXPECT_EQ(Machine.Ports.Violations.size(), 1u);
   Machine.Ports.Violations.clear();
 }

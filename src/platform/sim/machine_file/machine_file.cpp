@@ -36,6 +36,7 @@ struct ChannelSetup {
 
 struct MachineSetup {
   std::optional<uint8_t> StartupAttribute;
+  uint8_t FloatingBus = SimFloatingBusDefault;
   std::vector<std::pair<uint16_t, uint16_t>> Multiplex;
   std::vector<ChannelSetup> Channels;
 };
@@ -131,6 +132,16 @@ std::optional<Problem> ParseOptionalBool(const json& object, const std::string& 
   return ParseBool(object.at(key), Join(place, key), out);
 }
 
+// object[key] as a count of ticks or reads, 0 to 7FFFFFFFh, when the key is there.
+std::optional<Problem> ParseOptionalTicks(const json& object, const std::string& place, const char* key,
+                                          uint32_t& out) {
+  if (!object.contains(key)) return std::nullopt;
+  uint64_t n = 0;
+  if (auto p = ParseNumber(object.at(key), Join(place, key), 0, 0x7FFFFFFF, n)) return p;
+  out = static_cast<uint32_t>(n);
+  return std::nullopt;
+}
+
 // object[key] as a drive's text of at most maxChars bytes, when the key is there.
 std::optional<Problem> ParseOptionalBytes(const json& object, const std::string& place, const char* key,
                                           size_t maxChars, std::string& out) {
@@ -191,6 +202,8 @@ std::optional<Problem> ParseDrive(const json& value, const std::string& place, D
                           "smart",
                           "auto_offline",
                           "busy_ticks",
+                          "busy_at_start_ticks",
+                          "index_pulse_every",
                           "faults",
                           "capture"})) {
     return p;
@@ -215,10 +228,9 @@ std::optional<Problem> ParseDrive(const json& value, const std::string& place, D
     setup.Word47 = static_cast<uint16_t>(n);
   }
   if (auto p = ParseSmartSections(value, place, setup)) return p;
-  if (value.contains("busy_ticks")) {
-    if (auto p = ParseNumber(value.at("busy_ticks"), Join(place, "busy_ticks"), 0, 0x7FFFFFFF, n)) return p;
-    setup.BusyTicks = static_cast<uint32_t>(n);
-  }
+  if (auto p = ParseOptionalTicks(value, place, "busy_ticks", setup.BusyTicks)) return p;
+  if (auto p = ParseOptionalTicks(value, place, "busy_at_start_ticks", setup.BusyAtStartTicks)) return p;
+  if (auto p = ParseOptionalTicks(value, place, "index_pulse_every", setup.IndexPulseEvery)) return p;
   if (auto p = ParseFaults(value, place, setup.Faults)) return p;
   if (value.contains("capture")) {
     DriveCapture capture;
@@ -299,11 +311,17 @@ std::optional<Problem> ParseChannels(const json& root, MachineSetup& machine) {
 
 std::optional<Problem> ParseMachine(const json& root, MachineSetup& machine) {
   if (!root.is_object()) return Problem{"the top level", "must be a JSON object ({ ... })"};
-  if (auto p = CheckKeys(root, "", {"startup_attribute", "multiplex", "pci_bios", "pci", "channels"})) return p;
+  if (auto p = CheckKeys(root, "", {"startup_attribute", "floating_bus", "multiplex", "pci_bios", "pci", "channels"}))
+    return p;
   if (root.contains("startup_attribute")) {
     uint64_t n = 0;
     if (auto p = ParseNumber(root.at("startup_attribute"), "startup_attribute", 0, 0xFF, n)) return p;
     machine.StartupAttribute = static_cast<uint8_t>(n);
+  }
+  if (root.contains("floating_bus")) {
+    uint64_t n = 0;
+    if (auto p = ParseNumber(root.at("floating_bus"), "floating_bus", 0, 0xFF, n)) return p;
+    machine.FloatingBus = static_cast<uint8_t>(n);
   }
   if (auto p = ParseMultiplex(root, machine)) return p;
   return ParseChannels(root, machine);
@@ -333,6 +351,7 @@ void Install(const MachineSetup& setup) {
       for (SimCell& cell : row) cell = SimCell{' ', *setup.StartupAttribute};
     }
   }
+  Machine.Ata.FloatingBus = setup.FloatingBus;
   for (const auto& [function, answer] : setup.Multiplex) Machine.Multiplex.Answers[function] = answer;
   for (const ChannelSetup& channel : setup.Channels) {
     SimAddChannel(channel.Base);

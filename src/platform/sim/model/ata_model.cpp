@@ -2,6 +2,7 @@
 
 #include "ata/ata_constants.h"
 #include "platform/sim/model/sim_clock.h"
+#include "platform/sim/model/sim_machine.h"
 
 namespace {
 
@@ -117,6 +118,14 @@ void Finish(SimDrive& d) {
   }
 }
 
+// The Status register as read: every n-th read of a drive with an index
+// pulse shows the obsolete IDX bit, as older drives do once a revolution.
+uint8_t StatusRead(SimDrive& d) {
+  ++d.StatusReads;
+  const uint32_t every = d.Setup.IndexPulseEvery;
+  return every != 0 && d.StatusReads % every == 0 ? static_cast<uint8_t>(d.Status | status::Idx) : d.Status;
+}
+
 // Brings the channel's drives up to the present: a command whose BSY time is
 // over completes.
 void Catch(SimChannel& ch) {
@@ -175,6 +184,11 @@ void StartCommand(SimChannel& ch, uint8_t code) {
 
 void SimAtaWrite(SimChannel& ch, int offset, uint8_t value) {
   Catch(ch);
+  // While the selected drive is BSY or DRQ the registers belong to the
+  // command in flight: a write to them, Device/Head included, is lost. So a
+  // hung master keeps its slave from being selected at all.
+  const SimDrive* selected = Selected(ch);
+  if (offset != reg::Command && selected && selected->Phase != SimDrivePhase::Idle) return;
   switch (offset) {
     case reg::Features: ch.Features = value; break;
     case reg::SectorCount: ch.SectorCount = value; break;
@@ -195,24 +209,25 @@ uint8_t SimAtaRead(SimChannel& ch, int offset) {
     ch.ForcedStatus.pop_front();
     return forced;
   }
+  if (offset == reg::Data) return static_cast<uint8_t>(SimAtaReadData(ch));
   if (!d) return 0x00;
   switch (offset) {
-    case reg::Data: return static_cast<uint8_t>(SimAtaReadData(ch));
     case reg::Error: return d->Error;
     case reg::SectorCount: return ch.SectorCount;
     case reg::SectorNumber: return ch.SectorNumber;
     case reg::CylinderLow: return ch.CylinderLow;
     case reg::CylinderHigh: return ch.CylinderHigh;
     case reg::DeviceHead: return ch.DeviceHead;
-    default: return d->Status;
+    default: return StatusRead(*d);
   }
 }
 
 uint16_t SimAtaReadData(SimChannel& ch) {
   Catch(ch);
   SimDrive* d = Selected(ch);
-  // Data comes only while DRQ is set; otherwise the port reads zero.
-  if (!d || d->Phase != SimDrivePhase::DataOut) return 0;
+  // Data comes only while DRQ is set; otherwise nothing drives the lines and
+  // the port reads what the bus floats at, never a word of data.
+  if (!d || d->Phase != SimDrivePhase::DataOut) return Machine.Ata.FloatingWord();
   const uint16_t word = d->Buffer[d->BufferNext++];
   if (d->BufferNext == 256) {
     d->Phase = SimDrivePhase::Idle;

@@ -11,7 +11,8 @@ namespace {
 const char* Violation(const PortAccess& a) {
   const SimPortPlace place = SimPortPlaceOf(a.Port);
   if (place.Kind == SimPortKind::ControlBlock) return "the control block is never accessed";
-  if (place.Kind == SimPortKind::None) return nullptr;
+  if (place.Kind == SimPortKind::None || !place.MayBeProbed)
+    return "no command block the program may probe holds this port";
   const int offset = place.Offset;
   const bool read = a.Direction == PortDirection::Read;
   if (offset == reg::SectorNumber) return "register 3 (Sector Number) is never accessed";
@@ -39,14 +40,14 @@ void PortWriteByte(uint16_t port, uint8_t value) {
 
 uint8_t PortReadByte(uint16_t port) {
   SimChannel* ch = SimChannelAt(port);
-  const uint8_t value = ch ? SimAtaRead(*ch, port - ch->Base) : uint8_t{0xFF};
+  const uint8_t value = ch ? SimAtaRead(*ch, port - ch->Base) : Machine.Ata.FloatingBus;
   Log(PortDirection::Read, 8, port, value);
   return value;
 }
 
 uint16_t PortReadWord(uint16_t port) {
   SimChannel* ch = SimChannelAt(port);
-  uint16_t value = 0xFFFF;
+  uint16_t value = Machine.Ata.FloatingWord();
   if (ch)
     value = port == ch->Base ? SimAtaReadData(*ch) : static_cast<uint16_t>(SimAtaRead(*ch, port - ch->Base) * 0x0101);
   Log(PortDirection::Read, 16, port, value);

@@ -3,6 +3,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "ata/controller_channels.h"
+#include "pci/pci_scan.h"
 #include "platform/sim/model/sim_machine.h"
 
 namespace {
@@ -216,6 +218,14 @@ SimDrive& SimAddDrive(uint16_t base, uint8_t unit, const SimDriveSetup& setup) {
   SimDrive& d = channel.Drives[unit].emplace();
   d.Setup = setup;
   d.SmartEnabled = setup.SmartEnabled;
+  if (setup.BusyAtStartTicks != 0) {
+    // Still spinning up: BSY, then ready with the Error register's
+    // power-on diagnostics untouched.
+    d.Phase = SimDrivePhase::Busy;
+    d.Status = status::Bsy;
+    d.Completion = SimCompletion::NoEffect;
+    d.BusyUntilFine = SimClockFine() + uint64_t{setup.BusyAtStartTicks} * SimFinePerTick;
+  }
   if (setup.Captured) {
     // As captured, byte for byte; only the commands the drive takes change it.
     d.Identify = setup.Captured->Identify;
@@ -242,6 +252,42 @@ SimChannel* SimChannelAt(uint16_t port) {
   return port - it->first < 8 ? &it->second : nullptr;
 }
 
+namespace {
+
+// The register `port` is in a command block at base, or -1.
+int OffsetIn(uint16_t base, uint16_t port) {
+  return port >= base && port - base < static_cast<int>(CommandBlockPorts) ? port - base : -1;
+}
+
+uint32_t ConfigDword(const SimPciFunction& f, uint8_t reg) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= uint32_t{f.Config[reg + i]} << (8 * i);
+  return v;
+}
+
+// The register `port` is in a command block the program may probe: a
+// legacy channel, the ISA one at 100h, or a channel of a RAID, ATA or other
+// mass-storage function whose I/O BAR 0 or 2 gives a block in 100h to
+// FFFFh. -1 for any other port.
+int OffsetInProbedBlock(uint16_t port) {
+  for (uint16_t base : SimUsualBases) {
+    if (const int offset = OffsetIn(base, port); offset >= 0) return offset;
+  }
+  for (const auto& [at, f] : Machine.Pci.Functions) {
+    if (!GivesAtaSlots(f.Config[pcireg::ClassCode], f.Config[pcireg::SubClass])) continue;
+    for (int bar : {0, 2}) {
+      const uint32_t value = ConfigDword(f, static_cast<uint8_t>(pcireg::Bar0 + 4 * bar));
+      if ((value & PciBarIoSpace) == 0) continue;
+      const uint16_t base = ChannelBase(value);
+      if (!CommandBlockFits(base)) continue;
+      if (const int offset = OffsetIn(base, port); offset >= 0) return offset;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
 SimPortPlace SimPortPlaceOf(uint16_t port) {
   for (const auto& [base, channel] : Machine.Ata.Channels) {
     if (channel.Control != 0 && (port == channel.Control || port == channel.Control + 1))
@@ -250,10 +296,9 @@ SimPortPlace SimPortPlaceOf(uint16_t port) {
   for (uint16_t control : SimUsualControls) {
     if (port == control || port == control + 1) return {SimPortKind::ControlBlock, port - control};
   }
-  if (const SimChannel* ch = SimChannelAt(port)) return {SimPortKind::CommandBlock, port - ch->Base};
-  for (uint16_t base : SimUsualBases) {
-    if (port >= base && port < base + 8) return {SimPortKind::CommandBlock, port - base};
-  }
+  const int probed = OffsetInProbedBlock(port);
+  if (const SimChannel* ch = SimChannelAt(port)) return {SimPortKind::CommandBlock, port - ch->Base, probed >= 0};
+  if (probed >= 0) return {SimPortKind::CommandBlock, probed, true};
   return {};
 }
 

@@ -2,13 +2,16 @@
 // Simulated ATA channels and drives.
 //
 // A channel is a command block at a base port with up to two drives. Its
-// registers latch what is written to them; a write to the Command register
-// starts a command on the selected drive (bit 4 of Device/Head). A drive
-// shows BSY for its latency, then 50h, or 58h with a 256-word data phase
-// served only while DRQ is set; it refuses a command with status 51h and
-// error 04h; it ignores a command written while BSY or DRQ is set. A port
-// that no channel claims floats (every read FFh); a channel whose selected
-// position holds no drive reads 00h.
+// registers latch what is written to them while the selected drive (bit 4
+// of Device/Head) is neither BSY nor DRQ, and ignore writes otherwise, as a
+// real drive does; a write to the Command register starts a command on the
+// selected drive. A drive shows BSY for its latency, then 50h, or 58h with
+// a 256-word data phase served only while DRQ is set; it refuses a command
+// with status 51h and error 04h; it ignores a command written while BSY or
+// DRQ is set. A port that no channel claims floats (every read the
+// machine's floating-bus value, FFh unless the board pulls the lines
+// down); so does the Data register read without DRQ. A channel whose
+// selected position holds no drive reads 00h.
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -73,6 +76,8 @@ struct SimDriveSetup {
   bool AutoOfflineCapable = true;   // SMART data byte 367 bit 1
   bool AutoOfflineEnabled = false;  // SMART data byte 362 bit 7
   uint32_t BusyTicks = 0;           // BSY time of every command
+  uint32_t BusyAtStartTicks = 0;    // BSY from power-on for this long, then ready (50h)
+  uint32_t IndexPulseEvery = 0;     // IDX (02h) in every n-th Status read; 0: never
   std::vector<SimFault> Faults{};
   // A captured drive's bytes, in place of those made up from Model,
   // Serial, Firmware, Word47 and the AutoOffline pair: its capability and
@@ -102,6 +107,8 @@ struct SimDrive {
   uint32_t Dropped = 0;
   // Every command byte the drive took, in order.
   std::vector<uint8_t> Commands;
+  // Status reads so far, for the index pulse.
+  uint32_t StatusReads = 0;
 
   // The command in flight.
   SimDrivePhase Phase = SimDrivePhase::Idle;
@@ -130,8 +137,15 @@ struct SimChannel {
   std::deque<uint8_t> ForcedStatus;
 };
 
+// What an undriven data line reads: FFh with pull-ups; 7Fh on boards that
+// pull DD7 down, as the ATA standard asks, so that an empty channel does
+// not look busy.
+constexpr uint8_t SimFloatingBusDefault = 0xFF;
+
 struct SimAtaBus {
   std::map<uint16_t, SimChannel> Channels;  // by base port
+  uint8_t FloatingBus = SimFloatingBusDefault;
+  uint16_t FloatingWord() const { return static_cast<uint16_t>(FloatingBus * 0x0101); }
 };
 
 // Where a PC's channels usually sit: primary, secondary and the ISA one at
@@ -153,11 +167,15 @@ SimChannel* SimChannelAt(uint16_t port);
 // What a port is to the port checks and the port log: a port of a control
 // block (offset 0: Alternate Status / Device Control, 1: Drive Address) or a
 // task-file register of a command block (offset 0 to 7), among the
-// machine's channels and the usual places; or neither.
+// machine's channels, the usual places and the channels of the PCI
+// controllers the program takes slots from; or neither. MayBeProbed: the
+// command block is one the program may probe (a usual place or a PCI
+// controller's channel, whether a drive is there or not).
 enum class SimPortKind : uint8_t { None, ControlBlock, CommandBlock };
 struct SimPortPlace {
   SimPortKind Kind = SimPortKind::None;
   int Offset = -1;
+  bool MayBeProbed = false;
 };
 SimPortPlace SimPortPlaceOf(uint16_t port);
 
