@@ -23,7 +23,8 @@ void WriteBytes(const fs::path& path, const std::string& bytes) { std::ofstream(
 
 // A folder holding a machine file and the capture files it names:
 // one.rec (the Fujitsu alone), QUINDAX.IDE (497 records, the Fujitsu as
-// record 496, zeros before), short.rec (a byte short), empty.rec.
+// record 496, zeros before), short.rec (a byte short), empty.rec,
+// huge.rec (one record more than a capture holds, a sparse file).
 class CaptureFolder {
  public:
   CaptureFolder() {
@@ -33,6 +34,8 @@ class CaptureFolder {
     WriteBytes(folder_.path() / "caps" / "QUINDAX.IDE", std::string(496 * RecordBytes, '\0') + fujitsu);
     WriteBytes(folder_.path() / "caps" / "short.rec", fujitsu.substr(1));
     WriteBytes(folder_.path() / "caps" / "empty.rec", "");
+    WriteBytes(folder_.path() / "caps" / "huge.rec", "");
+    fs::resize_file(folder_.path() / "caps" / "huge.rec", 65536 * RecordBytes);
   }
   // Loads a machine of one channel at 1F0h whose master is drive.
   bool Load(const std::string& drive, std::string& error) {
@@ -95,6 +98,13 @@ TEST(MachineFileCapture, BadCapturesSayWhereAndWhat) {
       {R"({ "unit": 0, "capture": { "file": "caps/gone.rec" } })",
        at +
            R"(capture.file: "caps/gone.rec": cannot open the capture file: No such file or directory; check the name)"},
+      {R"({ "unit": 0, "capture": { "file": "caps" } })",
+       at + R"(capture.file: "caps": this is not a file but a folder, a device or a pipe; give a capture file)"},
+      {R"({ "unit": 0, "capture": { "file": "/dev/zero" } })",
+       at + R"(capture.file: "/dev/zero": this is not a file but a folder, a device or a pipe; give a capture file)"},
+      {R"({ "unit": 0, "capture": { "file": "caps/huge.rec" } })",
+       at + R"(capture.file: "caps/huge.rec": the capture file is 108199936 bytes long, more than the 65535 records )"
+            "a capture holds"},
       {R"({ "unit": 0, "capture": { "file": "caps/short.rec", "record": 0 } })",
        at + R"(capture.file: "caps/short.rec": the capture file is 1650 bytes long, not a whole number of )"
             "1651-byte drive records; give a file that kestrow-capture wrote"},

@@ -2,10 +2,34 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
+namespace {
+
+// A record count is 16 bits: no capture holds more.
+constexpr uintmax_t MostRecords = 65535;
+
+}  // namespace
+
 bool ReadCaptureFile(const std::string& path, std::vector<DriveRecordLayout>& records, std::string& error) {
+  // A device or a pipe could be read for ever (or block the open): only a
+  // file is taken, and only as long as a capture can be.
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    error = "this is not a file but a folder, a device or a pipe; give a capture file";
+    return false;
+  }
+  if (std::filesystem::exists(status)) {
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size > MostRecords * DriveRecordBytes) {
+      error = "the capture file is " + std::to_string(size) + " bytes long, more than the " +
+              std::to_string(MostRecords) + " records a capture holds";
+      return false;
+    }
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = std::string("cannot open the capture file: ") + std::strerror(errno) + "; check the name";
