@@ -15,7 +15,7 @@ uint16_t Port(uint16_t offset) { return static_cast<uint16_t>(DriveRecord.BasePo
 // that refused it ends with ERR (51h); one that has gone reads 00h.
 bool DriveShows(uint8_t required) { return (LastStatus & (required | status::Err)) == required; }
 
-bool DataWaiting() { return (LastStatus & status::Drq) != 0; }
+bool DrqShown() { return (LastStatus & status::Drq) != 0; }
 
 // The data phase of a SMART read, on the status the completion wait ended
 // with: no status read follows the data.
@@ -44,17 +44,14 @@ bool SmartCommand(uint8_t subcommand, int sectorCount, uint8_t timeoutFactor) {
 
 bool SmartSetEnabled(bool enable) {
   if (ReplayMode) return false;  // a replayed drive cannot be switched
-  return SmartCommand(
-             enable ? smart::EnableOperations : smart::DisableOperations, NoSectorCount, SmartSwitchTimeoutFactor) &&
-         DriveShows(status::Drdy);
+  const uint8_t subcommand = enable ? smart::EnableOperations : smart::DisableOperations;
+  return SmartCommand(subcommand, NoSectorCount, SmartSwitchTimeoutFactor) && DriveShows(status::Drdy);
 }
 
 bool SmartSetAutoOffline(bool enable) {
   if (ReplayMode) return false;
-  return SmartCommand(smart::AutoOffline,
-                      enable ? smart::AutoOfflineEnable : smart::AutoOfflineDisable,
-                      SmartCommandTimeoutFactor) &&
-         DriveShows(status::Drdy);
+  const uint8_t sectorCount = enable ? smart::AutoOfflineEnable : smart::AutoOfflineDisable;
+  return SmartCommand(smart::AutoOffline, sectorCount, SmartCommandTimeoutFactor) && DriveShows(status::Drdy);
 }
 
 bool SmartReadThresholds() {
@@ -66,7 +63,7 @@ bool SmartReadThresholds() {
   // dropped the command, and refusing them would turn away drives that can
   // do everything the switch needs. Only the Data register waits for DRQ:
   // without it the thresholds stay as they were.
-  if (DataWaiting()) ReadSector(RawThresholds, DriveRecord.Thresholds);
+  if (DrqShown()) ReadSector(RawThresholds, DriveRecord.Thresholds);
   return true;
 }
 
