@@ -15,6 +15,7 @@
 #include "platform/sim/machine_file/machine_file.h"
 #include "platform/sim/model/sim_machine.h"
 #include "support/keys.h"
+#include "support/port_accesses.h"
 #include "support/run.h"
 #include "support/screen.h"
 

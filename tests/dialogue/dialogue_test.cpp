@@ -10,6 +10,7 @@
 #include "platform/sim/machine_file/machine_file.h"
 #include "platform/sim/model/sim_machine.h"
 #include "support/keys.h"
+#include "support/port_accesses.h"
 #include "support/run.h"
 #include "support/screen.h"
 
@@ -45,16 +46,9 @@ Rows Join(Rows a, const Rows& b) {
   return a;
 }
 
-// Every byte written to the screen, control bytes included.
-std::string Output() {
-  std::string out;
-  for (const SimCell& c : Machine.Console.Written) out.push_back(static_cast<char>(c.Char));
-  return out;
-}
-
 // Bytes written to the screen after the first occurrence of marker.
 std::string OutputAfter(const std::string& marker) {
-  const std::string out = Output();
+  const std::string out = WrittenText();
   size_t at = out.find(marker);
   return at == std::string::npos ? "<no " + marker + ">" : out.substr(at + marker.size());
 }
@@ -292,7 +286,7 @@ TEST(Dialogue, BlankModelAndSerialShowAsEmptyTexts) {
   Outcome run = RunMachine(
       R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "model": "", "serial": "        " } ] } ] })",
       "1\r3");
-  EXPECT_NE(Output().find(" 1) 01F0h/0.  ()\r\n"), std::string::npos) << Output();
+  EXPECT_NE(WrittenText().find(" 1) 01F0h/0.  ()\r\n"), std::string::npos) << WrittenText();
   EXPECT_EQ(run.Screen, Join(StatusScreen("", "", "disabled", '3'), {R"(\12\Operation canceled.)"}));
   EXPECT_EQ(run.Screen[1], R"(\2\Model: \15\  \2\S/N:)");
 }

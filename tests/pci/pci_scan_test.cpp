@@ -164,17 +164,8 @@ TEST(PciScan, RecordFieldsAndBars) {
       .Bar(5, 0x00000002);  // memory below 1 MB: 0
   Scan();
   ASSERT_EQ(PciDeviceCount, 1);
-  const PciDevice& d = PciDeviceTable[1];
-  EXPECT_EQ(d.VendorId, 0x1095);
-  EXPECT_EQ(d.DeviceId, 0x3112);
-  EXPECT_EQ(d.ClassCode, 0x01);
-  EXPECT_EQ(d.SubClass, 0x04);
-  EXPECT_EQ(d.ProgIf, 0x8A);
-  EXPECT_EQ(d.IrqLine, 11);
-  EXPECT_EQ(d.HeaderType, 0x81);
-  EXPECT_EQ(d.FunctionNo, 1);
-  const uint32_t bars[6] = {0x0000C001, 0, 0xFFFFFFFF, 0, 0x00010001, 0};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(d.Bar[i], bars[i]) << "Bar[" << i << "]";
+  ExpectPciDevice(PciDeviceTable[1],
+                  {0x1095, 0x3112, 0x01, 0x04, 0x8A, 11, 0x81, 1, {0x0000C001, 0, 0xFFFFFFFF, 0, 0x00010001, 0}});
 }
 
 // Past the two identification reads a failure goes unnoticed: the field

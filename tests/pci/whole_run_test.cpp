@@ -4,18 +4,15 @@
 #include "platform/sim/machine_file/machine_file.h"
 #include "support/keys.h"
 #include "support/pci_machine.h"
+#include "support/port_accesses.h"
 #include "support/run.h"
 #include "support/screen.h"
 
 namespace {
 
-// A RAID controller at device 4 whose primary channel (C000h, control block
-// C100h) holds one drive; nothing on the legacy channels.
-const char* const RaidMachine = R"({
-  "pci_bios": { "last_bus": 0 },
-  "pci": [ { "device": 4, "vendor_id": "1095h", "device_id": "3112h",
-             "class": "01h", "subclass": "04h", "irq": 11,
-             "bars": ["C001h", "C101h", "C201h", "C301h", 0, "FEB00000h"] } ],
+// The README's RAID controller at device 4, whose primary channel (C000h,
+// control block C100h) holds one drive; nothing on the legacy channels.
+const std::string RaidMachine = "{" + PinnedPciSections + R"(,
   "channels": [ { "base": "C000h",
                   "drives": [ { "unit": 0, "model": "RAID DISK", "serial": "R0001",
                                 "auto_offline": { "capable": true, "enabled": false } } ] } ]

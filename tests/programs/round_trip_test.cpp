@@ -10,6 +10,7 @@
 #include "support/keys.h"
 #include "support/replay_files.h"
 #include "support/run.h"
+#include "support/screen.h"
 #include "support/spawn.h"
 
 #if defined(KESTROW_CAPTURE_SIM) && defined(KESTROW_SIM)
@@ -32,13 +33,6 @@ std::vector<std::string> StatusScreen(const std::vector<std::string>& lines) {
   return std::vector<std::string>(it, lines.end());
 }
 
-// What the replay run wrote, as plain text like the live program's output.
-std::string ReplayOutput() {
-  std::string out;
-  for (const SimCell& c : Machine.Console.Written) out += static_cast<char>(c.Char);
-  return out;
-}
-
 TEST(ReplayRoundTrip, TheCaptureOfTheDefaultMachineReplaysAsTheLiveRunShowsIt) {
   TempFolder folder;
   Spawned capture = Spawn(folder.path(), KESTROW_CAPTURE_SIM, {});
@@ -52,7 +46,8 @@ TEST(ReplayRoundTrip, TheCaptureOfTheDefaultMachineReplaysAsTheLiveRunShowsIt) {
   PutReplayFile(std::vector<uint8_t>(file.begin(), file.end()));
   TypeKeys("1\r3");
   ASSERT_EQ(RunToExit(KestrowRun), 0);
-  const std::vector<std::string> replayLines = Lines(ReplayOutput());
+  // The replay run, as plain text like the live program's output.
+  const std::vector<std::string> replayLines = Lines(WrittenText());
 
   // Every slot lists the drive that the live run lists first on the slot's
   // base port (the captured one), under the slot's own number.

@@ -9,12 +9,6 @@
 
 namespace {
 
-std::string Written() {
-  std::string out;
-  for (const SimCell& c : Machine.Console.Written) out += static_cast<char>(c.Char);
-  return out;
-}
-
 struct FatalCase {
   const char* name;
   uint16_t SimFile::*error;
@@ -46,7 +40,7 @@ TEST(ReplayFatalErrors, EachFailingFileOperationEndsTheProgramWithItsCode) {
     // Written where the cursor stood, each character keeping its cell's
     // attribute, then a line end.
     EXPECT_EQ(ScreenRow(3, 0x1E), c.line);
-    EXPECT_EQ(Written(), std::string(c.line) + "\r\n");
+    EXPECT_EQ(WrittenText(), std::string(c.line) + "\r\n");
     EXPECT_EQ(Machine.Console.CursorRow, 4);
     EXPECT_EQ(Machine.Console.CursorColumn, 0);
   }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ata/replay.h"
+#include "support/file_calls.h"
 #include "support/replay_files.h"
 
 namespace {

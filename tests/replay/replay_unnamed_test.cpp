@@ -6,6 +6,7 @@
 #include "ata/replay.h"
 #include "ata/smart.h"
 #include "platform/sim/model/sim_ata.h"
+#include "support/file_calls.h"
 #include "support/replay_files.h"
 
 namespace {

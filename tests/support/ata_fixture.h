@@ -9,6 +9,7 @@
 
 #include "ata/drive_record.h"
 #include "platform/sim/model/sim_machine.h"
+#include "support/port_accesses.h"
 
 class AtaFixture : public ::testing::Test {
  protected:

@@ -1,5 +1,7 @@
 #pragma once
 // Simulated configuration spaces for the PCI tests.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <ostream>
@@ -21,6 +23,31 @@ inline void FreshPciMachine() {
 inline SimPciFunction& AddFunction(uint8_t bus, uint8_t device, uint8_t function, uint16_t vendorId, uint16_t deviceId,
                                    uint8_t headerType = 0x00) {
   return Machine.Pci.At(bus, device, function).Identity(vendorId, deviceId).HeaderType(headerType);
+}
+
+// The README's example of a PCI function, a RAID controller (1095h:3112h)
+// at device 4 whose primary channel is at C000h with its control block at
+// C100h, behind a PCI BIOS with last bus 0: the "pci_bios" and "pci"
+// members of a machine file, without the braces around them.
+inline const std::string PinnedPciSections = R"(
+  "pci_bios": { "last_bus": 0, "status": "00h" },
+  "pci": [ { "bus": 0, "device": 4, "function": 0,
+             "vendor_id": "1095h", "device_id": "3112h",
+             "class": "01h", "subclass": "04h", "prog_if": "00h", "header_type": "00h", "irq": 11,
+             "bars": ["C001h", "C101h", "C201h", "C301h", 0, "FEB00000h"],
+             "config": { "40h": "12h" } } ])";
+
+// A record, field by field, against the one expected.
+inline void ExpectPciDevice(const PciDevice& d, const PciDevice& expected) {
+  EXPECT_EQ(d.VendorId, expected.VendorId);
+  EXPECT_EQ(d.DeviceId, expected.DeviceId);
+  EXPECT_EQ(d.ClassCode, expected.ClassCode);
+  EXPECT_EQ(d.SubClass, expected.SubClass);
+  EXPECT_EQ(d.ProgIf, expected.ProgIf);
+  EXPECT_EQ(d.IrqLine, expected.IrqLine);
+  EXPECT_EQ(d.HeaderType, expected.HeaderType);
+  EXPECT_EQ(d.FunctionNo, expected.FunctionNo);
+  for (int i = 0; i < PciBarCount; ++i) EXPECT_EQ(d.Bar[i], expected.Bar[i]) << "Bar[" << i << "]";
 }
 
 // What a record says about where it came from and what it is.

@@ -9,14 +9,7 @@ namespace {
 
 using nlohmann::json;
 
-const char* const PinnedExample = R"({
-  "pci_bios": { "last_bus": 0, "status": "00h" },
-  "pci": [ { "bus": 0, "device": 4, "function": 0,
-             "vendor_id": "1095h", "device_id": "3112h",
-             "class": "01h", "subclass": "04h", "prog_if": "00h", "header_type": "00h", "irq": 11,
-             "bars": ["C001h", "C101h", "C201h", "C301h", 0, "FEB00000h"],
-             "config": { "40h": "12h" } } ]
-})";
+const std::string PinnedExample = "{" + PinnedPciSections + "\n}";
 
 TEST(MachineFilePci, PinnedExampleScans) {
   FreshPciMachine();
@@ -28,14 +21,8 @@ TEST(MachineFilePci, PinnedExampleScans) {
   EXPECT_EQ(byte40, 0x12);
   PciScanBus();
   ASSERT_EQ(PciDeviceCount, 1);
-  const PciDevice& d = PciDeviceTable[1];
-  EXPECT_EQ(d.VendorId, 0x1095);
-  EXPECT_EQ(d.DeviceId, 0x3112);
-  EXPECT_EQ(d.ClassCode, 0x01);
-  EXPECT_EQ(d.SubClass, 0x04);
-  EXPECT_EQ(d.IrqLine, 11);
-  const uint32_t bars[6] = {0xC001, 0xC101, 0xC201, 0xC301, 0, 0};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(d.Bar[i], bars[i]) << i;
+  ExpectPciDevice(PciDeviceTable[1],
+                  {0x1095, 0x3112, 0x01, 0x04, 0x00, 11, 0x00, 0, {0xC001, 0xC101, 0xC201, 0xC301, 0, 0}});
 }
 
 TEST(MachineFilePci, BiosAndFailures) {

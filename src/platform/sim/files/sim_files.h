@@ -46,7 +46,3 @@ struct SimFiles {
   int NextHandle = 5;                    // DOS hands out 5 upwards after the standard handles
   std::vector<SimFileCall> Calls;        // every call, in order
 };
-
-// "Open QUINDAX.IDE -> 0", "Seek 5 820546 -> 0", ...: the calls one per line,
-// for failure messages.
-std::string SimFileCallsText(const SimFiles& files);

@@ -1,4 +1,4 @@
-#include "platform/sim/files/sim_files.h"
+#include "support/file_calls.h"
 
 #include <sstream>
 
