@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake make
-  libgtest-dev libbenchmark-dev nlohmann-json3-dev
+  libgtest-dev nlohmann-json3-dev
 )
 if [ "${1:-all}" != build ]; then
   packages+=(
