@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The console takes colour only on a terminal; a file stands in for one
   // here, so that every byte it sends can be read back.
   ScreenVideoMode();
-  Terminal.outputIsTerminal = terminal;
+  Terminal.OutputIsTerminal = terminal;
 
   size_t glyphs = 0;
   size_t written = 0;

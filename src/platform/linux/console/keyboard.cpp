@@ -33,31 +33,31 @@ constexpr uint8_t End = 0x4F, Down = 0x50, PageDown = 0x51, Insert = 0x52, Delet
 
 // Bytes read from the terminal and not yet taken apart.
 struct InputBuffer {
-  uint8_t bytes[256];
-  int head = 0;
-  int tail = 0;
-  bool ended = false;  // end of file, or the terminal is gone
+  uint8_t Bytes[256];
+  int Head = 0;
+  int Tail = 0;
+  bool Ended = false;  // end of file, or the terminal is gone
 };
 
 // Keys taken apart and not yet read (a special key is two). Room for a
 // whole input buffer taken apart at once (at most two keys a byte) and then
 // some.
 struct KeyQueue {
-  uint8_t keys[1024];
-  int head = 0;
-  int count = 0;
+  uint8_t Keys[1024];
+  int Head = 0;
+  int Count = 0;
 };
 
 InputBuffer Input;
 KeyQueue Keys;
 
-bool Room(int keys) { return Keys.count + keys <= static_cast<int>(sizeof Keys.keys); }
+bool Room(int keys) { return Keys.Count + keys <= static_cast<int>(sizeof Keys.Keys); }
 
 // A key that finds the type-ahead full is lost, as on a PC.
 void PushKey(uint8_t key) {
   if (!Room(1)) return;
-  Keys.keys[(Keys.head + Keys.count) % sizeof Keys.keys] = key;
-  ++Keys.count;
+  Keys.Keys[(Keys.Head + Keys.Count) % sizeof Keys.Keys] = key;
+  ++Keys.Count;
 }
 
 void PushSpecial(uint8_t scanCode) {
@@ -70,7 +70,7 @@ enum class Got { Byte, Nothing, End };
 
 // Input readable (1), the time is up (0) or a signal came (-1, EINTR).
 int WaitForInput(int waitMs) {
-  pollfd p{Terminal.inputFd, POLLIN, 0};
+  pollfd p{Terminal.InputFd, POLLIN, 0};
   return poll(&p, 1, waitMs);
 }
 
@@ -88,7 +88,7 @@ int WaitForInputOrBreak() {
     errno = EINTR;
     ready = -1;
   } else {
-    pollfd p{Terminal.inputFd, POLLIN, 0};
+    pollfd p{Terminal.InputFd, POLLIN, 0};
     ready = ppoll(&p, 1, nullptr, &outside);
   }
   const int saved = errno;
@@ -100,34 +100,34 @@ int WaitForInputOrBreak() {
 // The next input byte, waiting up to waitMs (-1 for as long as it takes).
 // Nothing on a time-out or a signal.
 Got NextByte(int waitMs, uint8_t& byte) {
-  if (Input.head < Input.tail) {
-    byte = Input.bytes[Input.head++];
+  if (Input.Head < Input.Tail) {
+    byte = Input.Bytes[Input.Head++];
     return Got::Byte;
   }
-  if (Input.ended) return Got::End;
+  if (Input.Ended) return Got::End;
   int ready = waitMs >= 0 ? WaitForInput(waitMs) : WaitForInputOrBreak();
   if (ready == 0) return Got::Nothing;
   if (ready < 0) {
     if (errno == EINTR) return Got::Nothing;
-    Input.ended = true;
+    Input.Ended = true;
     return Got::End;
   }
-  ssize_t n = read(Terminal.inputFd, Input.bytes, sizeof Input.bytes);
+  ssize_t n = read(Terminal.InputFd, Input.Bytes, sizeof Input.Bytes);
   // EAGAIN: left non-blocking by whoever shares the descriptor, and another
   // reader was quicker; the caller waits again.
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return Got::Nothing;
   if (n <= 0) {
-    Input.ended = true;
+    Input.Ended = true;
     return Got::End;
   }
-  Input.head = 0;
-  Input.tail = static_cast<int>(n);
-  byte = Input.bytes[Input.head++];
+  Input.Head = 0;
+  Input.Tail = static_cast<int>(n);
+  byte = Input.Bytes[Input.Head++];
   return Got::Byte;
 }
 
 // Gives back the byte just taken, to be read again.
-void UnreadByte() { --Input.head; }
+void UnreadByte() { --Input.Head; }
 
 // The scan code of ESC [ <number> ~.
 uint8_t TildeKey(int number) {
@@ -268,7 +268,7 @@ void DecodeByte(uint8_t byte) {
 // Takes input apart until a key is queued. False when none came within
 // waitMs, a signal arrived, or the input has ended.
 bool FillKeys(int waitMs) {
-  while (Keys.count == 0) {
+  while (Keys.Count == 0) {
     uint8_t byte;
     if (NextByte(waitMs, byte) != Got::Byte) return false;
     DecodeByte(byte);
@@ -281,35 +281,35 @@ bool FillKeys(int waitMs) {
 // key typed before it.
 void TakeBreakKey() {
   if (!BreakKeyPending.exchange(false)) return;
-  while (Input.head < Input.tail) DecodeByte(Input.bytes[Input.head++]);
+  while (Input.Head < Input.Tail) DecodeByte(Input.Bytes[Input.Head++]);
   PushSpecial(0x00);
 }
 
 uint8_t PopKey() {
-  uint8_t key = Keys.keys[Keys.head];
-  Keys.head = (Keys.head + 1) % static_cast<int>(sizeof Keys.keys);
-  --Keys.count;
+  uint8_t key = Keys.Keys[Keys.Head];
+  Keys.Head = (Keys.Head + 1) % static_cast<int>(sizeof Keys.Keys);
+  --Keys.Count;
   return key;
 }
 
-bool InputOver() { return Input.ended && Input.head == Input.tail; }
+bool InputOver() { return Input.Ended && Input.Head == Input.Tail; }
 
 }  // namespace
 
 bool KeyboardKeyWaiting() {
   TerminalStart();
   TakeBreakKey();
-  if (Keys.count > 0 || InputOver()) return true;
+  if (Keys.Count > 0 || InputOver()) return true;
   FillKeys(KeyWaitMs);
   TakeBreakKey();
-  return Keys.count > 0 || InputOver();
+  return Keys.Count > 0 || InputOver();
 }
 
 bool KeyboardReadKey(uint8_t& key) {
   TerminalStart();
   for (;;) {
     TakeBreakKey();
-    if (Keys.count > 0) {
+    if (Keys.Count > 0) {
       key = PopKey();
       return true;
     }
@@ -326,9 +326,9 @@ bool KeyboardTakeBreak() {
 void KeyboardFlush() {
   TerminalStart();
   Keys = KeyQueue{};
-  Input.head = Input.tail = 0;
+  Input.Head = Input.Tail = 0;
   BreakKeyPending = false;
-  if (Terminal.inputIsTerminal) tcflush(Terminal.inputFd, TCIFLUSH);
+  if (Terminal.InputIsTerminal) tcflush(Terminal.InputFd, TCIFLUSH);
 }
 
 void KeyboardReset() {

@@ -41,21 +41,21 @@ void ScreenWriteByte(uint8_t ch, uint8_t attribute) {
   switch (ch) {
     case 0x07: out[n++] = '\a'; break;
     case 0x08:
-      if (s.column > 0) {
+      if (s.Column > 0) {
         out[n++] = '\b';
-        --s.column;
+        --s.Column;
       }
       break;
     case 0x0A: out[n++] = '\n'; break;
     case 0x0D:
       out[n++] = '\r';
-      s.column = 0;
+      s.Column = 0;
       break;
     default: {
-      if (s.outputIsTerminal && s.lastAttribute != attribute) {
+      if (s.OutputIsTerminal && s.LastAttribute != attribute) {
         n += SelectGraphic(attribute, out + n);
-        s.lastAttribute = attribute;
-        s.colourUsed = true;
+        s.LastAttribute = attribute;
+        s.ColourUsed = true;
       }
       const char* glyph = Cp437Glyph(ch);
       size_t length = std::strlen(glyph);
@@ -63,10 +63,10 @@ void ScreenWriteByte(uint8_t ch, uint8_t attribute) {
       n += static_cast<int>(length);
       // The PC cursor leaves the last column for the next line at once; a
       // terminal would hold it there until the next character.
-      if (++s.column == ScreenColumns) {
+      if (++s.Column == ScreenColumns) {
         out[n++] = '\r';
         out[n++] = '\n';
-        s.column = 0;
+        s.Column = 0;
       }
     }
   }
@@ -81,7 +81,7 @@ uint8_t ScreenAttributeUnderCursor() {
   struct stat screen {};
   char device[32];
   uint8_t attribute = 0;
-  if (fstat(Terminal.outputFd, &screen) == 0 && S_ISCHR(screen.st_mode) &&
+  if (fstat(Terminal.OutputFd, &screen) == 0 && S_ISCHR(screen.st_mode) &&
       VirtualConsoleScreenDevice(screen.st_rdev, device, sizeof device) &&
       ScreenDeviceAttributeUnderCursor(device, attribute))
     return attribute;
@@ -98,15 +98,15 @@ uint8_t ScreenVideoMode() {
 void BiosSetVideoMode(uint8_t) {
   TerminalStart();
   TerminalState& s = Terminal;
-  if (s.outputIsTerminal) {
+  if (s.OutputIsTerminal) {
     static constexpr char grey[] = "\x1b[0;37;40m";
     static constexpr char clear[] = "\x1b[2J\x1b[H";
-    if (s.lastAttribute != PlainAttribute) TerminalWrite(grey, sizeof grey - 1);
+    if (s.LastAttribute != PlainAttribute) TerminalWrite(grey, sizeof grey - 1);
     TerminalWrite(clear, sizeof clear - 1);
-    s.lastAttribute = PlainAttribute;
-    s.colourUsed = true;
-  } else if (s.column != 0) {
+    s.LastAttribute = PlainAttribute;
+    s.ColourUsed = true;
+  } else if (s.Column != 0) {
     TerminalWrite("\r\n", 2);
   }
-  s.column = 0;
+  s.Column = 0;
 }

@@ -88,15 +88,15 @@ bool InForeground(int fd) { return tcgetpgrp(fd) == getpgrp(); }
 void EnterRaw() {
   const sigset_t before = HoldSettingsSignals();
   TerminalState& s = Terminal;
-  s.rawActive = true;
-  if (s.inputIsTerminal) {
-    termios t = RawInput(s.savedInput);
-    tcsetattr(s.inputFd, TCSADRAIN, &t);
+  s.RawActive = true;
+  if (s.InputIsTerminal) {
+    termios t = RawInput(s.SavedInput);
+    tcsetattr(s.InputFd, TCSADRAIN, &t);
   }
   termios t{};
-  if (s.outputIsTerminal && tcgetattr(s.outputFd, &t) == 0) {
+  if (s.OutputIsTerminal && tcgetattr(s.OutputFd, &t) == 0) {
     t = RawOutput(t);
-    tcsetattr(s.outputFd, TCSADRAIN, &t);
+    tcsetattr(s.OutputFd, TCSADRAIN, &t);
   }
   ReleaseSettingsSignals(before);
 }
@@ -105,13 +105,13 @@ void EnterRaw() {
 void LeaveRaw() {
   const sigset_t before = HoldSettingsSignals();
   TerminalState& s = Terminal;
-  if (s.colourUsed.exchange(false)) {
-    WriteRaw(s.outputFd, ResetColours, sizeof ResetColours - 1);
-    s.lastAttribute = -1;
+  if (s.ColourUsed.exchange(false)) {
+    WriteRaw(s.OutputFd, ResetColours, sizeof ResetColours - 1);
+    s.LastAttribute = -1;
   }
-  if (s.rawActive.exchange(false)) {
-    if (s.inputIsTerminal) tcsetattr(s.inputFd, TCSADRAIN, &s.savedInput);
-    if (s.outputIsTerminal) tcsetattr(s.outputFd, TCSADRAIN, &s.savedOutput);
+  if (s.RawActive.exchange(false)) {
+    if (s.InputIsTerminal) tcsetattr(s.InputFd, TCSADRAIN, &s.SavedInput);
+    if (s.OutputIsTerminal) tcsetattr(s.OutputFd, TCSADRAIN, &s.SavedOutput);
   }
   ReleaseSettingsSignals(before);
 }
@@ -134,8 +134,8 @@ void OnFatal(int sig) {
 // (a job continued in the background waits for the next SIGCONT).
 void ResumeRaw() {
   TerminalState& s = Terminal;
-  if (!s.rawWanted || !(s.inputIsTerminal || s.outputIsTerminal)) return;
-  if (InForeground(s.inputIsTerminal ? s.inputFd : s.outputFd)) EnterRaw();
+  if (!s.RawWanted || !(s.InputIsTerminal || s.OutputIsTerminal)) return;
+  if (InForeground(s.InputIsTerminal ? s.InputFd : s.OutputFd)) EnterRaw();
 }
 
 void OnContinue(int) {
@@ -156,7 +156,7 @@ void OnStop(int) {
   raise(SIGTSTP);
   // Continued, and the SIGCONT handler has taken raw mode again; or the
   // stop was refused (an orphaned job), and nobody else will.
-  if (!Terminal.rawActive) ResumeRaw();
+  if (!Terminal.RawActive) ResumeRaw();
   struct sigaction again {};
   again.sa_handler = OnStop;
   sigemptyset(&again.sa_mask);
@@ -194,14 +194,14 @@ void InstallHandlers() {
 
 void TerminalStart() {
   TerminalState& s = Terminal;
-  if (!s.started) {
-    s.started = true;
-    s.inputIsTerminal = tcgetattr(s.inputFd, &s.savedInput) == 0;
-    s.outputIsTerminal = tcgetattr(s.outputFd, &s.savedOutput) == 0;
+  if (!s.Started) {
+    s.Started = true;
+    s.InputIsTerminal = tcgetattr(s.InputFd, &s.SavedInput) == 0;
+    s.OutputIsTerminal = tcgetattr(s.OutputFd, &s.SavedOutput) == 0;
     InstallHandlers();
   }
-  if (!s.rawWanted) {
-    s.rawWanted = true;
+  if (!s.RawWanted) {
+    s.RawWanted = true;
     EnterRaw();
   }
 }
@@ -210,7 +210,7 @@ void TerminalStart() {
 // a terminal that hung up, a full disk) ends the run: nobody sees what the
 // program would go on to do.
 void TerminalWrite(const char* bytes, size_t count) {
-  if (WriteRaw(Terminal.outputFd, bytes, count)) return;
+  if (WriteRaw(Terminal.OutputFd, bytes, count)) return;
   const int error = errno;
   TerminalRestore();
   std::fprintf(stderr,
@@ -221,17 +221,17 @@ void TerminalWrite(const char* bytes, size_t count) {
 }
 
 void TerminalRestore() {
-  Terminal.rawWanted = false;
+  Terminal.RawWanted = false;
   LeaveRaw();
 }
 
 void TerminalAttach(int inputFd, int outputFd) {
   TerminalRestore();
-  Terminal.inputFd = inputFd;
-  Terminal.outputFd = outputFd;
-  Terminal.started = false;
-  Terminal.column = 0;
-  Terminal.lastAttribute = -1;
+  Terminal.InputFd = inputFd;
+  Terminal.OutputFd = outputFd;
+  Terminal.Started = false;
+  Terminal.Column = 0;
+  Terminal.LastAttribute = -1;
   BreakNoted = false;
   BreakKeyPending = false;
   KeyboardReset();

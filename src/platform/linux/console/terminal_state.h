@@ -9,18 +9,18 @@
 #include <cstdint>
 
 struct TerminalState {
-  int inputFd = 0;
-  int outputFd = 1;
-  bool started = false;
-  bool inputIsTerminal = false;
-  bool outputIsTerminal = false;  // colour only on a terminal
-  termios savedInput{};
-  termios savedOutput{};
-  std::atomic<bool> rawWanted{false};  // raw mode is taken and not given up
-  std::atomic<bool> rawActive{false};  // the raw settings are in force now
-  std::atomic<bool> colourUsed{false};
-  std::atomic<int> lastAttribute{-1};  // last attribute sent, -1 none
-  int column = 0;
+  int InputFd = 0;
+  int OutputFd = 1;
+  bool Started = false;
+  bool InputIsTerminal = false;
+  bool OutputIsTerminal = false;  // colour only on a terminal
+  termios SavedInput{};
+  termios SavedOutput{};
+  std::atomic<bool> RawWanted{false};  // raw mode is taken and not given up
+  std::atomic<bool> RawActive{false};  // the raw settings are in force now
+  std::atomic<bool> ColourUsed{false};
+  std::atomic<int> LastAttribute{-1};  // last attribute sent, -1 none
+  int Column = 0;
 };
 
 extern TerminalState Terminal;

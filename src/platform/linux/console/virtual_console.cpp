@@ -14,10 +14,10 @@ constexpr unsigned TtyMajor = 4;
 constexpr unsigned LastVirtualConsole = 63;
 
 struct ScreenDeviceHeader {
-  uint8_t rows;
-  uint8_t columns;
-  uint8_t cursorColumn;
-  uint8_t cursorRow;
+  uint8_t Rows;
+  uint8_t Columns;
+  uint8_t CursorColumn;
+  uint8_t CursorRow;
 };
 constexpr off_t CellBytes = 2;  // character, then attribute
 
@@ -35,9 +35,9 @@ bool ScreenDeviceAttributeUnderCursor(const char* path, uint8_t& attribute) {
   if (fd < 0) return false;
   ScreenDeviceHeader header{};
   bool found = pread(fd, &header, sizeof header, 0) == static_cast<ssize_t>(sizeof header) &&
-               header.cursorColumn < header.columns && header.cursorRow < header.rows;
+               header.CursorColumn < header.Columns && header.CursorRow < header.Rows;
   if (found) {
-    off_t cell = static_cast<off_t>(header.cursorRow) * header.columns + header.cursorColumn;
+    off_t cell = static_cast<off_t>(header.CursorRow) * header.Columns + header.CursorColumn;
     off_t at = static_cast<off_t>(sizeof header) + cell * CellBytes + 1;
     found = pread(fd, &attribute, 1, at) == 1;
   }

@@ -126,9 +126,11 @@ uint8_t StatusRead(SimDrive& d) {
   return every != 0 && d.StatusReads % every == 0 ? static_cast<uint8_t>(d.Status | status::Idx) : d.Status;
 }
 
-// Brings the channel's drives up to the present: a command whose BSY time is
-// over completes.
-void Catch(SimChannel& ch) {
+// The drives keep no time of their own: a command's BSY time is only looked
+// at when the program next touches the channel. Every access therefore
+// first brings the channel's drives up to the clock's present, so that a
+// command whose BSY time is over has completed before the access sees it.
+void CatchUpWithClock(SimChannel& ch) {
   const uint64_t now = SimClockFine();
   for (std::optional<SimDrive>& d : ch.Drives) {
     if (d && d->Phase == SimDrivePhase::Busy && now >= d->BusyUntilFine) Finish(*d);
@@ -183,7 +185,7 @@ void StartCommand(SimChannel& ch, uint8_t code) {
 }  // namespace
 
 void SimAtaWrite(SimChannel& ch, int offset, uint8_t value) {
-  Catch(ch);
+  CatchUpWithClock(ch);
   // While the selected drive is BSY or DRQ the registers belong to the
   // command in flight: a write to them, Device/Head included, is lost. So a
   // hung master keeps its slave from being selected at all.
@@ -202,7 +204,7 @@ void SimAtaWrite(SimChannel& ch, int offset, uint8_t value) {
 }
 
 uint8_t SimAtaRead(SimChannel& ch, int offset) {
-  Catch(ch);
+  CatchUpWithClock(ch);
   SimDrive* d = Selected(ch);
   if (offset == reg::Status && !ch.ForcedStatus.empty()) {
     const uint8_t forced = ch.ForcedStatus.front();
@@ -223,7 +225,7 @@ uint8_t SimAtaRead(SimChannel& ch, int offset) {
 }
 
 uint16_t SimAtaReadData(SimChannel& ch) {
-  Catch(ch);
+  CatchUpWithClock(ch);
   SimDrive* d = Selected(ch);
   // Data comes only while DRQ is set; otherwise nothing drives the lines and
   // the port reads what the bus floats at, never a word of data.

@@ -17,8 +17,10 @@ constexpr uint32_t SimFinePerTick = 16;
 
 struct SimClock {
   SimClockMode Mode = SimClockMode::Virtual;
-  // Virtual time in sixteenths of a tick; the tick count is the low 32 bits
-  // of Fine / 16.
+  // The clock's own time, in sixteenths of a tick (SimFinePerTick), so that
+  // a port access can cost less than a whole tick (FinePerAccess); the tick
+  // count is the low 32 bits of Fine / 16. Virtual time only: in real time
+  // the time is sampled (RealOriginFine below).
   uint64_t Fine = 0;
   uint32_t FinePerAccess = 1;
   // Real time: the fine time and the 8254 input cycles when it began.
