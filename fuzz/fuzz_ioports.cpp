@@ -1,10 +1,13 @@
 // Fuzzes the reading of the kernel's table of I/O port claims
-// (/proc/ioports) with tables of any content and any range of ports.
+// (/proc/ioports), and of a PCI function's resource file in sysfs, with
+// texts of any content and any range of ports.
 // Properties: no crash or sanitizer report; whether the table can be
 // trusted does not depend on the ports asked about; a range that holds a
 // claimed one is claimed too; a driver entry over the ports is found
-// whatever comes before it; the order of the lines does not matter; the
-// refusal line is empty exactly when the ports are free.
+// whatever comes before it, and so is an entry of any name nested in a PCI
+// function's entry, which names that function when the rest is free; a range that holds one over
+// which the resource text has an I/O BAR has it too, and an I/O BAR over
+// the ports as the first line is found whatever follows.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,9 +15,9 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/linux/machine/ioports_guard.h"
+#include "platform/linux/machine/pci_bound_drivers.h"
 
 namespace {
 
@@ -28,18 +31,6 @@ std::string Hex(uint32_t value) {
   char text[16];
   std::snprintf(text, sizeof text, "%04x", static_cast<unsigned>(value));
   return text;
-}
-
-std::string Reversed(std::string_view table) {
-  std::vector<std::string_view> lines;
-  while (!table.empty()) {
-    size_t end = table.find('\n');
-    lines.push_back(table.substr(0, end));
-    table.remove_prefix(end == std::string_view::npos ? table.size() : end + 1);
-  }
-  std::string out;
-  for (auto it = lines.rbegin(); it != lines.rend(); ++it) out.append(*it).append("\n");
-  return out;
 }
 
 }  // namespace
@@ -64,16 +55,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(both.Verdict == IoportsVerdict::Claimed);
   }
 
-  Check(CheckIoportsTable(Reversed(table), first, last).Verdict == check.Verdict);
-
   // A driver over the ports, after whatever the table holds. Port 0 alone
   // would read as the 0000-0000 of an unprivileged reader.
   if (last > 0) {
-    const std::string claimed = table + "\n" + Hex(first) + "-" + Hex(last) + " : fuzz_driver\n";
+    const std::string range = Hex(first) + "-" + Hex(last);
+    const std::string claimed = table + "\n" + range + " : fuzz_driver\n";
     Check(CheckIoportsTable(claimed, first, last).Verdict == IoportsVerdict::Claimed);
+    // Any name inside a function's entry, the table's first line taken as one.
+    const std::string name = table.substr(0, table.find('\n'));
+    const IoportsCheck nested =
+        CheckIoportsTable(table + "\n" + range + " : 0000:00:1f.2\n  " + range + " : " + name + "\n", first, last);
+    Check(nested.Verdict == IoportsVerdict::Claimed);
+    if (check.Verdict == IoportsVerdict::Free) Check(nested.Device == "0000:00:1f.2");
   }
 
-  const std::string line = IoportsRefusalLine(check, first, last, "/proc/ioports");
-  Check(line.empty() == (check.Verdict == IoportsVerdict::Free));
+  const bool bar = ResourceHasIoBarOver(table, first, last);
+  if (bar) Check(ResourceHasIoBarOver(table, std::min(first, first2), std::max(last, last2)));
+  const std::string ioBar = "0x" + Hex(first) + " 0x" + Hex(last) + " 0x40101\n";
+  Check(ResourceHasIoBarOver(ioBar + table, first, last));
   return 0;
 }

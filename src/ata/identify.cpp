@@ -18,6 +18,7 @@ bool AtaIdentify(uint16_t basePort, uint8_t unit, IdentifyBlock& buffer) {
   // DriveRecord; no port is touched and the buffer is not written.
   if (ReplayMode && ReplayFileName[0] != '\0') return ReplayLoad(basePort);
   for (uint8_t& b : buffer.Bytes) b = 0;
+  PortBlockBeforeCommand(basePort);
   const auto statusPort = static_cast<uint16_t>(basePort + reg::Status);
   const uint8_t select = DeviceSelect(unit);
   PortWriteByte(static_cast<uint16_t>(basePort + reg::DeviceHead), select);

@@ -30,6 +30,7 @@ void ReadSector(uint16_t (&raw)[256], Block512& block) {
 }  // namespace
 
 bool SmartCommand(uint8_t subcommand, int sectorCount, uint8_t timeoutFactor) {
+  PortBlockBeforeCommand(DriveRecord.BasePort);
   // Readiness is read from whichever device of the channel was selected
   // last; the device is selected only with the other registers below.
   if (!AtaWaitReady()) return false;

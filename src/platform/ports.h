@@ -6,3 +6,11 @@
 void PortWriteByte(uint16_t port, uint8_t value);
 uint8_t PortReadByte(uint16_t port);
 uint16_t PortReadWord(uint16_t port);
+
+// Called before each command sent to the command block at basePort, ahead of
+// the command's first access, and never inside a wait's polling. The port
+// space may be shared with an operating system whose drivers can take a
+// block at any time (while the program waits for the operator, say): a
+// platform that shares it makes sure the block is still free, and ends the
+// program when it is not.
+void PortBlockBeforeCommand(uint16_t basePort);

@@ -1,5 +1,5 @@
 // The driver guard over sample /proc/ioports tables: which entries count as
-// a driver's claim on a command block, and the line the user then reads.
+// a driver's claim on a command block, and the PCI function it lies in.
 #include "platform/linux/machine/ioports_guard.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +54,7 @@ struct GuardCase {
   uint32_t First;
   IoportsVerdict Verdict;
   const char* Driver;
+  const char* Device = "";
 };
 
 TEST(IoportsGuard, EntriesThatClaimACommandBlock) {
@@ -61,23 +62,64 @@ TEST(IoportsGuard, EntriesThatClaimACommandBlock) {
       {"no driver: primary", QemuNoDriver, 0x1F0, IoportsVerdict::Free, ""},
       {"no driver: secondary", QemuNoDriver, 0x170, IoportsVerdict::Free, ""},
       {"no driver: 100h inside the bus window only", QemuNoDriver, 0x100, IoportsVerdict::Free, ""},
-      {"ata_piix nested under the PCI function", QemuAtaPiix, 0x1F0, IoportsVerdict::Claimed, "ata_piix"},
-      {"ata_piix on the secondary", QemuAtaPiix, 0x170, IoportsVerdict::Claimed, "ata_piix"},
+      {"ata_piix nested under the PCI function",
+       QemuAtaPiix,
+       0x1F0,
+       IoportsVerdict::Claimed,
+       "ata_piix",
+       "0000:00:01.1"},
+      {"ata_piix on the secondary", QemuAtaPiix, 0x170, IoportsVerdict::Claimed, "ata_piix", "0000:00:01.1"},
       {"ata_piix leaves 100h alone", QemuAtaPiix, 0x100, IoportsVerdict::Free, ""},
-      {"a driver's block above 3FFh", QemuAtaPiix, 0xC040, IoportsVerdict::Claimed, "ata_piix"},
+      {"a driver's block above 3FFh", QemuAtaPiix, 0xC040, IoportsVerdict::Claimed, "ata_piix", "0000:00:01.1"},
       {"pata_legacy at the top level",
        "0100-0107 : pata_legacy\n0d00-ffff : PCI Bus 0000:00\n",
        0x100,
        IoportsVerdict::Claimed,
        "pata_legacy"},
+      {"pata_legacy inside the IDE function's legacy range",
+       "  01f0-01f7 : 0000:00:01.1\n    01f0-01f7 : pata_legacy\n",
+       0x1F0,
+       IoportsVerdict::Claimed,
+       "pata_legacy",
+       "0000:00:01.1"},
       {"libata on a legacy channel", "0170-0177 : libata\n", 0x170, IoportsVerdict::Claimed, "libata"},
       {"a claim on one port of the eight", "  01f7-01f7 : sniffer\n", 0x1F0, IoportsVerdict::Claimed, "sniffer"},
       {"a claim that covers the block", "0100-01ff : bigdriver\n", 0x1F0, IoportsVerdict::Claimed, "bigdriver"},
-      {"virtio on a PCI BAR",
-       "  c000-c03f : 0000:00:03.0\n    c000-c03f : virtio-pci-modern\n",
-       0xC000,
+      {"virtio's legacy claim on its I/O BAR",
+       "  d100-d13f : 0000:00:06.0\n    d100-d13f : virtio-pci-legacy\n",
+       0xD100,
        IoportsVerdict::Claimed,
-       "virtio-pci-modern"},
+       "virtio-pci-legacy",
+       "0000:00:06.0"},
+      {"a claim named by the function's own address",
+       "0d00-ffff : PCI Bus 0000:00\n  e000-efff : PCI Bus 0000:03\n    e000-e0ff : 0000:03:00.0\n"
+       "      e000-e0ff : 0000:03:00.0\n",
+       0xE000,
+       IoportsVerdict::Claimed,
+       "0000:03:00.0",
+       "0000:03:00.0"},
+      {"a platform name inside a function's range is a claim too",
+       "  d000-d0ff : 0000:00:05.0\n    d000-d007 : reserved\n",
+       0xD000,
+       IoportsVerdict::Claimed,
+       "reserved",
+       "0000:00:05.0"},
+      {"a claim two levels inside a function",
+       "  d000-d0ff : 0000:00:05.0\n    d000-d07f : parport_pc\n      d000-d007 : parport0\n",
+       0xD000,
+       IoportsVerdict::Claimed,
+       "parport_pc",
+       "0000:00:05.0"},
+      {"an entry after a function's nested claim is not inside it",
+       "  c000-c03f : 0000:00:03.0\n    c000-c03f : e1000\n  d000-d0ff : 0000:00:05.0\n",
+       0xD000,
+       IoportsVerdict::Free,
+       ""},
+      {"a bound driver that claims nothing leaves its BAR bare here",
+       "  d000-d0ff : 0000:00:05.0\n  d100-d13f : 0000:00:06.0\n",
+       0xD000,
+       IoportsVerdict::Free,
+       ""},
       {"the neighbours of the block",
        "01e8-01ef : left\n01f8-01ff : right\n0000-0cf7 : PCI Bus 0000:00\n",
        0x1F0,
@@ -107,18 +149,8 @@ TEST(IoportsGuard, EntriesThatClaimACommandBlock) {
     IoportsCheck check = CheckIoportsTable(c.Table, c.First, c.First + 7);
     EXPECT_EQ(check.Verdict, c.Verdict);
     EXPECT_EQ(check.Driver, c.Driver);
+    EXPECT_EQ(check.Device, c.Device);
   }
-}
-
-TEST(IoportsGuard, RefusalLinesNameThePortsTheDriverAndTheRemedy) {
-  EXPECT_EQ(IoportsRefusalLine(CheckIoportsTable(QemuAtaPiix, 0x1F0, 0x1F7), 0x1F0, 0x1F7, "/proc/ioports"),
-            "kestrow: I/O ports 01F0h-01F7h are in use by the kernel driver ata_piix: unload it first "
-            "(modprobe -r ata_piix)");
-  EXPECT_EQ(
-      IoportsRefusalLine(CheckIoportsTable("0000-0000 : ata_piix\n", 0x170, 0x177), 0x170, 0x177, "/proc/ioports"),
-      "kestrow: cannot tell whether a kernel driver holds I/O ports 0170h-0177h: /proc/ioports shows every "
-      "address as 0000 to this user (run as root)");
-  EXPECT_EQ(IoportsRefusalLine(CheckIoportsTable(QemuNoDriver, 0x1F0, 0x1F7), 0x1F0, 0x1F7, "/proc/ioports"), "");
 }
 
 TEST(IoportsGuard, ReadsTheTableFromTheGivenPath) {
@@ -133,9 +165,7 @@ TEST(IoportsGuard, ReadsTheTableFromTheGivenPath) {
 
   IoportsCheck missing = CheckIoportsFile(path, 0x1F0, 0x1F7);
   EXPECT_EQ(missing.Verdict, IoportsVerdict::Unreadable);
-  EXPECT_EQ(IoportsRefusalLine(missing, 0x1F0, 0x1F7, path),
-            "kestrow: cannot tell whether a kernel driver holds I/O ports 01F0h-01F7h: " + path +
-                ": No such file or directory (mount /proc)");
+  EXPECT_EQ(missing.Reason, "No such file or directory");
 }
 
 }  // namespace

@@ -1,56 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 
 #include "ata/drive_record.h"
 #include "ata/drive_table.h"
+#include "fake_sysfs.h"
 #include "platform/linux/machine/pci_sysfs.h"
-#include "support/pci_machine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A sysfs devices folder of our own: one folder per function, each with a
-// config file of `bytes` bytes taken from the function's space.
-class FakeSysfs {
- public:
-  FakeSysfs() {
-    char pattern[] = "/tmp/kestrow-sysfs-XXXXXX";
-    root_ = mkdtemp(pattern);
-  }
-  ~FakeSysfs() { fs::remove_all(root_); }
-  const std::string& Root() const { return root_; }
-
-  void Add(const std::string& name, const SimPciFunction& f, size_t bytes = 256) {
-    fs::create_directories(root_ + "/" + name);
-    std::ofstream out(root_ + "/" + name + "/config", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(f.Config.data()), static_cast<std::streamsize>(bytes));
-  }
-
- private:
-  std::string root_;
-};
-
-SimPciFunction Function(uint16_t vendorId, uint16_t deviceId, uint8_t classCode, uint8_t subClass, uint8_t progIf = 0,
-                        uint8_t headerType = 0) {
-  SimPciFunction f;
-  f.Identity(vendorId, deviceId).Class(classCode, subClass, progIf).HeaderType(headerType);
-  return f;
-}
-
-// What QEMU's PC (i440FX, PIIX3) shows under /sys/bus/pci/devices.
-void AddQemuPc(FakeSysfs& sysfs) {
-  sysfs.Add("0000:00:00.0", Function(0x8086, 0x1237, 0x06, 0x00));
-  sysfs.Add("0000:00:01.0", Function(0x8086, 0x7000, 0x06, 0x01, 0x00, 0x80));
-  sysfs.Add("0000:00:01.1", Function(0x8086, 0x7010, 0x01, 0x01, 0x80).Bar(4, 0xC041));
-  sysfs.Add("0000:00:01.3", Function(0x8086, 0x7113, 0x06, 0x80).Irq(9));
-  sysfs.Add("0000:00:02.0", Function(0x1234, 0x1111, 0x03, 0x00).Bar(0, 0xFD000008).Bar(2, 0xFEBF0000));
-  sysfs.Add("0000:00:03.0", Function(0x8086, 0x100E, 0x02, 0x00).Bar(0, 0xFEBC0000).Bar(1, 0xC001).Irq(11));
-}
 
 BiosRegisters Call(const std::string& root, uint32_t eax, uint32_t ebx = 0, uint32_t edi = 0, uint32_t ecx = 0) {
   BiosRegisters regs;
@@ -87,7 +46,7 @@ TEST(PciSysfs, InstallationCheck) {
 TEST(PciSysfs, ConfigurationReads) {
   FakeSysfs sysfs;
   AddQemuPc(sysfs);
-  sysfs.Add("0000:00:05.0", Function(0x8086, 0x2922, 0x01, 0x06), 64);  // as a non-root reader sees it
+  sysfs.Add("0000:00:07.0", Function(0x8086, 0x2922, 0x01, 0x06), 64);  // as a non-root reader sees it
   struct Case {
     const char* name;
     uint16_t ax;
@@ -104,8 +63,8 @@ TEST(PciSysfs, ConfigurationReads) {
       {"dword: I/O BAR4", 0xB10A, 0, 1, 1, 0x20, 0x00, 0x0000C041},
       {"absent function: all ones", 0xB109, 0, 1, 2, 0x00, 0x00, 0xA5A5FFFF},
       {"absent bus: all ones", 0xB10A, 7, 0, 0, 0x00, 0x00, 0xFFFFFFFF},
-      {"last dword of a 64-byte file", 0xB10A, 0, 5, 0, 0x3C, 0x00, 0x00000000},
-      {"beyond a 64-byte file", 0xB10A, 0, 5, 0, 0x40, 0x87, 0xA5A5A5A5},
+      {"last dword of a 64-byte file", 0xB10A, 0, 7, 0, 0x3C, 0x00, 0x00000000},
+      {"beyond a 64-byte file", 0xB10A, 0, 7, 0, 0x40, 0x87, 0xA5A5A5A5},
       {"beyond configuration space", 0xB109, 0, 0, 0, 0x100, 0x87, 0xA5A5A5A5},
       {"unaligned word", 0xB109, 0, 0, 0, 0x01, 0x87, 0xA5A5A5A5},
       {"unaligned dword", 0xB10A, 0, 0, 0, 0x02, 0x87, 0xA5A5A5A5},
@@ -127,7 +86,9 @@ TEST(PciSysfs, ConfigFileThatCannotBeRead) {
 }
 
 // The whole PCI layer and discovery over the QEMU tree: every function is
-// recorded, the IDE controller (subclass 01h) gives no slots.
+// recorded, the IDE controller (subclass 01h) gives no slots, the RAID
+// controller and the virtio block device (class 0180h) give two each from
+// their I/O BARs; their memory BARs give none.
 TEST(PciSysfs, ScanOfQemuPc) {
   FakeSysfs sysfs;
   AddQemuPc(sysfs);
@@ -142,7 +103,9 @@ TEST(PciSysfs, ScanOfQemuPc) {
                                 {0x8086, 0x7010, 1},
                                 {0x8086, 0x7113, 3},
                                 {0x1234, 0x1111, 0},
-                                {0x8086, 0x100E, 0}}));
+                                {0x8086, 0x100E, 0},
+                                {0x1000, 0x0079, 0},
+                                {0x1AF4, 0x1001, 0}}));
   const PciDevice& ide = PciDeviceTable[3];
   EXPECT_EQ(ide.ClassCode, 0x01);
   EXPECT_EQ(ide.SubClass, 0x01);
@@ -154,7 +117,14 @@ TEST(PciSysfs, ScanOfQemuPc) {
   EXPECT_EQ(PciDeviceTable[6].Bar[0], 0u);
   EXPECT_EQ(PciDeviceTable[6].Bar[1], 0xC001u);
   EXPECT_EQ(PciDeviceTable[6].IrqLine, 11);
-  EXPECT_EQ(DriveCount, 4);
+  ASSERT_EQ(DriveCount, 8);
+  const uint16_t bases[] = {0xD000, 0xD000, 0xD100, 0xD100};
+  for (int slot = 5; slot <= 8; ++slot) {
+    SCOPED_TRACE(slot);
+    EXPECT_EQ(DriveTable[slot].BasePort, bases[slot - 5]);
+    EXPECT_EQ(DriveTable[slot].Unit, (slot - 5) % 2);
+    EXPECT_EQ(DriveTable[slot].ControlPort, 0);
+  }
 }
 
 }  // namespace

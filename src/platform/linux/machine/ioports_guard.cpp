@@ -6,12 +6,12 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
-
-#include "platform/linux/machine/port_text.h"
+#include <vector>
 
 namespace {
 
 struct IoportsEntry {
+  size_t Depth = 0;  // levels of nesting: two blanks each
   uint32_t First = 0;
   uint32_t Last = 0;
   std::string_view Name;
@@ -40,6 +40,7 @@ bool ParseHex(std::string_view text, uint32_t& value) {
 bool ParseLine(std::string_view line, IoportsEntry& entry) {
   size_t pos = line.find_first_not_of(' ');
   if (pos == std::string_view::npos) return false;
+  entry.Depth = pos / 2;
   line.remove_prefix(pos);
   size_t dash = line.find('-');
   size_t colon = line.find(" : ");
@@ -56,19 +57,6 @@ bool IsHexDigits(std::string_view text, size_t minCount, size_t maxCount) {
   for (char c : text)
     if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
   return true;
-}
-
-// "0000:00:1f.2": domain, bus, device, function of a PCI function whose BAR
-// the PCI core registered; a driver that claims it shows as a nested entry.
-bool IsPciAddress(std::string_view name) {
-  size_t c1 = name.find(':');
-  if (c1 == std::string_view::npos) return false;
-  size_t c2 = name.find(':', c1 + 1);
-  size_t dot = name.find('.', c1 + 1);
-  if (c2 == std::string_view::npos || dot == std::string_view::npos || dot < c2) return false;
-  return IsHexDigits(name.substr(0, c1), 4, 8) && IsHexDigits(name.substr(c1 + 1, c2 - c1 - 1), 2, 2) &&
-         IsHexDigits(name.substr(c2 + 1, dot - c2 - 1), 2, 2) && name.size() == dot + 2 && name[dot + 1] >= '0' &&
-         name[dot + 1] <= '7';
 }
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
@@ -99,11 +87,26 @@ bool IsNoDriver(std::string_view name) {
 
 }  // namespace
 
+// The PCI core registers each BAR under the function's address; a driver
+// that claims it shows as an entry nested inside.
+bool IsPciAddress(std::string_view name) {
+  size_t c1 = name.find(':');
+  if (c1 == std::string_view::npos) return false;
+  size_t c2 = name.find(':', c1 + 1);
+  size_t dot = name.find('.', c1 + 1);
+  if (c2 == std::string_view::npos || dot == std::string_view::npos || dot < c2) return false;
+  return IsHexDigits(name.substr(0, c1), 4, 8) && IsHexDigits(name.substr(c1 + 1, c2 - c1 - 1), 2, 2) &&
+         IsHexDigits(name.substr(c2 + 1, dot - c2 - 1), 2, 2) && name.size() == dot + 2 && name[dot + 1] >= '0' &&
+         name[dot + 1] <= '7';
+}
+
 IoportsCheck CheckIoportsTable(std::string_view table, uint32_t first, uint32_t last) {
   IoportsCheck check;
   bool anyEntry = false;
   bool anyAddress = false;
   bool claimed = false;
+  // The entries that enclose the current one, outermost first.
+  std::vector<IoportsEntry> enclosing;
   while (!table.empty()) {
     size_t end = table.find('\n');
     std::string_view line = table.substr(0, end);
@@ -112,10 +115,16 @@ IoportsCheck CheckIoportsTable(std::string_view table, uint32_t first, uint32_t 
     if (!ParseLine(line, entry)) continue;
     anyEntry = true;
     if (entry.First != 0 || entry.Last != 0) anyAddress = true;
-    if (!claimed && entry.First <= last && entry.Last >= first && !IsNoDriver(entry.Name)) {
+    while (!enclosing.empty() && enclosing.back().Depth >= entry.Depth) enclosing.pop_back();
+    std::string_view function;
+    for (const IoportsEntry& outer : enclosing)
+      if (IsPciAddress(outer.Name)) function = outer.Name;
+    if (!claimed && entry.First <= last && entry.Last >= first && (!function.empty() || !IsNoDriver(entry.Name))) {
       claimed = true;
       check.Driver = std::string(entry.Name);
+      check.Device = std::string(function);
     }
+    enclosing.push_back(entry);
   }
   if (!anyEntry) {
     check.Verdict = IoportsVerdict::Unreadable;
@@ -125,6 +134,7 @@ IoportsCheck CheckIoportsTable(std::string_view table, uint32_t first, uint32_t 
     // "claim" it found may be a false match and the real ones are hidden.
     check.Verdict = IoportsVerdict::Untrusted;
     check.Driver.clear();
+    check.Device.clear();
   } else {
     check.Verdict = claimed ? IoportsVerdict::Claimed : IoportsVerdict::Free;
   }
@@ -142,21 +152,4 @@ IoportsCheck CheckIoportsFile(const std::string& path, uint32_t first, uint32_t 
   std::ostringstream text;
   text << in.rdbuf();
   return CheckIoportsTable(text.str(), first, last);
-}
-
-std::string IoportsRefusalLine(const IoportsCheck& check, uint32_t first, uint32_t last, const std::string& path) {
-  std::string ports = PortRangeText(first, last);
-  switch (check.Verdict) {
-    case IoportsVerdict::Free: return {};
-    case IoportsVerdict::Claimed:
-      return "kestrow: I/O ports " + ports + " are in use by the kernel driver " + check.Driver +
-             ": unload it first (modprobe -r " + check.Driver + ")";
-    case IoportsVerdict::Untrusted:
-      return "kestrow: cannot tell whether a kernel driver holds I/O ports " + ports + ": " + path +
-             " shows every address as 0000 to this user (run as root)";
-    case IoportsVerdict::Unreadable:
-      return "kestrow: cannot tell whether a kernel driver holds I/O ports " + ports + ": " + path + ": " +
-             check.Reason + " (mount /proc)";
-  }
-  return {};
 }

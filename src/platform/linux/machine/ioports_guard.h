@@ -4,9 +4,12 @@
 // ioperm() does not check this: a driver in the middle of a transfer on the
 // same task file would have its register writes interleaved with ours.
 //
-// An entry names a driver unless it is a bare PCI address (a BAR nobody has
-// claimed), a bus window ("PCI Bus 0000:00") or a reservation the platform
-// makes at boot (dma1, pic1, timer0, "pnp 00:01", "ACPI ...", "reserved").
+// An entry nested inside a PCI function's entry (a BAR of that function) is
+// a driver's claim whatever its name: a driver names its regions as it
+// likes, and several name them by the function's address. Any other entry
+// names a driver unless it is a bare PCI address (a BAR nobody has claimed),
+// a bus window ("PCI Bus 0000:00") or a reservation the platform makes at
+// boot (dma1, pic1, timer0, "pnp 00:01", "ACPI ...", "reserved").
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,7 +23,8 @@ enum class IoportsVerdict {
 
 struct IoportsCheck {
   IoportsVerdict Verdict = IoportsVerdict::Unreadable;
-  std::string Driver;  // Claimed: the name of the first driver entry that overlaps
+  std::string Driver;  // Claimed: the name of the first claim that overlaps
+  std::string Device;  // Claimed: the PCI function whose entry holds that claim, if any
   std::string Reason;  // Unreadable: what went wrong
 };
 
@@ -30,6 +34,5 @@ IoportsCheck CheckIoportsTable(std::string_view table, uint32_t first, uint32_t 
 // Reads the table at path (normally "/proc/ioports") and checks it.
 IoportsCheck CheckIoportsFile(const std::string& path, uint32_t first, uint32_t last);
 
-// The line that ends the program when the check does not say Free, e.g.
-// "kestrow: I/O ports 01F0h-01F7h are held by the kernel driver ata_piix ...".
-std::string IoportsRefusalLine(const IoportsCheck& check, uint32_t first, uint32_t last, const std::string& path);
+// "0000:00:1f.2": the name of a PCI function (domain, bus, device, function).
+bool IsPciAddress(std::string_view name);

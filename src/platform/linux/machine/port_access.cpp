@@ -8,13 +8,13 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/linux/machine/ioports_guard.h"
+#include "platform/linux/machine/driver_guard.h"
+#include "platform/linux/machine/pci_sysfs.h"
 #include "platform/linux/machine/port_refusal.h"
 #include "platform/linux/machine/port_text.h"
 
 namespace {
 
-constexpr const char* IoportsPath = "/proc/ioports";
 constexpr const char* LockdownPath = "/sys/kernel/security/lockdown";
 
 std::vector<uint16_t> OpenBlocks;
@@ -34,18 +34,29 @@ bool TakePermission(uint16_t base) {
   return true;
 }
 
+// Ends the program, the block's permission given back, when a kernel
+// driver holds the block or that cannot be told.
+void GuardBlock(uint16_t base) {
+  const uint32_t first = base;
+  const uint32_t last = base + 7u;
+  const DriverGuardCheck check = CheckDriverGuard({"/proc/ioports", SysfsPciDevicesRoot}, first, last);
+  if (check.Verdict == DriverGuardVerdict::Free) return;
+  if (base + 8u <= PortIopermLimit) ioperm(base, 8, 0);
+  PortAccessRefused(DriverGuardRefusalLine(check, first, last));
+}
+
+bool IsOpen(uint16_t base) {
+  for (uint16_t b : OpenBlocks)
+    if (b == base) return true;
+  return false;
+}
+
 void OpenBlock(uint16_t base) {
-  uint32_t first = base;
-  uint32_t last = base + 7u;
   if (!TakePermission(base)) {
     int err = errno;
-    PortAccessRefused(PortPermissionRefusalLine(first, last, err, geteuid() == 0, ReadLockdown()));
+    PortAccessRefused(PortPermissionRefusalLine(base, base + 7u, err, geteuid() == 0, ReadLockdown()));
   }
-  IoportsCheck check = CheckIoportsFile(IoportsPath, first, last);
-  if (check.Verdict != IoportsVerdict::Free) {
-    if (base + 8u <= PortIopermLimit) ioperm(base, 8, 0);
-    PortAccessRefused(IoportsRefusalLine(check, first, last, IoportsPath));
-  }
+  GuardBlock(base);
   OpenBlocks.push_back(base);
 }
 
@@ -53,10 +64,7 @@ void OpenBlock(uint16_t base) {
 
 bool PortAccessBegin(uint16_t port) {
   uint16_t base = port & PortBlockMask;
-  bool open = false;
-  for (uint16_t b : OpenBlocks)
-    if (b == base) open = true;
-  if (!open) OpenBlock(base);
+  if (!IsOpen(base)) OpenBlock(base);
   if (base + 8u <= PortIopermLimit) return false;
   if (iopl(3) != 0) {
     int err = errno;
@@ -66,3 +74,9 @@ bool PortAccessBegin(uint16_t port) {
 }
 
 void PortAccessEnd() { iopl(0); }
+
+void PortBlockRecheck(uint16_t basePort) {
+  // A block never touched is checked at its first access.
+  const uint16_t base = basePort & PortBlockMask;
+  if (IsOpen(base)) GuardBlock(base);
+}

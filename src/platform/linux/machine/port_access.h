@@ -3,8 +3,10 @@
 // ports at an address that is a multiple of 8 (legacy 1F0h, 170h, 100h, or
 // a PCI command-block BAR, which is aligned to its size). Before the first
 // access to a block the program takes permission for exactly those eight
-// ports and makes sure no kernel driver holds any of them; on refusal it ends
-// with one line on the terminal and exit code 1.
+// ports and makes sure no kernel driver holds any of them, and it looks
+// again before each command (a driver can load while the program waits for
+// the operator, or for a drive); on refusal it ends with one line on the
+// terminal and exit code 1.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,6 +20,10 @@ constexpr uint32_t PortIopermLimit = 0x400;
 // PortAccessEnd afterwards (a block above PortIopermLimit).
 bool PortAccessBegin(uint16_t port);
 void PortAccessEnd();
+
+// Before a command to the block at basePort: the driver check again, for a
+// block already open.
+void PortBlockRecheck(uint16_t basePort);
 
 // The mode in force from the text of /sys/kernel/security/lockdown
 // ("none [integrity] confidentiality" gives "integrity"); empty if none.

@@ -29,3 +29,5 @@ uint16_t PortReadWord(uint16_t port) {
   if (held) PortAccessEnd();
   return value;
 }
+
+void PortBlockBeforeCommand(uint16_t basePort) { PortBlockRecheck(basePort); }

@@ -53,3 +53,8 @@ uint16_t PortReadWord(uint16_t port) {
   Log(PortDirection::Read, 16, port, value);
   return value;
 }
+
+// The simulated PC shares its ports with nobody: the notice is only logged.
+void PortBlockBeforeCommand(uint16_t basePort) {
+  if (Machine.Ports.Record) Machine.Ports.CommandStarts.push_back({basePort, Machine.Ports.Accesses.size()});
+}

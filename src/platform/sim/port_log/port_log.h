@@ -24,9 +24,17 @@ struct PortViolation {
   std::string Reason;
 };
 
+// The program's notice that a command to a block begins: it came just
+// before Accesses[BeforeAccess].
+struct PortCommandStart {
+  uint16_t BasePort = 0;
+  size_t BeforeAccess = 0;
+};
+
 struct PortLog {
   bool Record = true;  // keep Accesses (kestrow-sim without --port-log does not)
   std::vector<PortAccess> Accesses;
+  std::vector<PortCommandStart> CommandStarts;  // kept with Accesses
   std::vector<PortViolation> Violations;        // always kept
   std::function<void(const PortAccess&)> Sink;  // sees every access, e.g. --port-log
 };
