@@ -1,36 +1,47 @@
 // The driver guard in a real kernel: once the kernel's ATA drivers own the
 // IDE channels, kestrow refuses before touching a port, and the kernel's
 // disk keeps working. The drivers are unloaded again at the end.
-#include <algorithm>
-
 #include "e2e_guest.h"
 
 namespace {
 
 constexpr double RunSeconds = 90;
 
-// Sector 0 of the primary master, read through the kernel's driver, still
-// holds its mark.
-void ExpectSectorZeroReadable() {
-  StepResult r = TheGuest.Run("sector0 'KESTROW MASTER'", RunSeconds);
+const char* const PiixRefusal =
+    "kestrow: I/O ports 01F0h-01F7h belong to PCI device 0000:00:01.1, bound to the kernel driver ata_piix: "
+    "unload it first (modprobe -r ata_piix)";
+
+// ata_piix loads while kestrow waits at the drive prompt, after the probe
+// found the channels free: the choice's first command to 1F0h is refused.
+TEST(E2eDriverGuard, ADriverLoadedWhileTheProgramWaitsIsSeenBeforeTheNextCommand) {
+  REQUIRE_GUEST_WITH("kestrow");
+  TheGuest.Start("sh -c 'when-waiting kestrow load-ata & exec kestrow'");
+  Screen s;
+  ASSERT_TRUE(TheGuest.WaitFor(DrivePrompt, RunSeconds, &s)) << s.Dump();
+  ASSERT_TRUE(TheGuest.WaitFor("[when-waiting: exit 0]", RunSeconds, &s)) << s.Dump();
+  TheGuest.TypeLine("1");
+  StepResult r = TheGuest.Finish(RunSeconds);
   ASSERT_TRUE(r.Finished) << r.Shown.Dump();
-  std::string shown = r.Shown.Text(1) + r.Shown.Text(2);  // od puts 16 bytes on a line
-  shown.erase(std::remove(shown.begin(), shown.end(), ' '), shown.end());
-  EXPECT_EQ(shown, SectorZeroMark) << r.Shown.Dump();
-  EXPECT_EQ(r.Exit, 0);
+  EXPECT_EQ(r.Shown.FindLine("kestrow: "), PiixRefusal) << r.Shown.Dump();
+  EXPECT_EQ(r.Exit, 1);
+  EXPECT_TRUE(r.TtySame);
+  ExpectSectorZero(TheGuest, "KESTROW MASTER", SectorZeroMark);
 }
 
 TEST(E2eDriverGuard, KestrowRefusesChannelsThatAKernelDriverOwns) {
   REQUIRE_GUEST_WITH("kestrow");
-  StepResult load = TheGuest.Run("load-ata", RunSeconds);
-  ASSERT_TRUE(load.Finished && load.Exit == 0) << load.Shown.Dump();
-
+  // ata_piix is bound to the IDE function; pata_legacy, a driver of no PCI
+  // function, claims the legacy channels inside that function's range.
   struct Case {
     const char* Driver;
     const char* Swap;  // how the guest gets from the previous driver to this one
+    const char* Refusal;
   } cases[] = {
-      {"ata_piix", nullptr},
-      {"pata_legacy", "sh -c 'rmmod ata_piix && load-ata pata_legacy all=1'"},
+      {"ata_piix", nullptr, PiixRefusal},
+      {"pata_legacy",
+       "sh -c 'rmmod ata_piix && load-ata pata_legacy all=1'",
+       "kestrow: I/O ports 01F0h-01F7h are in use by the kernel driver pata_legacy: unload it first "
+       "(modprobe -r pata_legacy)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Driver);
@@ -40,21 +51,18 @@ TEST(E2eDriverGuard, KestrowRefusesChannelsThatAKernelDriverOwns) {
     }
     StepResult r = TheGuest.Run("kestrow", RunSeconds);
     ASSERT_TRUE(r.Finished) << r.Shown.Dump();
-    EXPECT_EQ(r.Shown.FindLine("kestrow: "),
-              std::string("kestrow: I/O ports 01F0h-01F7h are in use by the kernel driver ") + c.Driver +
-                  ": unload it first (modprobe -r " + c.Driver + ")")
-        << r.Shown.Dump();
+    EXPECT_EQ(r.Shown.FindLine("kestrow: "), c.Refusal) << r.Shown.Dump();
     EXPECT_EQ(r.Exit, 1);
     EXPECT_TRUE(r.TtySame);
-    ExpectSectorZeroReadable();
+    ExpectSectorZero(TheGuest, "KESTROW MASTER", SectorZeroMark);
     if (std::string(c.Driver) == "ata_piix") {
       // The guard covers blocks above 3FFh too: ata_piix holds the IDE
       // function's bus-master registers.
       StepResult high = TheGuest.Run("kestrow-rig-probe read c042", RunSeconds);
       ASSERT_TRUE(high.Finished) << high.Shown.Dump();
       EXPECT_EQ(high.Shown.FindLine("kestrow: "),
-                "kestrow: I/O ports C040h-C047h are in use by the kernel driver ata_piix: unload it first "
-                "(modprobe -r ata_piix)")
+                "kestrow: I/O ports C040h-C047h belong to PCI device 0000:00:01.1, bound to the kernel driver "
+                "ata_piix: unload it first (modprobe -r ata_piix)")
           << high.Shown.Dump();
       EXPECT_EQ(high.Exit, 1);
     }

@@ -2,6 +2,7 @@
 // The booted guest shared by the scenarios, and assertion helpers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "guest.h"
@@ -30,4 +31,15 @@ inline void ExpectRows(const Screen& screen, int first, std::initializer_list<co
         << screen.Dump();
     ++r;
   }
+}
+
+// Sector 0 of a disk (a model for a SCSI disk, or /dev/NAME), read in guest
+// through the kernel's driver, still holds its mark.
+inline void ExpectSectorZero(Guest& guest, const std::string& disk, const std::string& mark) {
+  StepResult r = guest.Run("sector0 '" + disk + "'", 90);
+  ASSERT_TRUE(r.Finished) << r.Shown.Dump();
+  std::string shown = r.Shown.Text(1) + r.Shown.Text(2);  // od puts 16 bytes on a line
+  shown.erase(std::remove(shown.begin(), shown.end(), ' '), shown.end());
+  EXPECT_EQ(shown, mark) << r.Shown.Dump();
+  EXPECT_EQ(r.Exit, 0);
 }

@@ -16,13 +16,13 @@
 
 namespace fs = std::filesystem;
 
+const char* const SectorZeroMark = "KESTROW-SECTOR-ZERO";
 const std::vector<GuestDisk> GuestDisks = {
-    {"ide.0", 0, "KESTROW MASTER DISK", "KSN-PM-0001", false},
+    {"ide.0", 0, "KESTROW MASTER DISK", "KSN-PM-0001", false, "", SectorZeroMark},
     {"ide.0", 1, "KESTROW SLAVE DISK", "KSN-PS-0002", false},
     {"ide.1", 0, "", "", true},
     {"isaide.0", 0, "KESTROW ISA DISK 100H", "KSN-ISA-0005", false},
 };
-const char* const SectorZeroMark = "KESTROW-SECTOR-ZERO";
 
 namespace {
 
@@ -93,7 +93,7 @@ bool Guest::Has(const std::string& program) const {
   return false;
 }
 
-bool Guest::Boot(std::string& error) {
+bool Guest::Boot(std::string& error, const GuestMachine& machine) {
   binDir_ = Env("KESTROW_E2E_BIN");
   cacheDir_ = Env("KESTROW_E2E_CACHE");
   rigDir_ = Env("KESTROW_E2E_RIG");
@@ -102,6 +102,7 @@ bool Guest::Boot(std::string& error) {
     error = "KESTROW_E2E_BIN, KESTROW_E2E_CACHE, KESTROW_E2E_RIG and KESTROW_KERNEL must be set (ctest sets them)";
     return false;
   }
+  if (!machine.Name.empty()) cacheDir_ += "/" + machine.Name;
   fs::create_directories(cacheDir_);
   std::string out;
 
@@ -118,8 +119,8 @@ bool Guest::Boot(std::string& error) {
     return false;
   }
 
-  // Fresh disks each boot; the primary master carries a mark in sector 0
-  // that the guest reads back through the kernel's driver.
+  // Fresh disks each boot; a disk's mark in sector 0 is read back in the
+  // guest through the kernel's driver.
   std::vector<std::string> qemu = {"qemu-system-x86_64",
                                    "-accel",
                                    "tcg",
@@ -135,8 +136,9 @@ bool Guest::Boot(std::string& error) {
                                    "console=ttyS0 quiet panic=-1",
                                    "-device",
                                    "isa-ide,iobase=0x100,iobase2=0x10e,irq=11,id=isaide"};
+  for (const std::string& device : machine.Devices) qemu.insert(qemu.end(), {"-device", device});
   int n = 0;
-  for (const GuestDisk& d : GuestDisks) {
+  for (const GuestDisk& d : machine.Disks) {
     std::string id = "d" + std::to_string(n++);
     if (d.Cdrom) {
       qemu.insert(qemu.end(),
@@ -149,7 +151,7 @@ bool Guest::Boot(std::string& error) {
     std::string image = cacheDir_ + "/" + id + ".img";
     {
       std::ofstream img(image, std::ios::binary | std::ios::trunc);
-      if (n == 1) img << SectorZeroMark;
+      img << d.Mark;
       img.seekp(8 * 1024 * 1024 - 1);
       img.put('\0');
     }
@@ -157,8 +159,9 @@ bool Guest::Boot(std::string& error) {
                 {"-drive",
                  "if=none,id=" + id + ",file=" + image + ",format=raw",
                  "-device",
-                 "ide-hd,bus=" + d.Bus + ",unit=" + std::to_string(d.Unit) + ",drive=" + id + ",model=" + d.Model +
-                     ",serial=" + d.Serial});
+                 d.Device.empty() ? "ide-hd,bus=" + d.Bus + ",unit=" + std::to_string(d.Unit) + ",drive=" + id +
+                                        ",model=" + d.Model + ",serial=" + d.Serial
+                                  : d.Device + ",drive=" + id});
   }
   // A guest left behind by a killed run gives up after half an hour.
   std::string script = "exec timeout 1800";
@@ -169,7 +172,7 @@ bool Guest::Boot(std::string& error) {
   }
 
   RemoveStaleServers();
-  socket_ = "kestrow-e2e-" + std::to_string(getpid());
+  socket_ = "kestrow-e2e-" + std::to_string(getpid()) + (machine.Name.empty() ? "" : "-" + machine.Name);
   double start = Now();
   if (RunProgram(Tmux({"new-session", "-d", "-x", "80", "-y", "25", "-s", "guest", "sh " + cacheDir_ + "/qemu.sh"}),
                  &out) != 0) {

@@ -18,12 +18,25 @@ struct GuestDisk {
   std::string Model;
   std::string Serial;
   bool Cdrom;
+  // A disk on another controller: the QEMU device that takes the drive
+  // (Bus and Unit then unused), e.g. "scsi-hd,bus=raid.0".
+  std::string Device = "";
+  std::string Mark = "";  // the first bytes of its sector 0
 };
 
 // What kestrow should find in the guest.
 extern const std::vector<GuestDisk> GuestDisks;
 // The first bytes of the primary master's sector 0.
 extern const char* const SectorZeroMark;
+
+// A PC for the guest: its disks and the QEMU devices besides them (a
+// controller that disks sit on comes first). A second PC booted beside the
+// first has a name, for a cache folder and a tmux server of its own.
+struct GuestMachine {
+  std::vector<GuestDisk> Disks;
+  std::vector<std::string> Devices;
+  std::string Name = "";
+};
 
 struct StepResult {
   bool Finished = false;  // the step printed its exit line in time
@@ -37,7 +50,8 @@ class Guest {
   // Fetches the kernel if needed, builds the initramfs with the programs
   // found in the binary folder, boots the guest and waits for its shell.
   // On failure returns false with the reason in error.
-  bool Boot(std::string& error);
+  bool Boot(std::string& error) { return Boot(error, {GuestDisks, {}}); }
+  bool Boot(std::string& error, const GuestMachine& machine);
   void PowerOff();
 
   bool Has(const std::string& program) const;

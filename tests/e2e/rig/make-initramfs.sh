@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the test guest's initramfs: busybox, the init and helper scripts,
-# the ATA modules of the kernel and the given static programs. Fetches the
-# kernel into KERNEL_DIR first when it is not there.
+# the kernel's storage driver modules and the given static programs.
+# Fetches the kernel into KERNEL_DIR first when it is not there.
 # Usage: make-initramfs.sh OUT.cpio.gz KERNEL_DIR PROGRAM...
 set -euo pipefail
 
@@ -25,13 +25,19 @@ for applet in $("$busybox" --list); do
   [ "$applet" = busybox ] || ln -s busybox "$root/bin/$applet"
 done
 install -m 755 "$here/guest/init" "$root/init"
-install -m 755 "$here/guest/run" "$here/guest/load-ata" "$here/guest/cpu-sample" "$here/guest/sector0" "$root/bin/"
+for script in run load-ata load-modules when-waiting cpu-sample sector0; do
+  install -m 755 "$here/guest/$script" "$root/bin/"
+done
 "$scripts/fetch-kernel.sh" "$kernel"
 # The ATA drivers the guard test loads, the disk driver that lets the guest
 # read a sector afterwards, and the checksum providers the disk driver asks
 # the crypto layer for at load time.
 "$scripts/pick-modules.sh" "$kernel" "$root/lib/modules/kestrow" modules.order \
   crct10dif_generic crc64_rocksoft_generic ata_piix sd_mod pata_legacy
+# The drivers of the PCI storage controllers that the controller guest
+# carries (a MegaRAID SAS and a virtio block device), with the disk driver.
+"$scripts/pick-modules.sh" "$kernel" "$root/lib/modules/kestrow" pci-storage.order \
+  crct10dif_generic crc64_rocksoft_generic megaraid_sas sd_mod virtio_pci virtio_blk
 for p in "$@"; do
   install -m 755 "$p" "$root/bin/"
 done
