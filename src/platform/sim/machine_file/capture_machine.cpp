@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "ata/ata_constants.h"
 #include "platform/sim/machine_file/capture_file.h"
 #include "platform/sim/machine_file/machine_file_values.h"
 #include "platform/sim/model/sim_captured_drive.h"
@@ -10,9 +11,6 @@
 namespace {
 
 using machine_file::Hex;
-
-// The highest base port whose eight task-file registers fit below 10000h.
-constexpr uint16_t LastBasePort = 0xFFF8;
 
 struct Placed {
   size_t Record;
@@ -29,16 +27,17 @@ std::string Misplaced(size_t k, const DriveRecordLayout& record, const std::vect
   if (record.Unit > 1) {
     return which + " names unit " + std::to_string(record.Unit) + "; a drive is unit 0 (master) or 1 (slave)";
   }
-  if (record.BasePort > LastBasePort) {
-    return which + " names base port " + Hex(record.BasePort) + "; a command block starts at " + Hex(LastBasePort) +
-           " or below";
+  if (!CommandBlockFits(record.BasePort)) {
+    return which + " names base port " + Hex(record.BasePort) + "; a command block starts at " +
+           Hex(LowestCommandBlockPort) + " to " + Hex(HighestCommandBlockBase);
   }
   for (const Placed& other : placed) {
     const std::string clash = which + " and record " + std::to_string(other.Record);
     if (other.Base == record.BasePort && other.Unit == record.Unit) {
       return clash + " both name " + Position(other.Base, other.Unit) + "; a position holds one drive";
     }
-    if (other.Base != record.BasePort && record.BasePort < other.Base + 8 && other.Base < record.BasePort + 8) {
+    if (other.Base != record.BasePort && record.BasePort < other.Base + CommandBlockPorts &&
+        other.Base < record.BasePort + CommandBlockPorts) {
       return clash + " name base ports " + Hex(record.BasePort) + " and " + Hex(other.Base) +
              ", whose task-file ports overlap";
     }
