@@ -1,8 +1,8 @@
 // kestrow-capture: writes a replay file of the drives that discovery finds,
 // one 1651-byte record per base port (record number = base port), zero
-// records between. The file appears whole or not at all: it is written to a
-// temporary file beside it and renamed.
-#include <fcntl.h>
+// records between. The file appears whole or not at all (capture_output.h),
+// and is made before any drive is touched: a folder that cannot take it
+// ends the run first.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "ata/capture/capture.h"
+#include "programs/capture_output.h"
 #include "programs/capture_platform.h"
 
 namespace {
@@ -96,32 +97,6 @@ bool WriteRecords(int fd) {
   return fsync(fd) == 0;
 }
 
-// Puts temp in place of path: without force only if path still does not
-// exist (a hard link cannot replace a file; where the file system has no
-// hard links, a last look and a rename).
-bool Install(const std::string& temp, const std::string& path, bool force, std::string& error) {
-  if (force) {
-    if (rename(temp.c_str(), path.c_str()) == 0) return true;
-    error = std::string("cannot rename the temporary file to ") + path + ": " + std::strerror(errno);
-    return false;
-  }
-  if (link(temp.c_str(), path.c_str()) == 0) {
-    unlink(temp.c_str());
-    return true;
-  }
-  int err = errno;
-  if (err == EEXIST) {
-    error = path + " appeared while capturing; nothing replaced (give --force to replace it)";
-    return false;
-  }
-  struct stat st;
-  if ((err == EPERM || err == ENOTSUP || err == EXDEV) && lstat(path.c_str(), &st) != 0 && errno == ENOENT &&
-      rename(temp.c_str(), path.c_str()) == 0)
-    return true;
-  error = std::string("cannot put the file in place as ") + path + ": " + std::strerror(err);
-  return false;
-}
-
 // What the command line asks for.
 struct Options {
   bool Force = false;
@@ -190,30 +165,15 @@ void ListCaptured() {
   std::fflush(stdout);
 }
 
-// The records into a temporary file in folder, then put in place as path.
-void WriteFile(const std::string& folder, const std::string& path, bool force) {
-  std::string temp = folder + "/." + BaseName(path) + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) Fail(ExitFailed, "cannot create a temporary file in " + folder + ": " + std::strerror(errno));
-  // Readable and writable as a new file would be: kestrow-replay opens it
-  // for reading and writing.
-  mode_t mask = umask(0);
-  umask(mask);
-  bool written = fchmod(fd, 0666 & ~mask) == 0 && WriteRecords(fd);
-  int writeErr = errno;
-  if (close(fd) != 0 && written) {
-    written = false;
-    writeErr = errno;
-  }
-  if (!written) {
-    unlink(temp.c_str());
-    Fail(ExitFailed, "cannot write " + temp + ": " + std::strerror(writeErr) + "; nothing written to " + path);
-  }
+// The records into the capture file, then in place as path.
+void WriteFile(CaptureOutput& output, const std::string& path, bool force) {
   std::string error;
-  if (!Install(temp, path, force, error)) {
-    unlink(temp.c_str());
-    Fail(ExitFailed, error);
+  if (!WriteRecords(output.Fd)) {
+    const int err = errno;
+    CaptureOutputDiscard(output);
+    Fail(ExitFailed, "cannot write " + path + ": " + std::strerror(err) + "; nothing written");
   }
+  if (!CaptureOutputPlace(output, path, force, error)) Fail(ExitFailed, error);
 }
 
 }  // namespace
@@ -225,10 +185,16 @@ int main(int argc, char** argv) {
   std::string error;
   if (!CapturePlatformStart(options.SimMachine, error)) Fail(ExitUsage, error);
 
+  CaptureOutput output;
+  if (!CaptureOutputOpen(folder, BaseName(options.Path), output, error)) Fail(ExitFailed, error);
+
   CaptureDrives();
   ListCaptured();
-  if (CapturedCount == 0) Fail(ExitFailed, "no drive answered IDENTIFY DEVICE; nothing written");
-  WriteFile(folder, options.Path, options.Force);
+  if (CapturedCount == 0) {
+    CaptureOutputDiscard(output);
+    Fail(ExitFailed, "no drive answered IDENTIFY DEVICE; nothing written");
+  }
+  WriteFile(output, options.Path, options.Force);
 
   const uint32_t records = CaptureRecordCount();
   std::printf("Captured %d drive%s into %s: %u records, %llu bytes.\n",

@@ -1,9 +1,19 @@
 // The capture, in-process on the simulated PC (live build), and the
 // kestrow-capture-sim program around it.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "ata/capture/capture.h"
 #include "platform/sim/machine_file/machine_file.h"
@@ -232,6 +242,13 @@ TEST(KestrowCapture, WritesNothingWhenItCannotCapture) {
        1,
        "kestrow-capture-sim: there is no folder nowhere to write out.ide into\n"},
       {"an unknown option", "{}", {"--sim", "m.json", "-f"}, 2, "kestrow-capture-sim: unknown option -f; see --help\n"},
+      // A folder that takes no new file, root or not; found out before any
+      // drive is touched, so no drive is listed.
+      {"a folder it cannot write",
+       "",
+       {"/sys/out.ide"},
+       1,
+       "kestrow-capture-sim: cannot create a temporary file in /sys: Permission denied\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -239,12 +256,113 @@ TEST(KestrowCapture, WritesNothingWhenItCannotCapture) {
     std::ofstream(folder.path() / "m.json") << row.machine;
     Spawned s = Spawn(folder.path(), KESTROW_CAPTURE_SIM, row.args);
     EXPECT_EQ(s.exitCode, row.exitCode) << s.err;
+    EXPECT_EQ(s.out, "");
     if (!row.err.empty()) {
       EXPECT_EQ(s.err, row.err);
     } else {
       EXPECT_NE(s.err.find("m.json: "), std::string::npos) << s.err;
     }
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"m.json"});
+  }
+}
+
+// One drive on a PCI channel at C000h: a file of 49153 records (81 MB),
+// long enough in the writing to be caught at it.
+const char* const FarDriveMachine = R"({ "pci_bios": { "last_bus": 0 },
+  "pci": [ { "bus": 0, "device": 4, "function": 0, "vendor_id": "1095h", "device_id": "3112h",
+             "class": "01h", "subclass": "04h", "bars": ["C001h", "C101h", "C201h", "C301h"] } ],
+  "channels": [ { "base": "C000h", "drives": [ { "unit": 0, "model": "FAR DISK", "serial": "F0001" } ] } ] })";
+
+// kestrow-capture-sim capturing that machine into folder/out.ide, its output
+// thrown away, with preload (if any) as LD_PRELOAD; no core file on SIGQUIT.
+pid_t StartCapture(const std::filesystem::path& folder, const char* preload) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  if (chdir(folder.c_str()) != 0) _exit(127);
+  rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  if (preload) {
+    setenv("LD_PRELOAD", preload, 1);
+    setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+  }
+  const int null = open("/dev/null", O_RDWR);
+  dup2(null, 0);
+  dup2(null, 1);
+  dup2(null, 2);
+  execl(KESTROW_CAPTURE_SIM, KESTROW_CAPTURE_SIM, "--sim", "m.json", "out.ide", static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+// Stops the capture once the file it writes into folder holds at least
+// bytes; the file's name as the process sees it ("#123 (deleted)" for a
+// file with no name). Empty when the capture ended first or took too long.
+std::string StopWhenWritten(pid_t pid, const std::filesystem::path& folder, off_t bytes) {
+  const std::string prefix = std::filesystem::canonical(folder).string() + "/";
+  const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator(fds, ec)) {
+      const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+      struct stat st;
+      if (ec || target.rfind(prefix, 0) != 0 || target == prefix + "m.json" || stat(fd.path().c_str(), &st) != 0 ||
+          st.st_size < bytes)
+        continue;
+      kill(pid, SIGSTOP);
+      int status = 0;
+      waitpid(pid, &status, WUNTRACED);
+      if (WIFSTOPPED(status)) return target.substr(prefix.size());
+      return "";
+    }
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return "";
+  }
+  return "";
+}
+
+// A capture killed while its file is being made leaves nothing: not the
+// file, not a partial one under another name. Without O_TMPFILE (a FAT
+// stick) the hidden name is removed on every signal a program can catch.
+TEST(KestrowCapture, AKilledCaptureLeavesNoFile) {
+  struct Way {
+    const char* name;
+    const char* preload;
+    std::vector<int> signals;
+  };
+  const Way ways[] = {
+      {"a file with no name (O_TMPFILE)", nullptr, {SIGKILL, SIGTERM, SIGINT, SIGHUP, SIGQUIT}},
+      {"a hidden name (no O_TMPFILE)", NO_UNNAMED_FILES, {SIGTERM, SIGINT, SIGHUP, SIGQUIT}},
+  };
+  struct Moment {
+    const char* name;
+    off_t written;
+  };
+  const Moment moments[] = {{"as soon as the file is made", 0}, {"1 MB into the writing", 1 << 20}};
+  for (const Way& way : ways) {
+    for (const Moment& moment : moments) {
+      for (int sig : way.signals) {
+        SCOPED_TRACE(std::string(way.name) + ", " + moment.name + ", " + strsignal(sig));
+        TempFolder folder;
+        std::ofstream(folder.path() / "m.json") << FarDriveMachine;
+        const pid_t pid = StartCapture(folder.path(), way.preload);
+        const std::string name = StopWhenWritten(pid, folder.path(), moment.written);
+        if (name.empty()) {
+          kill(pid, SIGKILL);
+          waitpid(pid, nullptr, 0);
+          ADD_FAILURE() << "the capture was not caught writing its file";
+          continue;
+        }
+        if (way.preload)
+          EXPECT_EQ(name.rfind(".out.ide.", 0), 0u) << name;
+        else
+          EXPECT_NE(name.find(" (deleted)"), std::string::npos) << name;
+        kill(pid, sig);
+        kill(pid, SIGCONT);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "wait status " << status;
+        EXPECT_EQ(folder.Entries(), std::vector<std::string>{"m.json"});
+      }
+    }
   }
 }
 #endif
