@@ -11,10 +11,10 @@ namespace {
 
 TEST(ConsoleStartup, TakesTheAttributeUnderTheCursorAndSwitchesNonTextModes) {
   struct Case {
-    uint8_t mode;
-    uint8_t attrUnderCursor;
-    bool switched;
-    uint8_t textAttr;
+    uint8_t Mode;
+    uint8_t AttrUnderCursor;
+    bool Switched;
+    uint8_t TextAttr;
   } cases[] = {
       {0x00, 0x1E, false, 0x1E},
       {0x01, 0x1E, false, 0x1E},
@@ -28,15 +28,15 @@ TEST(ConsoleStartup, TakesTheAttributeUnderTheCursorAndSwitchesNonTextModes) {
       {0x13, 0x1E, true, 0x07},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " attribute " << int(c.attrUnderCursor));
+    SCOPED_TRACE(testing::Message() << "mode " << int(c.Mode) << " attribute " << int(c.AttrUnderCursor));
     SimReset();
-    Machine.Console.VideoMode = c.mode;
+    Machine.Console.VideoMode = c.Mode;
     Machine.Console.CursorRow = 5;
     Machine.Console.CursorColumn = 10;
-    Machine.Console.Cells[5][10].Attr = c.attrUnderCursor;  // every other cell stays 07h
+    Machine.Console.Cells[5][10].Attr = c.AttrUnderCursor;  // every other cell stays 07h
     ConsoleStartup();
-    EXPECT_EQ(TextAttr, c.textAttr);
-    EXPECT_EQ(Machine.Console.VideoModeCalls, c.switched ? std::vector<uint8_t>{0x03} : std::vector<uint8_t>{});
+    EXPECT_EQ(TextAttr, c.TextAttr);
+    EXPECT_EQ(Machine.Console.VideoModeCalls, c.Switched ? std::vector<uint8_t>{0x03} : std::vector<uint8_t>{});
   }
 }
 
@@ -63,9 +63,9 @@ TEST(ConsoleOutput, WritesTextCharsIntegersAndLineEndsInTextAttr) {
 
 TEST(ConsoleOutput, IntegerRightAlignedInItsField) {
   struct Case {
-    int32_t value;
-    int width;
-    std::string text;
+    int32_t Value;
+    int Width;
+    std::string Text;
   } cases[] = {
       {1, 2, " 1"},
       {13, 2, "13"},
@@ -76,10 +76,10 @@ TEST(ConsoleOutput, IntegerRightAlignedInItsField) {
       {INT_MIN, 12, " -2147483648"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.value << " width " << c.width);
+    SCOPED_TRACE(testing::Message() << c.Value << " width " << c.Width);
     FreshConsole();
-    ConsoleWriteInt(c.value, c.width);
-    EXPECT_EQ(WrittenText(), c.text);
+    ConsoleWriteInt(c.Value, c.Width);
+    EXPECT_EQ(WrittenText(), c.Text);
   }
 }
 

@@ -8,23 +8,23 @@
 namespace {
 
 struct MarkupCase {
-  const char* name;
-  std::string text;
-  uint8_t startAttr;
+  const char* Name;
+  std::string Text;
+  uint8_t StartAttr;
   // Everything written, in markup relative to startAttr (support/screen.h):
   // "\N\" where the attribute changes, a backslash character as "\\".
-  std::string written;
+  std::string Written;
 };
 
 // Writes text with TextAttr = startAttr and checks what reached the screen
 // and that TextAttr is back at its value.
 void CheckCase(const MarkupCase& c, void (*write)(const ShortString&)) {
-  SCOPED_TRACE(c.name);
+  SCOPED_TRACE(c.Name);
   FreshConsole();
-  TextAttr = c.startAttr;
-  write(ShortString(c.text.data(), c.text.size()));
-  EXPECT_EQ(WrittenMarkup(c.startAttr), c.written);
-  EXPECT_EQ(TextAttr, c.startAttr);
+  TextAttr = c.StartAttr;
+  write(ShortString(c.Text.data(), c.Text.size()));
+  EXPECT_EQ(WrittenMarkup(c.StartAttr), c.Written);
+  EXPECT_EQ(TextAttr, c.StartAttr);
 }
 
 TEST(MarkupWriter, WritesEachRunInTheAttributeInForceAndRestoresTextAttr) {

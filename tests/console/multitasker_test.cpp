@@ -12,10 +12,10 @@ namespace {
 TEST(Multitasker, AsksInOrderAndStopsAtTheFirstHost) {
   const std::vector<uint16_t> all = {0x1687, 0x1600, 0x160A, 0x4680};
   struct Case {
-    const char* name;
-    std::map<uint16_t, uint16_t> answers;
-    bool present;
-    std::vector<uint16_t> queries;
+    const char* Name;
+    std::map<uint16_t, uint16_t> Answers;
+    bool Present;
+    std::vector<uint16_t> Queries;
   } cases[] = {
       {"nothing answers", {}, false, all},
       {"DPMI host", {{0x1687, 0x0000}}, true, {0x1687}},
@@ -33,11 +33,11 @@ TEST(Multitasker, AsksInOrderAndStopsAtTheFirstHost) {
       {"DPMI and Windows", {{0x1687, 0x0000}, {0x1600, 0x0001}}, true, {0x1687}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     SimReset();
-    Machine.Multiplex.Answers = c.answers;
-    EXPECT_EQ(MultitaskerPresent(), c.present);
-    EXPECT_EQ(Machine.Multiplex.Queries, c.queries);
+    Machine.Multiplex.Answers = c.Answers;
+    EXPECT_EQ(MultitaskerPresent(), c.Present);
+    EXPECT_EQ(Machine.Multiplex.Queries, c.Queries);
   }
 }
 

@@ -8,8 +8,8 @@
 namespace {
 
 struct ReadResult {
-  int32_t value;
-  uint16_t error;
+  int32_t Value;
+  uint16_t Error;
 };
 
 // One drive-number read as the dialogue makes it: the number, the discard,
@@ -25,10 +25,10 @@ ReadResult ReadAndDiscard() {
 TEST(NumberRead, LineEditorKeys) {
   const std::string u(std::string("\0\x48", 2));  // Up: 00h and its scan code
   struct Case {
-    const char* name;
-    std::string keys;
-    int32_t value;
-    std::string echo;
+    const char* Name;
+    std::string Keys;
+    int32_t Value;
+    std::string Echo;
   } cases[] = {
       {"digits and Enter", "13\r", 13, "13\r\n"},
       {"blank then text is left over", "7 more text\r", 7, "7 more text\r\n"},
@@ -67,21 +67,21 @@ TEST(NumberRead, LineEditorKeys) {
       {"126 characters fit", std::string(125, ' ') + "12\r", 1, std::string(125, ' ') + "1\r\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     FreshConsole(0x1E);
-    TypeKeys(c.keys);
+    TypeKeys(c.Keys);
     ReadResult r = ReadAndDiscard();
-    EXPECT_EQ(r.value, c.value);
-    EXPECT_EQ(r.error, 0);
-    EXPECT_EQ(WrittenMarkup(0x1E), c.echo);  // echo in TextAttr
+    EXPECT_EQ(r.Value, c.Value);
+    EXPECT_EQ(r.Error, 0);
+    EXPECT_EQ(WrittenMarkup(0x1E), c.Echo);  // echo in TextAttr
   }
 }
 
 TEST(NumberRead, CtrlDAndCtrlFBringBackTheLineTypedBefore) {
   struct Case {
-    const char* name;
-    std::string second;
-    int32_t value;
+    const char* Name;
+    std::string Second;
+    int32_t Value;
   } cases[] = {
       {"Ctrl+D twice", "\x04\x04\r", 12},
       {"Ctrl+F", "\x06\r", 123},
@@ -90,20 +90,20 @@ TEST(NumberRead, CtrlDAndCtrlFBringBackTheLineTypedBefore) {
       {"Ctrl+F after Backspace", "12\b\x06\r", 123},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     FreshConsole();
     TypeKeys("123\r");
-    ASSERT_EQ(ReadAndDiscard().value, 123);
-    TypeKeys(c.second);
-    EXPECT_EQ(ReadAndDiscard().value, c.value);
+    ASSERT_EQ(ReadAndDiscard().Value, 123);
+    TypeKeys(c.Second);
+    EXPECT_EQ(ReadAndDiscard().Value, c.Value);
   }
 }
 
 TEST(NumberRead, DiscardDropsTheRestOfTheLine) {
   FreshConsole();
   TypeKeys("7 8\r9\r");
-  EXPECT_EQ(ReadAndDiscard().value, 7);
-  EXPECT_EQ(ReadAndDiscard().value, 9);
+  EXPECT_EQ(ReadAndDiscard().Value, 7);
+  EXPECT_EQ(ReadAndDiscard().Value, 9);
   // Without the discard the next read takes the next token of the line.
   TypeKeys("1 2\r");
   int32_t value = 0;
@@ -125,9 +125,9 @@ TEST(NumberRead, TokenIsAtMost32Characters) {
 
 TEST(NumberRead, NoNumberLeaves106PendingUntilTheQuery) {
   struct Case {
-    const char* name;
-    std::string keys;
-    int32_t next;  // what the next read finds on the failed line
+    const char* Name;
+    std::string Keys;
+    int32_t Next;  // what the next read finds on the failed line
   } cases[] = {
       {"letters", "abc 5\r", 5},
       {"trailing sign", "5- 5\r", 5},
@@ -135,9 +135,9 @@ TEST(NumberRead, NoNumberLeaves106PendingUntilTheQuery) {
       {"33 digits cut to 32", std::string(32, '9') + "8 5\r", 8},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     FreshConsole();
-    TypeKeys(c.keys);
+    TypeKeys(c.Keys);
     int32_t value = -1;
     ConsoleReadNumber(value);
     EXPECT_EQ(value, 0);
@@ -154,10 +154,10 @@ TEST(NumberRead, NoNumberLeaves106PendingUntilTheQuery) {
     EXPECT_EQ(ConsoleIoResult(), 106);
     EXPECT_EQ(ConsoleIoResult(), 0);
     // The rest of the failed line is still there; output works again.
-    EXPECT_EQ(ReadAndDiscard().value, c.next);
+    EXPECT_EQ(ReadAndDiscard().Value, c.Next);
     ConsoleWriteText("seen");
     EXPECT_EQ(WrittenText(echoed), "seen");
-    EXPECT_EQ(ReadAndDiscard().value, 6);
+    EXPECT_EQ(ReadAndDiscard().Value, 6);
   }
 }
 
@@ -168,11 +168,11 @@ TEST(NumberRead, EndOfInputBeforeATokenGivesZeroWithoutError) {
     FreshConsole();
     TypeKeys(keys);
     ReadResult r = ReadAndDiscard();
-    EXPECT_EQ(r.value, 0);
-    EXPECT_EQ(r.error, 0);
+    EXPECT_EQ(r.Value, 0);
+    EXPECT_EQ(r.Error, 0);
   }
   // And every read after the end.
-  EXPECT_EQ(ReadAndDiscard().value, 0);
+  EXPECT_EQ(ReadAndDiscard().Value, 0);
 }
 
 }  // namespace

@@ -9,9 +9,9 @@ namespace {
 
 TEST(TextToNumber, ConvertsDecimalAndHexOrFails) {
   struct Case {
-    std::string text;
-    bool ok;
-    int32_t value;
+    std::string Text;
+    bool Ok;
+    int32_t Value;
   } cases[] = {
       {"12", true, 12},
       {"   12", true, 12},
@@ -58,12 +58,12 @@ TEST(TextToNumber, ConvertsDecimalAndHexOrFails) {
       {std::string("12\0", 3), false, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("\"" + c.text + "\"");
+    SCOPED_TRACE("\"" + c.Text + "\"");
     int32_t value = 0x5A5A5A5A;
-    bool ok = TextToNumber(ShortString(c.text.data(), c.text.size()), value);
-    EXPECT_EQ(ok, c.ok);
-    if (c.ok) {
-      EXPECT_EQ(value, c.value);
+    bool ok = TextToNumber(ShortString(c.Text.data(), c.Text.size()), value);
+    EXPECT_EQ(ok, c.Ok);
+    if (c.Ok) {
+      EXPECT_EQ(value, c.Value);
     }
   }
 }

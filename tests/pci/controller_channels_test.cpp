@@ -59,10 +59,10 @@ bool ProbedOnlyExtraPosition(bool& probed) {
 
 TEST(ControllerChannels, SlotsFromControllers) {
   struct Case {
-    const char* name;
-    std::function<void()> build;  // on a machine with a PCI BIOS
-    std::vector<Slot> slots;      // slots 5 to DriveCount
-    bool probes100;
+    const char* Name;
+    std::function<void()> Build;  // on a machine with a PCI BIOS
+    std::vector<Slot> Slots;      // slots 5 to DriveCount
+    bool Probes100;
   };
   const auto Drive100 = [] { SimAddDrive(0x100, 0); };
   const Case cases[] = {
@@ -193,12 +193,12 @@ TEST(ControllerChannels, SlotsFromControllers) {
        true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     FreshPciMachine();
     AtaStartup();
-    c.build();
+    c.Build();
     ScanDrives();
-    EXPECT_EQ(SlotsAfterLegacy(), c.slots);
+    EXPECT_EQ(SlotsAfterLegacy(), c.Slots);
     for (int i = 1; i <= 4; ++i) {
       EXPECT_EQ((Slot{DriveTable[i].BasePort, DriveTable[i].Unit, DriveTable[i].ControlPort}), Legacy[i - 1]);
     }
@@ -209,7 +209,7 @@ TEST(ControllerChannels, SlotsFromControllers) {
     }
     bool probed;
     EXPECT_TRUE(ProbedOnlyExtraPosition(probed)) << DescribePortLog(Machine.Ports.Accesses);
-    EXPECT_EQ(probed, c.probes100);
+    EXPECT_EQ(probed, c.Probes100);
     EXPECT_EQ(DescribeViolations(Machine.Ports.Violations), "");
   }
 }

@@ -18,10 +18,10 @@ void ExpectInfo(const PciBiosInfoRecord& want) {
 
 TEST(PciBios, InstallationCheck) {
   struct Case {
-    const char* name;
-    std::function<void(SimPciBios&)> bios;
-    bool present;
-    PciBiosInfoRecord info;  // Untouched: nothing stored
+    const char* Name;
+    std::function<void(SimPciBios&)> Bios;
+    bool Present;
+    PciBiosInfoRecord Info;  // Untouched: nothing stored
   };
   const Case cases[] = {
       {"PCI BIOS 2.10 with its signature",
@@ -43,12 +43,12 @@ TEST(PciBios, InstallationCheck) {
       {"a BIOS that ignores B1h hands AH back unchanged", [](SimPciBios& b) { b.Present = false; }, false, Untouched},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     FreshPciMachine();
-    c.bios(Machine.Pci.Bios);
+    c.Bios(Machine.Pci.Bios);
     PciBiosInfo = Untouched;
-    EXPECT_EQ(PciBiosPresent(), c.present);
-    ExpectInfo(c.info);
+    EXPECT_EQ(PciBiosPresent(), c.Present);
+    ExpectInfo(c.Info);
     ASSERT_EQ(Machine.Pci.Calls.size(), 1u);
     EXPECT_EQ(Machine.Pci.Calls[0].In.eax & 0xFFFF, 0xB101u);
   }
@@ -59,13 +59,13 @@ TEST(PciBios, InstallationCheck) {
 // ECX as they were, so a status taken from more than AH, or a value wider
 // than the call returns, shows.
 TEST(PciBios, ConfigurationReads) {
-  enum Width { Byte, Word, Dword };
+  enum ReadWidth { Byte, Word, Dword };
   struct Case {
-    const char* name;
-    Width width;
-    uint8_t bus, device, function, reg;
-    PciStatus status;
-    uint32_t value;
+    const char* Name;
+    ReadWidth Width;
+    uint8_t Bus, Device, Function, Reg;
+    PciStatus Status;
+    uint32_t Value;
   };
   const Case cases[] = {
       {"byte", Byte, 3, 5, 2, 0x0E, 0x00, 0x80},
@@ -80,33 +80,33 @@ TEST(PciBios, ConfigurationReads) {
       {"failed dword", Dword, 3, 5, 2, 0x3C, 0x87, 0x11223344},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     FreshPciMachine();
     SimPciFunction& f = AddFunction(3, 5, 2, 0x8086, 0x7010, 0x80).Bar(0, 0xC001);
     f.FailedReads[0x3C] = SimPciReadFailure{0x87, 0x11223344};
-    const DevFn devFn = MakeDevFn(c.device, c.function);
+    const DevFn devFn = MakeDevFn(c.Device, c.Function);
     PciStatus status = 0xEE;
     uint32_t value = 0;
-    if (c.width == Byte) {
+    if (c.Width == Byte) {
       uint8_t v = 0xA5;
-      status = PciReadConfigByte(c.bus, devFn, c.reg, v);
+      status = PciReadConfigByte(c.Bus, devFn, c.Reg, v);
       value = v;
-    } else if (c.width == Word) {
+    } else if (c.Width == Word) {
       uint16_t v = 0xA5A5;
-      status = PciReadConfigWord(c.bus, devFn, c.reg, v);
+      status = PciReadConfigWord(c.Bus, devFn, c.Reg, v);
       value = v;
     } else {
       uint32_t v = 0xA5A5A5A5;
-      status = PciReadConfigDword(c.bus, devFn, c.reg, v);
+      status = PciReadConfigDword(c.Bus, devFn, c.Reg, v);
       value = v;
     }
-    EXPECT_EQ(status, c.status);
-    EXPECT_EQ(value, c.value);
+    EXPECT_EQ(status, c.Status);
+    EXPECT_EQ(value, c.Value);
     ASSERT_EQ(Machine.Pci.Calls.size(), 1u);
     const BiosRegisters& in = Machine.Pci.Calls[0].In;
-    EXPECT_EQ(in.eax & 0xFFFF, 0xB108u + c.width);
-    EXPECT_EQ(in.ebx & 0xFFFF, uint32_t{c.bus} << 8 | devFn);
-    EXPECT_EQ(in.edi & 0xFFFF, c.reg);
+    EXPECT_EQ(in.eax & 0xFFFF, 0xB108u + c.Width);
+    EXPECT_EQ(in.ebx & 0xFFFF, uint32_t{c.Bus} << 8 | devFn);
+    EXPECT_EQ(in.edi & 0xFFFF, c.Reg);
   }
 }
 

@@ -18,10 +18,10 @@ TEST(PciScan, StopRule) {
   constexpr uint8_t D = 2;
   constexpr uint8_t Mf = 0x80;  // header type bit 7
   struct Case {
-    const char* name;
-    std::function<void()> build;
-    std::vector<Found> recorded;
-    int lastFunctionTried;
+    const char* Name;
+    std::function<void()> Build;
+    std::vector<Found> Recorded;
+    int LastFunctionTried;
   };
   const Case cases[] = {
       {"nothing answers", [] {}, {}, 7},
@@ -121,19 +121,19 @@ TEST(PciScan, StopRule) {
       {"an absent function 0 leaves the latest ID at FFFFh", [] { AddFunction(0, D, 1, 0x1234, 0xFFFF); }, {}, 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     FreshPciMachine();
-    c.build();
+    c.Build();
     // The device after it must be scanned whatever device 2 did.
     AddFunction(0, D + 1, 0, 0x8086, 0x100E);
     Scan();
-    std::vector<Found> want = c.recorded;
+    std::vector<Found> want = c.Recorded;
     want.push_back({0x8086, 0x100E, 0});
     EXPECT_EQ(RecordedFunctions(), want);
     int lastTried = -1;
     for (uint8_t f = 0; f < 8; ++f)
       if (!ReadsOf(0, D, f).empty()) lastTried = f;
-    EXPECT_EQ(lastTried, c.lastFunctionTried);
+    EXPECT_EQ(lastTried, c.LastFunctionTried);
   }
 }
 
@@ -186,8 +186,8 @@ TEST(PciScan, LaterFailedReadsStoreWhatCameBack) {
 
 TEST(PciScan, BusRange) {
   struct Case {
-    uint8_t lastBus;
-    std::vector<Found> recorded;
+    uint8_t LastBus;
+    std::vector<Found> Recorded;
   };
   const Case cases[] = {
       {0x00, {{0x8086, 0x0001, 0}}},
@@ -195,15 +195,15 @@ TEST(PciScan, BusRange) {
       {0xFF, {{0x8086, 0x0001, 0}, {0x8086, 0x0002, 0}, {0x8086, 0x00FF, 7}}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "LastBus " << int(c.lastBus));
+    SCOPED_TRACE(testing::Message() << "LastBus " << int(c.LastBus));
     FreshPciMachine();
     AddFunction(0x00, 31, 0, 0x8086, 0x0001);
     AddFunction(0x01, 0, 0, 0x8086, 0x0002);
     AddFunction(0xFF, 31, 7, 0x8086, 0x00FF);
     // A scan whose bus counter wraps after FFh never ends; stop it.
     Machine.Pci.CallLimit = 1'000'000;
-    Scan(c.lastBus);
-    EXPECT_EQ(RecordedFunctions(), c.recorded);
+    Scan(c.LastBus);
+    EXPECT_EQ(RecordedFunctions(), c.Recorded);
     // Every function number of every bus up to LastBus is tried once.
     uint32_t vendorReads = 0, highestBus = 0;
     for (const SimPciCall& call : Machine.Pci.Calls) {
@@ -211,8 +211,8 @@ TEST(PciScan, BusRange) {
       ++vendorReads;
       highestBus = std::max(highestBus, (call.In.ebx >> 8) & 0xFF);
     }
-    EXPECT_EQ(vendorReads, (c.lastBus + 1u) * 256u);
-    EXPECT_EQ(highestBus, c.lastBus);
+    EXPECT_EQ(vendorReads, (c.LastBus + 1u) * 256u);
+    EXPECT_EQ(highestBus, c.LastBus);
   }
 }
 

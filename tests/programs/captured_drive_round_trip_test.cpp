@@ -75,7 +75,7 @@ TEST(CapturedDriveRoundTrip, EveryRealDriveComesBackByteForByte) {
                R"({ "channels": [ { "base": "1F0h", "drives": [
                    { "unit": 0, "capture": { "file": "drive.rec", "record": 0 } } ] } ] })");
     Spawned capture = Spawn(folder.path(), KESTROW_CAPTURE_SIM, {"--sim", "machine.json", "OUT.IDE"});
-    ASSERT_EQ(capture.exitCode, 0) << capture.err;
+    ASSERT_EQ(capture.ExitCode, 0) << capture.Err;
     EXPECT_TRUE(ReadText(folder.path() / "OUT.IDE") == CaptureFile({{0x1F0, ReadText(entry.path())}}))
         << "the capture differs from the record";
   }
@@ -93,7 +93,7 @@ TEST(CapturedDriveRoundTrip, AWholeCaptureFileComesBackByteForByte) {
       { "base": "1F0h", "drives": [ { "unit": 0, "capture": { "file": "IN.IDE" } } ] },
       { "base": "170h", "drives": [ { "unit": 1, "capture": { "file": "IN.IDE" } } ] } ] })");
   Spawned capture = Spawn(folder.path(), KESTROW_CAPTURE_SIM, {"--sim", "machine.json", "OUT.IDE"});
-  ASSERT_EQ(capture.exitCode, 0) << capture.err;
+  ASSERT_EQ(capture.ExitCode, 0) << capture.Err;
   EXPECT_EQ(capture.out,
             "01F0h/0  record 496  FUJITSU MHY2120BH (K434T81257SL)\n"
             "0170h/1  record 368  WDC WD2500JS-75NCB3 (WD-WCANKH572006)\n"
@@ -113,14 +113,14 @@ TEST(CapturedDriveRoundTrip, TheReadmesRehearsal) {
     { "unit": 0, "capture": { "file": "tests/data/drives/WDC_WD2500JS-75NCB3--10.02E04.rec", "record": 0 } } ] } ] }
 )");
   Spawned capture = Spawn(folder.path(), KESTROW_CAPTURE_SIM, {"--sim", "wd.json", "WD.IDE"});
-  ASSERT_EQ(capture.exitCode, 0) << capture.err;
+  ASSERT_EQ(capture.ExitCode, 0) << capture.Err;
   EXPECT_EQ(capture.out,
             "01F0h/0  record 496  WDC WD2500JS-75NCB3 (WD-WCANKH572006)\n"
             "Captured 1 drive into WD.IDE: 497 records, 820547 bytes.\n");
 
   const std::string captured = ReadText(folder.path() / "WD.IDE");
   Spawned run = Spawn(folder.path(), KESTROW_SIM, {"--virtual-clock", "--capture", "WD.IDE"}, "1\r2");
-  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
   EXPECT_EQ(TerminalRows(run.out),
             (std::vector<std::string>{
                 "Kestrow v1.0",

@@ -64,8 +64,8 @@ TEST(PciKestrowSim, ControllerDrivesListedAndSwitched) {
   std::ofstream(folder.path() / "machine.json") << ControllerMachine;
   const Spawned run = Spawn(folder.path(), KESTROW_SIM_BINARY, {"--virtual-clock", "machine.json"}, "6\r1");
   const std::string& out = run.out;
-  EXPECT_EQ(run.exitCode, 0) << out << run.err;
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.ExitCode, 0) << out << run.Err;
+  EXPECT_EQ(run.Err, "");
 
   const std::vector<std::string> lines = VisibleLines(out);
   std::vector<std::string> listed;

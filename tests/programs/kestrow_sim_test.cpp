@@ -295,12 +295,12 @@ TEST(KestrowSim, CommandLine) {
     SCOPED_TRACE(testing::PrintToString(c.Args));
     TempFolder folder;
     Spawned run = Spawn(folder.path(), Program, c.Args);
-    EXPECT_EQ(run.exitCode, c.ExitCode);
+    EXPECT_EQ(run.ExitCode, c.ExitCode);
     EXPECT_EQ(run.out.substr(0, c.OutStart.size()), c.OutStart);
     if (c.OutStart.empty()) {
       EXPECT_EQ(run.out, "") << "something was drawn";
     }
-    EXPECT_EQ(run.err, c.Err);
+    EXPECT_EQ(run.Err, c.Err);
   }
   for (const std::string& path : {bad, shortCapture, zeros, unit2, lost}) std::remove(path.c_str());
 }

@@ -36,9 +36,9 @@ std::vector<std::string> StatusScreen(const std::vector<std::string>& lines) {
 TEST(ReplayRoundTrip, TheCaptureOfTheDefaultMachineReplaysAsTheLiveRunShowsIt) {
   TempFolder folder;
   Spawned capture = Spawn(folder.path(), KESTROW_CAPTURE_SIM, {});
-  ASSERT_EQ(capture.exitCode, 0) << capture.err;
+  ASSERT_EQ(capture.ExitCode, 0) << capture.Err;
   Spawned live = Spawn(folder.path(), KESTROW_SIM, {"--virtual-clock"}, "1\r3");
-  ASSERT_EQ(live.exitCode, 0) << live.err;
+  ASSERT_EQ(live.ExitCode, 0) << live.Err;
   const std::vector<std::string> liveLines = Lines(live.out);
 
   SimReset();

@@ -54,21 +54,21 @@ TEST(Capture, StoresEachChannelsMasterAtTheRecordOfItsBasePort) {
   ASSERT_EQ(CapturedCount, 2);
   EXPECT_EQ(CaptureRecordCount(), 497u);
   struct Row {
-    uint16_t base;
-    uint8_t unit;
-    const char* model;
-    const char* serial;
+    uint16_t Base;
+    uint8_t Unit;
+    const char* Model;
+    const char* Serial;
   };
   const Row rows[] = {{0x1F0, 0, "KESTROW SIMULATED DISK 1", "SIM0001"},
                       {0x170, 0, "KESTROW SIMULATED OLD DISK", "SIM0003"}};
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.model);
-    const DriveRecordLayout* r = CaptureRecord(row.base);
+    SCOPED_TRACE(row.Model);
+    const DriveRecordLayout* r = CaptureRecord(row.Base);
     ASSERT_NE(r, nullptr);
-    const SimDrive* drive = SimFindDrive(row.base, row.unit);
-    EXPECT_EQ(+r->BasePort, row.base);
-    EXPECT_EQ(r->Unit, row.unit);
-    std::string model = row.model, serial = row.serial;
+    const SimDrive* drive = SimFindDrive(row.Base, row.Unit);
+    EXPECT_EQ(+r->BasePort, row.Base);
+    EXPECT_EQ(r->Unit, row.Unit);
+    std::string model = row.Model, serial = row.Serial;
     model.resize(IdentifyModelLength, ' ');
     serial.resize(IdentifySerialLength, ' ');
     EXPECT_EQ(Text(r->Identify.Bytes + IdentifyModelOffset, IdentifyModelLength), model);
@@ -92,17 +92,17 @@ TEST(Capture, SendsOnlyIdentifyAndSmartEnableAndReads) {
   DefaultMachine();
   CaptureDrives();
   struct Row {
-    uint16_t base;
-    uint8_t unit;
-    std::vector<uint8_t> commands;
+    uint16_t Base;
+    uint8_t Unit;
+    std::vector<uint8_t> Commands;
   };
   // The primary's slave is never asked: its master answered.
   const Row rows[] = {{0x1F0, 0, {0xEC, 0xB0, 0xB0, 0xB0}}, {0x1F0, 1, {}}, {0x170, 0, {0xEC, 0xB0, 0xB0, 0xB0}}};
   for (const Row& row : rows) {
-    SCOPED_TRACE(testing::Message() << std::hex << row.base << "/" << int(row.unit));
-    const SimDrive* d = SimFindDrive(row.base, row.unit);
-    EXPECT_EQ(d->Commands, row.commands);
-    if (!row.commands.empty()) {
+    SCOPED_TRACE(testing::Message() << std::hex << row.Base << "/" << int(row.Unit));
+    const SimDrive* d = SimFindDrive(row.Base, row.Unit);
+    EXPECT_EQ(d->Commands, row.Commands);
+    if (!row.Commands.empty()) {
       EXPECT_EQ(d->Count(SimAtaCommand::SmartEnable), 1u);
       EXPECT_EQ(d->Count(SimAtaCommand::SmartReadThresholds), 1u);
       EXPECT_EQ(d->Count(SimAtaCommand::SmartReadData), 1u);
@@ -180,7 +180,7 @@ std::vector<uint8_t> FileBytes(const std::filesystem::path& p) {
 TEST(KestrowCapture, WritesTheDefaultMachinesFileAndRefusesToOverwriteIt) {
   TempFolder folder;
   Spawned first = Spawn(folder.path(), KESTROW_CAPTURE_SIM, {});
-  EXPECT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_EQ(first.ExitCode, 0) << first.Err;
   EXPECT_EQ(first.out,
             "01F0h/0  record 496  KESTROW SIMULATED DISK 1 (SIM0001)\n"
             "0170h/0  record 368  KESTROW SIMULATED OLD DISK (SIM0003)\n"
@@ -193,14 +193,14 @@ TEST(KestrowCapture, WritesTheDefaultMachinesFileAndRefusesToOverwriteIt) {
 
   std::filesystem::resize_file(folder.path() / "QUINDAX.IDE", 10);
   Spawned again = Spawn(folder.path(), KESTROW_CAPTURE_SIM, {"QUINDAX.IDE"});
-  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_EQ(again.ExitCode, 1);
   EXPECT_EQ(again.out, "");
-  EXPECT_EQ(again.err,
+  EXPECT_EQ(again.Err,
             "kestrow-capture-sim: QUINDAX.IDE already exists; give --force to replace it, or another file name\n");
   EXPECT_EQ(FileBytes(folder.path() / "QUINDAX.IDE").size(), 10u);
 
   Spawned forced = Spawn(folder.path(), KESTROW_CAPTURE_SIM, {"--force"});
-  EXPECT_EQ(forced.exitCode, 0) << forced.err;
+  EXPECT_EQ(forced.ExitCode, 0) << forced.Err;
   EXPECT_EQ(FileBytes(folder.path() / "QUINDAX.IDE"), image);
   EXPECT_EQ(folder.Entries(), std::vector<std::string>{"QUINDAX.IDE"});
 }
@@ -214,7 +214,7 @@ TEST(KestrowCapture, TellsWhichSmartReadFailed) {
           "faults": [ { "command": "smart-read-thresholds", "result": "error" },
                       { "command": "smart-read-data", "result": "error" } ] } ] } ] })";
   Spawned s = Spawn(folder.path(), KESTROW_CAPTURE_SIM, {"--sim", "m.json", "two.ide"});
-  EXPECT_EQ(s.exitCode, 0) << s.err;
+  EXPECT_EQ(s.ExitCode, 0) << s.Err;
   EXPECT_EQ(s.out,
             "01F0h/1  record 496  NO THRESHOLDS (S1)  (SMART thresholds not read)\n"
             "0170h/0  record 368  NO SMART (S2)  (SMART not read)\n"
@@ -223,11 +223,11 @@ TEST(KestrowCapture, TellsWhichSmartReadFailed) {
 
 TEST(KestrowCapture, WritesNothingWhenItCannotCapture) {
   struct Row {
-    const char* name;
-    std::string machine;
-    std::vector<std::string> args;
-    int exitCode;
-    std::string err;
+    const char* Name;
+    std::string Machine;
+    std::vector<std::string> Args;
+    int ExitCode;
+    std::string Err;
   };
   const Row rows[] = {
       {"no drive answers",
@@ -251,16 +251,16 @@ TEST(KestrowCapture, WritesNothingWhenItCannotCapture) {
        "kestrow-capture-sim: cannot create a temporary file in /sys: Permission denied\n"},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
+    SCOPED_TRACE(row.Name);
     TempFolder folder;
-    std::ofstream(folder.path() / "m.json") << row.machine;
-    Spawned s = Spawn(folder.path(), KESTROW_CAPTURE_SIM, row.args);
-    EXPECT_EQ(s.exitCode, row.exitCode) << s.err;
+    std::ofstream(folder.path() / "m.json") << row.Machine;
+    Spawned s = Spawn(folder.path(), KESTROW_CAPTURE_SIM, row.Args);
+    EXPECT_EQ(s.ExitCode, row.ExitCode) << s.Err;
     EXPECT_EQ(s.out, "");
-    if (!row.err.empty()) {
-      EXPECT_EQ(s.err, row.err);
+    if (!row.Err.empty()) {
+      EXPECT_EQ(s.Err, row.Err);
     } else {
-      EXPECT_NE(s.err.find("m.json: "), std::string::npos) << s.err;
+      EXPECT_NE(s.Err.find("m.json: "), std::string::npos) << s.Err;
     }
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"m.json"});
   }
@@ -324,34 +324,34 @@ std::string StopWhenWritten(pid_t pid, const std::filesystem::path& folder, off_
 // stick) the hidden name is removed on every signal a program can catch.
 TEST(KestrowCapture, AKilledCaptureLeavesNoFile) {
   struct Way {
-    const char* name;
-    const char* preload;
-    std::vector<int> signals;
+    const char* Name;
+    const char* Preload;
+    std::vector<int> Signals;
   };
   const Way ways[] = {
       {"a file with no name (O_TMPFILE)", nullptr, {SIGKILL, SIGTERM, SIGINT, SIGHUP, SIGQUIT}},
       {"a hidden name (no O_TMPFILE)", NO_UNNAMED_FILES, {SIGTERM, SIGINT, SIGHUP, SIGQUIT}},
   };
   struct Moment {
-    const char* name;
-    off_t written;
+    const char* Name;
+    off_t Written;
   };
   const Moment moments[] = {{"as soon as the file is made", 0}, {"1 MB into the writing", 1 << 20}};
   for (const Way& way : ways) {
     for (const Moment& moment : moments) {
-      for (int sig : way.signals) {
-        SCOPED_TRACE(std::string(way.name) + ", " + moment.name + ", " + strsignal(sig));
+      for (int sig : way.Signals) {
+        SCOPED_TRACE(std::string(way.Name) + ", " + moment.Name + ", " + strsignal(sig));
         TempFolder folder;
         std::ofstream(folder.path() / "m.json") << FarDriveMachine;
-        const pid_t pid = StartCapture(folder.path(), way.preload);
-        const std::string name = StopWhenWritten(pid, folder.path(), moment.written);
+        const pid_t pid = StartCapture(folder.path(), way.Preload);
+        const std::string name = StopWhenWritten(pid, folder.path(), moment.Written);
         if (name.empty()) {
           kill(pid, SIGKILL);
           waitpid(pid, nullptr, 0);
           ADD_FAILURE() << "the capture was not caught writing its file";
           continue;
         }
-        if (way.preload)
+        if (way.Preload)
           EXPECT_EQ(name.rfind(".out.ide.", 0), 0u) << name;
         else
           EXPECT_NE(name.find(" (deleted)"), std::string::npos) << name;

@@ -10,11 +10,11 @@
 namespace {
 
 struct FatalCase {
-  const char* name;
-  uint16_t SimFile::*error;
-  uint16_t code;
-  uint32_t extraBytes;  // 1: the file fails the whole-record test
-  const char* line;
+  const char* Name;
+  uint16_t SimFile::*Error;
+  uint16_t Code;
+  uint32_t ExtraBytes;  // 1: the file fails the whole-record test
+  const char* Line;
 };
 
 TEST(ReplayFatalErrors, EachFailingFileOperationEndsTheProgramWithItsCode) {
@@ -27,20 +27,20 @@ TEST(ReplayFatalErrors, EachFailingFileOperationEndsTheProgramWithItsCode) {
       {"close of a file of part records", &SimFile::CloseError, 6, 1, "Runtime error 6 at FileClose(QUINDAX.IDE)."},
   };
   for (const FatalCase& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     SimReset();
     AtaStartup();
     FillScreen(0x1E);
     std::vector<uint8_t> file = TestFile(497);
-    file.resize(file.size() + c.extraBytes);
-    PutReplayFile(file).*c.error = c.code;
+    file.resize(file.size() + c.ExtraBytes);
+    PutReplayFile(file).*c.Error = c.Code;
     Machine.Console.CursorRow = 3;
 
-    EXPECT_EQ(RunToExit([] { ReplayLoad(0x1F0); }), c.code);
+    EXPECT_EQ(RunToExit([] { ReplayLoad(0x1F0); }), c.Code);
     // Written where the cursor stood, each character keeping its cell's
     // attribute, then a line end.
-    EXPECT_EQ(ScreenRow(3, 0x1E), c.line);
-    EXPECT_EQ(WrittenText(), std::string(c.line) + "\r\n");
+    EXPECT_EQ(ScreenRow(3, 0x1E), c.Line);
+    EXPECT_EQ(WrittenText(), std::string(c.Line) + "\r\n");
     EXPECT_EQ(Machine.Console.CursorRow, 4);
     EXPECT_EQ(Machine.Console.CursorColumn, 0);
   }

@@ -26,10 +26,10 @@ void ExpectNoPortAccess() { EXPECT_TRUE(Machine.Ports.Accesses.empty()) << Descr
 TEST(AtaIdentify, LoadsTheRecordOfTheBasePortAndLeavesTheBufferAlone) {
   Fresh();
   struct Row {
-    uint16_t base;
-    uint8_t unit;
-    bool result;
-    uint32_t record;
+    uint16_t Base;
+    uint8_t Unit;
+    bool Result;
+    uint32_t Record;
   };
   const Row rows[] = {{0x1F0, 0, true, 496},
                       {0x1F0, 1, true, 496},
@@ -38,13 +38,13 @@ TEST(AtaIdentify, LoadsTheRecordOfTheBasePortAndLeavesTheBufferAlone) {
                       {0x100, 0, true, 256},
                       {0x3F0, 0, false, 0}};
   for (const Row& row : rows) {
-    SCOPED_TRACE(testing::Message() << std::hex << row.base << "/" << int(row.unit));
+    SCOPED_TRACE(testing::Message() << std::hex << row.Base << "/" << int(row.Unit));
     IdentifyBlock scratch;
     std::memset(scratch.Bytes, 0xA5, sizeof scratch.Bytes);
     SetRecord(MarkerRecord());
 
-    EXPECT_EQ(AtaIdentify(row.base, row.unit, scratch), row.result);
-    EXPECT_EQ(RecordNow(), row.result ? TestRecord(row.record) : std::vector<uint8_t>(RecordBytes, 0));
+    EXPECT_EQ(AtaIdentify(row.Base, row.Unit, scratch), row.Result);
+    EXPECT_EQ(RecordNow(), row.Result ? TestRecord(row.Record) : std::vector<uint8_t>(RecordBytes, 0));
     EXPECT_EQ(std::vector<uint8_t>(scratch.Bytes, scratch.Bytes + 512), std::vector<uint8_t>(512, 0xA5));
   }
   ExpectNoPortAccess();
@@ -81,9 +81,9 @@ TEST(SmartCommands, SwitchesFailWithoutTouchingThePorts) {
 TEST(SmartCommands, ReadsAnswerFromTheFirstWordOfTheRecordsBlocks) {
   Fresh();
   struct Row {
-    const char* name;
-    uint16_t thresholdsWord0, dataWord0;
-    bool thresholds, data, all;
+    const char* Name;
+    uint16_t thresholdsWord0, DataWord0;
+    bool thresholds, data, All;
   };
   const Row rows[] = {
       {"both present", 0x0001, 0x0010, true, true, true},
@@ -93,19 +93,19 @@ TEST(SmartCommands, ReadsAnswerFromTheFirstWordOfTheRecordsBlocks) {
       {"neither", 0x0000, 0x0000, false, false, false},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
+    SCOPED_TRACE(row.Name);
     std::memset(&DriveRecord, 0xFF, sizeof DriveRecord);
     DriveRecord.BasePort = 0x1F0;
     DriveRecord.Unit = 0;
     DriveRecord.Thresholds.Bytes[0] = static_cast<uint8_t>(row.thresholdsWord0);
     DriveRecord.Thresholds.Bytes[1] = static_cast<uint8_t>(row.thresholdsWord0 >> 8);
-    DriveRecord.SmartData.Bytes[0] = static_cast<uint8_t>(row.dataWord0);
-    DriveRecord.SmartData.Bytes[1] = static_cast<uint8_t>(row.dataWord0 >> 8);
+    DriveRecord.SmartData.Bytes[0] = static_cast<uint8_t>(row.DataWord0);
+    DriveRecord.SmartData.Bytes[1] = static_cast<uint8_t>(row.DataWord0 >> 8);
     std::vector<uint8_t> before = RecordNow();
 
     EXPECT_EQ(SmartReadThresholds(), row.thresholds);
     EXPECT_EQ(SmartReadData(), row.data);
-    EXPECT_EQ(SmartReadAll(), row.all);
+    EXPECT_EQ(SmartReadAll(), row.All);
     EXPECT_EQ(RecordNow(), before);
   }
   EXPECT_TRUE(Machine.Files.Calls.empty());

@@ -10,14 +10,14 @@ namespace {
 enum class Expect { Unchanged, Zeros, Record };
 
 struct LoadCase {
-  const char* name;
-  std::vector<uint8_t> bytes;
-  uint32_t zeroTail;
-  uint16_t selector;
-  bool result;
-  uint16_t count;
-  Expect record;
-  uint32_t recordNumber;  // for Expect::Record
+  const char* Name;
+  std::vector<uint8_t> Bytes;
+  uint32_t ZeroTail;
+  uint16_t Selector;
+  bool Result;
+  uint16_t Count;
+  Expect Record;
+  uint32_t RecordNumber;  // for Expect::Record
 };
 
 std::vector<uint8_t> Plus(std::vector<uint8_t> v, size_t extra) {
@@ -61,18 +61,18 @@ TEST(ReplayLoad, EdgeCasesOfTheFile) {
       {"65536 records, selector FFFFh", one, records65536 - RecordBytes, 0xFFFF, false, 0, Expect::Unchanged, 0},
   };
   for (const LoadCase& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     SimReset();
-    PutReplayFile(c.bytes, c.zeroTail);
+    PutReplayFile(c.Bytes, c.ZeroTail);
     SetRecord(MarkerRecord());
     ReplayRecordCount = 12345;
 
-    EXPECT_EQ(ReplayLoad(c.selector), c.result);
-    EXPECT_EQ(ReplayRecordCount, c.count);
-    switch (c.record) {
+    EXPECT_EQ(ReplayLoad(c.Selector), c.Result);
+    EXPECT_EQ(ReplayRecordCount, c.Count);
+    switch (c.Record) {
       case Expect::Unchanged: EXPECT_EQ(RecordNow(), MarkerRecord()); break;
       case Expect::Zeros: EXPECT_EQ(RecordNow(), std::vector<uint8_t>(RecordBytes, 0)); break;
-      case Expect::Record: EXPECT_EQ(RecordNow(), TestRecord(c.recordNumber)); break;
+      case Expect::Record: EXPECT_EQ(RecordNow(), TestRecord(c.RecordNumber)); break;
     }
     EXPECT_TRUE(Machine.Files.Open.empty()) << "left open:\n" << SimFileCallsText(Machine.Files);
   }
@@ -81,8 +81,8 @@ TEST(ReplayLoad, EdgeCasesOfTheFile) {
 TEST(ReplayLoad, LastRecordIsReadFromTheLastBytesAndOthersFromTheirNumber) {
   Fresh();
   struct Row {
-    uint16_t selector;
-    const char* calls;
+    uint16_t Selector;
+    const char* Calls;
   };
   const Row rows[] = {
       {0x1F0,
@@ -97,20 +97,20 @@ TEST(ReplayLoad, LastRecordIsReadFromTheLastBytesAndOthersFromTheirNumber) {
        "Read QUINDAX.IDE 1651 got 0 -> 0\nClose QUINDAX.IDE -> 0\n"},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.selector);
+    SCOPED_TRACE(row.Selector);
     SimReset();
     PutReplayFile(TestFile(497));
-    ReplayLoad(row.selector);
-    EXPECT_EQ(SimFileCallsText(Machine.Files), row.calls);
+    ReplayLoad(row.Selector);
+    EXPECT_EQ(SimFileCallsText(Machine.Files), row.Calls);
   }
 }
 
 TEST(ReplayLoad, AFileThatCannotBeOpenedLeavesTheRecordAndReportsNothing) {
   Fresh();
   struct Row {
-    const char* name;
-    bool present, readOnly, directory;
-    uint16_t openError;
+    const char* Name;
+    bool present, readOnly, Directory;
+    uint16_t OpenError;
   };
   const Row rows[] = {
       {"missing", false, false, false, 0},
@@ -120,13 +120,13 @@ TEST(ReplayLoad, AFileThatCannotBeOpenedLeavesTheRecordAndReportsNothing) {
       {"too many open files", true, false, false, 4},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
+    SCOPED_TRACE(row.Name);
     SimReset();
     if (row.present) {
       SimFile& f = PutReplayFile(TestFile(497));
       f.ReadOnly = row.readOnly;
-      f.Directory = row.directory;
-      f.OpenError = row.openError;
+      f.Directory = row.Directory;
+      f.OpenError = row.OpenError;
     }
     SetRecord(MarkerRecord());
     ReplayRecordCount = 497;

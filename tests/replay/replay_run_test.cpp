@@ -13,29 +13,29 @@
 namespace {
 
 struct Captured {
-  uint16_t basePort;
-  uint8_t unit;
-  std::string model, serial;
-  bool capable = true, enabled = false;
-  uint16_t thresholdsWord0 = 0x0010, dataWord0 = 0x0010;
+  uint16_t BasePort;
+  uint8_t Unit;
+  std::string model, Serial;
+  bool Capable = true, enabled = false;
+  uint16_t ThresholdsWord0 = 0x0010, dataWord0 = 0x0010;
 };
 
 // A record as a capture stores it: text in reading order, SMART data with
 // the off-line bits.
 std::vector<uint8_t> RecordOf(const Captured& c) {
   DriveRecordLayout r{};
-  r.BasePort = c.basePort;
-  r.Unit = c.unit;
+  r.BasePort = c.BasePort;
+  r.Unit = c.Unit;
   std::memset(r.Identify.Bytes + IdentifySerialOffset, ' ', IdentifySerialLength);
   std::memset(r.Identify.Bytes + IdentifyModelOffset, ' ', IdentifyModelLength);
-  std::memcpy(r.Identify.Bytes + IdentifySerialOffset, c.serial.data(), c.serial.size());
+  std::memcpy(r.Identify.Bytes + IdentifySerialOffset, c.Serial.data(), c.Serial.size());
   std::memcpy(r.Identify.Bytes + IdentifyModelOffset, c.model.data(), c.model.size());
-  r.Thresholds.Bytes[0] = static_cast<uint8_t>(c.thresholdsWord0);
-  r.Thresholds.Bytes[1] = static_cast<uint8_t>(c.thresholdsWord0 >> 8);
+  r.Thresholds.Bytes[0] = static_cast<uint8_t>(c.ThresholdsWord0);
+  r.Thresholds.Bytes[1] = static_cast<uint8_t>(c.ThresholdsWord0 >> 8);
   r.SmartData.Bytes[0] = static_cast<uint8_t>(c.dataWord0);
   r.SmartData.Bytes[1] = static_cast<uint8_t>(c.dataWord0 >> 8);
   r.SmartData.Bytes[SmartOfflineStatusOffset] = c.enabled ? 0x82 : 0x02;
-  r.SmartData.Bytes[SmartOfflineCapabilityOffset] = c.capable ? 0x5B : 0x59;
+  r.SmartData.Bytes[SmartOfflineCapabilityOffset] = c.Capable ? 0x5B : 0x59;
   const auto* p = reinterpret_cast<const uint8_t*>(&r);
   return std::vector<uint8_t>(p, p + RecordBytes);
 }
@@ -109,10 +109,10 @@ TEST(ReplayRun, WithoutTheFileNoDriveAnswers) {
 
 TEST(ReplayRun, EverySwitchAttemptFailsAtEnablingSmart) {
   struct Row {
-    const char* keys;
-    Captured secondary;
-    std::string state;
-    std::string last;
+    const char* Keys;
+    Captured Secondary;
+    std::string State;
+    std::string Last;
   };
   const std::string failed = "\\15\\ \xFE \\2\\Enabling SMART... \\12\\Failed";
   Captured disabled = Secondary;
@@ -128,24 +128,24 @@ TEST(ReplayRun, EverySwitchAttemptFailsAtEnablingSmart) {
        "\\12\\Operation canceled."},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.keys);
-    ReplayMachine(CaptureFile(Primary, row.secondary));
-    TypeKeys(row.keys);
+    SCOPED_TRACE(row.Keys);
+    ReplayMachine(CaptureFile(Primary, row.Secondary));
+    TypeKeys(row.Keys);
 
     EXPECT_EQ(RunToExit(KestrowRun), 0);
     std::vector<std::string> expected = {
         "",
         "\\2\\Model: \\15\\CAPTURED SECONDARY SLAVE  \\2\\S/N: \\15\\CSS-0002",
         "",
-        "\\2\\      Automatic Off-line Data Collection is \\15\\" + row.state,
+        "\\2\\      Automatic Off-line Data Collection is \\15\\" + row.State,
         "",
         " \\14\\1. Switch to \\15\\ON",
         " \\14\\2. Switch to \\15\\OFF",
         " \\14\\3. Cancel",
         "",
-        std::string("\\2\\Select new mode: \\15\\") + row.keys[std::strlen(row.keys) - 1],
+        std::string("\\2\\Select new mode: \\15\\") + row.Keys[std::strlen(row.Keys) - 1],
         "",
-        row.last,
+        row.Last,
     };
     EXPECT_EQ(ScreenUsedRows(), expected) << ScreenDump();
     ExpectNoPortAccess();
@@ -154,27 +154,27 @@ TEST(ReplayRun, EverySwitchAttemptFailsAtEnablingSmart) {
 
 TEST(ReplayRun, TheChosenDrivesRecordDecidesWhetherItCanBeSwitched) {
   struct Row {
-    const char* name;
-    Captured primary;
-    std::string last;
+    const char* Name;
+    Captured Primary;
+    std::string Last;
   };
   Captured noThresholds = Primary, noData = Primary, incapable = Primary;
-  noThresholds.thresholdsWord0 = 0;
+  noThresholds.ThresholdsWord0 = 0;
   noData.dataWord0 = 0;
-  incapable.capable = false;
+  incapable.Capable = false;
   const Row rows[] = {
       {"no thresholds", noThresholds, "\\12\\Can`t get S.M.A.R.T. information... :("},
       {"no data", noData, "\\12\\Can`t get S.M.A.R.T. information... :("},
       {"not capable", incapable, "\\12\\Enable/disable Automatic Off-line subcommand is not supported !"},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    ReplayMachine(CaptureFile(row.primary, Secondary));
+    SCOPED_TRACE(row.Name);
+    ReplayMachine(CaptureFile(row.Primary, Secondary));
     TypeKeys("2\r1");
     EXPECT_EQ(RunToExit(KestrowRun), 0);
     std::vector<std::string> used = ScreenUsedRows();
     ASSERT_FALSE(used.empty());
-    EXPECT_EQ(used.back(), row.last) << ScreenDump();
+    EXPECT_EQ(used.back(), row.Last) << ScreenDump();
     EXPECT_TRUE(Machine.Console.VideoModeCalls.empty());  // the screen was not cleared
     ExpectNoPortAccess();
   }

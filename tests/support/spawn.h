@@ -13,8 +13,8 @@
 #include <vector>
 
 struct Spawned {
-  int exitCode = -1;
-  std::string out, err;
+  int ExitCode = -1;
+  std::string out, Err;
 };
 
 inline std::string ReadText(const std::filesystem::path& path) {
@@ -38,9 +38,9 @@ inline Spawned Spawn(const std::filesystem::path& folder, const std::string& pro
   command.append(" 2>").append(Quoted(err.string()));
   int status = std::system(command.c_str());
   Spawned s;
-  s.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  s.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   s.out = ReadText(out);
-  s.err = ReadText(err);
+  s.Err = ReadText(err);
   std::filesystem::remove(in);
   std::filesystem::remove(out);
   std::filesystem::remove(err);

@@ -65,9 +65,9 @@ std::chrono::microseconds CpuTime() {
 
 TEST(TerminalKeyboard, BytesBecomeTheKeysOfAPcKeyboard) {
   struct Case {
-    const char* name;
-    std::string typed;
-    const char* keys;
+    const char* Name;
+    std::string Typed;
+    const char* Keys;
   };
   const Case cases[] = {
       {"characters", "1a $", "31 61 20 24 "},
@@ -95,11 +95,11 @@ TEST(TerminalKeyboard, BytesBecomeTheKeysOfAPcKeyboard) {
       {"keys around a special key", "1\x1b[D2\r", "31 00 4B 32 0D "},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     KeyPipe keys;
-    keys.Send(c.typed);
+    keys.Send(c.Typed);
     keys.Close();
-    EXPECT_EQ(ReadAll(), c.keys);
+    EXPECT_EQ(ReadAll(), c.Keys);
   }
 }
 

@@ -66,8 +66,8 @@ TEST(LinuxFiles, OpeningFailsWithTheDosCodeOfTheCause) {
   chmod("readonly", 0444);
   fs::create_directory("folder");
   struct Row {
-    const char* name;
-    uint16_t code;
+    const char* Name;
+    uint16_t Code;
   };
   const Row rows[] = {
       {"plain", 0},
@@ -79,10 +79,10 @@ TEST(LinuxFiles, OpeningFailsWithTheDosCodeOfTheCause) {
       {"", 2},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
+    SCOPED_TRACE(row.Name);
     FileHandle h = -1;
-    EXPECT_EQ(FileOpenReadWrite(row.name, h), row.code);
-    if (row.code == 0) {
+    EXPECT_EQ(FileOpenReadWrite(row.Name, h), row.Code);
+    if (row.Code == 0) {
       EXPECT_EQ(FileClose(h), 0);
     }
   }
@@ -115,9 +115,9 @@ TEST(LinuxFiles, SizeSeekBeyondTheEndShortReadAndClose) {
 
 TEST(LinuxFiles, ErrnoReadsAsADosCode) {
   struct Row {
-    int error;
-    FileCall call;
-    uint16_t code;
+    int Error;
+    FileCall Call;
+    uint16_t Code;
   };
   const Row rows[] = {
       {ENOENT, FileCall::Open, 2},
@@ -137,8 +137,8 @@ TEST(LinuxFiles, ErrnoReadsAsADosCode) {
       {EINVAL, FileCall::Read, 100},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(testing::Message() << row.error << " in call " << int(row.call));
-    EXPECT_EQ(DosErrorFromErrno(row.error, row.call), row.code);
+    SCOPED_TRACE(testing::Message() << row.Error << " in call " << int(row.Call));
+    EXPECT_EQ(DosErrorFromErrno(row.Error, row.Call), row.Code);
   }
 }
 
@@ -173,9 +173,9 @@ TEST(LinuxFiles, ReplayLoadReadsTheRecordAndWritesNothing) {
 TEST(LinuxFiles, ReplayLoadRefusesALargeSparseFileAndAReadOnlyOne) {
   ScratchDir dir;
   struct Row {
-    const char* name;
-    uint64_t size;
-    mode_t mode;
+    const char* Name;
+    uint64_t Size;
+    mode_t Mode;
   };
   const Row rows[] = {
       {"65536 records", 65536ull * 1651, 0644},
@@ -184,13 +184,13 @@ TEST(LinuxFiles, ReplayLoadRefusesALargeSparseFileAndAReadOnlyOne) {
       {"read-only", 497 * 1651, 0444},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
+    SCOPED_TRACE(row.Name);
     fs::remove("QUINDAX.IDE");
     int fd = open("QUINDAX.IDE", O_CREAT | O_WRONLY, 0644);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(row.size)), 0);
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(row.Size)), 0);
     close(fd);
-    chmod("QUINDAX.IDE", row.mode);
+    chmod("QUINDAX.IDE", row.Mode);
     std::memset(&DriveRecord, 0x5A, sizeof DriveRecord);
     EXPECT_FALSE(ReplayLoad(0x1F0));
     EXPECT_EQ(ReplayRecordCount, 0);

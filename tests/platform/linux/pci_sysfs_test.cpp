@@ -48,12 +48,12 @@ TEST(PciSysfs, ConfigurationReads) {
   AddQemuPc(sysfs);
   sysfs.Add("0000:00:07.0", Function(0x8086, 0x2922, 0x01, 0x06), 64);  // as a non-root reader sees it
   struct Case {
-    const char* name;
-    uint16_t ax;
-    uint8_t bus, device, function;
-    uint16_t reg;
-    uint8_t ah;
-    uint32_t ecx;  // going in: A5A5A5A5h
+    const char* Name;
+    uint16_t Ax;
+    uint8_t bus, device, Function;
+    uint16_t Reg;
+    uint8_t Ah;
+    uint32_t Ecx;  // going in: A5A5A5A5h
   };
   const Case cases[] = {
       {"word: vendor ID", 0xB109, 0, 1, 1, 0x00, 0x00, 0xA5A58086},
@@ -70,11 +70,11 @@ TEST(PciSysfs, ConfigurationReads) {
       {"unaligned dword", 0xB10A, 0, 0, 0, 0x02, 0x87, 0xA5A5A5A5},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const uint32_t bx = uint32_t{c.bus} << 8 | MakeDevFn(c.device, c.function);
-    BiosRegisters regs = Call(sysfs.Root(), c.ax, bx, c.reg, 0xA5A5A5A5);
-    EXPECT_EQ(regs.eax, uint32_t{c.ah} << 8 | (c.ax & 0xFF));
-    EXPECT_EQ(regs.ecx, c.ecx);
+    SCOPED_TRACE(c.Name);
+    const uint32_t bx = uint32_t{c.bus} << 8 | MakeDevFn(c.device, c.Function);
+    BiosRegisters regs = Call(sysfs.Root(), c.Ax, bx, c.Reg, 0xA5A5A5A5);
+    EXPECT_EQ(regs.eax, uint32_t{c.Ah} << 8 | (c.Ax & 0xFF));
+    EXPECT_EQ(regs.ecx, c.Ecx);
   }
 }
 

@@ -44,16 +44,16 @@ void ExpectRestored(const PtySession& session) {
 
 // One step of a case: wait for a prompt, then type or send a signal.
 struct Step {
-  const char* prompt = nullptr;
-  const char* typed = "";
-  int sig = 0;
+  const char* Prompt = nullptr;
+  const char* Typed = "";
+  int Sig = 0;
 };
 
 void Perform(PtySession& session, const Step& step) {
-  if (!step.prompt) return;
-  ASSERT_TRUE(session.WaitFor(step.prompt)) << Visible(session.Output());
-  if (step.sig) session.Signal(step.sig);
-  session.Type(step.typed);
+  if (!step.Prompt) return;
+  ASSERT_TRUE(session.WaitFor(step.Prompt)) << Visible(session.Output());
+  if (step.Sig) session.Signal(step.Sig);
+  session.Type(step.Typed);
 }
 
 }  // namespace
@@ -61,11 +61,11 @@ void Perform(PtySession& session, const Step& step) {
 TEST(TerminalProgram, EveryWayOutRestoresTheTerminal) {
   if (!Program) GTEST_SKIP() << "kestrow-sim is not built";
   struct Case {
-    const char* name;
-    Step atDrive, atMode;
-    int exitCode;  // -1: ended by endSignal
-    int endSignal;
-    const char* tail;
+    const char* Name;
+    Step atDrive, AtMode;
+    int ExitCode;  // -1: ended by endSignal
+    int EndSignal;
+    const char* Tail;
   };
   const Case cases[] = {
       {"cancel", {DrivePrompt, "2\r"}, {ModePrompt, "3"}, 0, 0, "Operation canceled.\r\n"},
@@ -77,16 +77,16 @@ TEST(TerminalProgram, EveryWayOutRestoresTheTerminal) {
       {"Ctrl+\\ at the drive prompt", {DrivePrompt, "\x1c"}, {}, -1, SIGQUIT, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     PtySession session(Program, {"--virtual-clock"});
     Perform(session, c.atDrive);
-    Perform(session, c.atMode);
+    Perform(session, c.AtMode);
     JobEvent end = session.WaitEvent();
-    ASSERT_EQ(end.kind, 'E') << Visible(session.Output());
-    ASSERT_TRUE(EndedAs(end, c.exitCode, c.endSignal));
+    ASSERT_EQ(end.Kind, 'E') << Visible(session.Output());
+    ASSERT_TRUE(EndedAs(end, c.ExitCode, c.EndSignal));
     const std::string& out = session.Output();
     EXPECT_EQ(out.find("\x1b[0;96;40mKestrow v1.0\r\n\r\n"), 0u) << Visible(out);
-    EXPECT_TRUE(EndsWith(out, std::string(c.tail) + ResetColours)) << Visible(out);
+    EXPECT_TRUE(EndsWith(out, std::string(c.Tail) + ResetColours)) << Visible(out);
     ExpectRestored(session);
   }
 }
@@ -98,10 +98,10 @@ TEST(TerminalProgram, CtrlZStopsWithTheTerminalRestored) {
   session.Type("1");
   ASSERT_TRUE(session.WaitFor(std::string(DrivePrompt) + "\x1b[0;37;40m1")) << Visible(session.Output());
   session.Type("\x1a");
-  ASSERT_EQ(session.WaitEvent().kind, 'S');
+  ASSERT_EQ(session.WaitEvent().Kind, 'S');
   ExpectRestored(session);
   session.Signal(SIGCONT);
-  ASSERT_EQ(session.WaitEvent().kind, 'C');
+  ASSERT_EQ(session.WaitEvent().Kind, 'C');
   for (int i = 0; i < 200 && (session.Settings().c_lflag & ICANON); ++i) usleep(10000);
   EXPECT_FALSE(session.Settings().c_lflag & (ICANON | ECHO));
   // The line typed before the stop is still there: Backspace, then 2.
@@ -111,8 +111,8 @@ TEST(TerminalProgram, CtrlZStopsWithTheTerminalRestored) {
   ASSERT_TRUE(session.WaitFor("\x1b[0;97;40mSIM0002")) << Visible(session.Output());
   session.Type("3");
   JobEvent end = session.WaitEvent();
-  ASSERT_EQ(end.kind, 'E');
-  EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0);
+  ASSERT_EQ(end.Kind, 'E');
+  EXPECT_TRUE(WIFEXITED(end.Status) && WEXITSTATUS(end.Status) == 0);
   ExpectRestored(session);
 }
 
@@ -122,8 +122,8 @@ TEST(TerminalProgram, EndOfPipedInputEndsLikeCtrlBreak) {
   if (!Program) GTEST_SKIP() << "kestrow-sim is not built";
   PtySession session(Program, {"--virtual-clock"}, PtySession::Input::Pipe, "2\n");
   JobEvent end = session.WaitEvent();
-  ASSERT_EQ(end.kind, 'E');
-  EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 255);
+  ASSERT_EQ(end.Kind, 'E');
+  EXPECT_TRUE(WIFEXITED(end.Status) && WEXITSTATUS(end.Status) == 255);
   const std::string& out = session.Output();
   EXPECT_NE(out.find("\x1b[0;97;40mSIM0002"), std::string::npos) << Visible(out);
   EXPECT_TRUE(EndsWith(out, "^C\r\n\x1b[0m")) << Visible(out);
@@ -149,7 +149,7 @@ TEST(TerminalProgram, DriveTextNeverActsOnTheTerminal) {
   session.Type("1\r");
   EXPECT_TRUE(session.WaitFor(ModePrompt)) << Visible(session.Output());
   session.Type("3");
-  EXPECT_EQ(session.WaitEvent().kind, 'E');
+  EXPECT_EQ(session.WaitEvent().Kind, 'E');
   unlink(path);
 
   const std::string& out = session.Output();
@@ -174,22 +174,22 @@ TEST(TerminalProgram, DriveTextNeverActsOnTheTerminal) {
 TEST(TerminalProgram, AScreenThatCannotBeWrittenEndsTheRun) {
   if (!Program) GTEST_SKIP() << "kestrow-sim is not built";
   struct Case {
-    const char* name;
-    bool devFull;  // else a pipe whose reading end is closed
-    const char* reason;
+    const char* Name;
+    bool DevFull;  // else a pipe whose reading end is closed
+    const char* Reason;
   };
   const Case cases[] = {
       {"a pipe nobody reads, SIGPIPE ignored", false, "Broken pipe"},
       {"a full disk", true, "No space left on device"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     int master = -1, keyboard = -1;
     ASSERT_EQ(openpty(&master, &keyboard, nullptr, nullptr, nullptr), 0);
     termios before{};
     tcgetattr(keyboard, &before);
     int screen[2] = {-1, -1};
-    if (c.devFull) {
+    if (c.DevFull) {
       screen[1] = open("/dev/full", O_WRONLY);
     } else {
       ASSERT_EQ(pipe(screen), 0);
@@ -224,7 +224,7 @@ TEST(TerminalProgram, AScreenThatCannotBeWrittenEndsTheRun) {
     ssize_t n;
     while ((n = read(err[0], buffer, sizeof buffer)) > 0) message.append(buffer, static_cast<size_t>(n));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << "wait status " << status;
-    EXPECT_EQ(message, std::string("kestrow-sim: cannot write to the screen: ") + c.reason + "; the run ends\n");
+    EXPECT_EQ(message, std::string("kestrow-sim: cannot write to the screen: ") + c.Reason + "; the run ends\n");
     termios after{};
     tcgetattr(keyboard, &after);
     EXPECT_TRUE(SameSettings(before, after)) << SettingsDifference(before, after);

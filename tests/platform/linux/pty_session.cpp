@@ -164,10 +164,10 @@ JobEvent PtySession::WaitEvent(int timeoutMs) {
     Pump(static_cast<int>(left.count()));
   }
   JobEvent event;
-  event.kind = pendingEvents_[0];
-  std::memcpy(&event.status, pendingEvents_.data() + 1, sizeof event.status);
+  event.Kind = pendingEvents_[0];
+  std::memcpy(&event.Status, pendingEvents_.data() + 1, sizeof event.Status);
   pendingEvents_.erase(0, recordSize);
-  if (event.kind == 'E') DrainOutput();
+  if (event.Kind == 'E') DrainOutput();
   return event;
 }
 
@@ -214,13 +214,13 @@ std::string SettingsDifference(const termios& a, const termios& b) {
 
 testing::AssertionResult EndedAs(const JobEvent& end, int exitCode, int endSignal) {
   if (exitCode >= 0) {
-    if (!WIFEXITED(end.status)) return testing::AssertionFailure() << "ended by signal " << WTERMSIG(end.status);
-    if (WEXITSTATUS(end.status) != exitCode)
-      return testing::AssertionFailure() << "exit code " << WEXITSTATUS(end.status) << ", expected " << exitCode;
+    if (!WIFEXITED(end.Status)) return testing::AssertionFailure() << "ended by signal " << WTERMSIG(end.Status);
+    if (WEXITSTATUS(end.Status) != exitCode)
+      return testing::AssertionFailure() << "exit code " << WEXITSTATUS(end.Status) << ", expected " << exitCode;
     return testing::AssertionSuccess();
   }
-  if (!WIFSIGNALED(end.status)) return testing::AssertionFailure() << "not ended by a signal";
-  if (WTERMSIG(end.status) != endSignal)
-    return testing::AssertionFailure() << "ended by signal " << WTERMSIG(end.status) << ", expected " << endSignal;
+  if (!WIFSIGNALED(end.Status)) return testing::AssertionFailure() << "not ended by a signal";
+  if (WTERMSIG(end.Status) != endSignal)
+    return testing::AssertionFailure() << "ended by signal " << WTERMSIG(end.Status) << ", expected " << endSignal;
   return testing::AssertionSuccess();
 }

@@ -12,8 +12,8 @@
 #include <vector>
 
 struct JobEvent {
-  char kind = 0;   // 'S' stopped, 'C' continued, 'E' ended, 0 time-out
-  int status = 0;  // the wait status when ended
+  char Kind = 0;   // 'S' stopped, 'C' continued, 'E' ended, 0 time-out
+  int Status = 0;  // the wait status when ended
 };
 
 class PtySession {

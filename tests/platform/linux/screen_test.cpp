@@ -15,9 +15,9 @@
 
 namespace {
 
-using Cells = std::vector<std::pair<std::string, uint8_t>>;  // runs of text in an attribute
+using CellRuns = std::vector<std::pair<std::string, uint8_t>>;  // runs of text in an attribute
 
-void DrawAll(const Cells& cells) {
+void DrawAll(const CellRuns& cells) {
   for (const auto& [text, attribute] : cells) Draw(text, attribute);
 }
 
@@ -27,9 +27,9 @@ const std::string X80(80, 'x');
 
 TEST(TerminalScreen, ColourChangesOnlyWhenTheAttributeOfADrawnCharacterChanges) {
   struct Case {
-    const char* name;
-    Cells cells;
-    std::string expected;
+    const char* Name;
+    CellRuns Cells;
+    std::string Expected;
   };
   const Case cases[] = {
       {"first character sends its colour", {{"A", 0x07}}, "\x1b[0;37;40mA"},
@@ -47,10 +47,10 @@ TEST(TerminalScreen, ColourChangesOnlyWhenTheAttributeOfADrawnCharacterChanges) 
        "\x1b[0;37;40mA\b\r\n\aB\x1b[0;91;40mC"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     ScreenCapture screen(ScreenCapture::Terminal);
-    DrawAll(c.cells);
-    EXPECT_EQ(Visible(screen.Take()), Visible(c.expected));
+    DrawAll(c.Cells);
+    EXPECT_EQ(Visible(screen.Take()), Visible(c.Expected));
   }
 }
 
@@ -126,9 +126,9 @@ TEST(TerminalScreen, EscapeSequencesInTextShowAsGlyphs) {
 
 TEST(TerminalScreen, ControlBytesMoveTheCursorAsOnAPc) {
   struct Case {
-    const char* name;
-    std::string text;
-    std::string expected;
+    const char* Name;
+    std::string Text;
+    std::string Expected;
   };
   const Case cases[] = {
       {"backspace in the first column does nothing", "\b", ""},
@@ -147,10 +147,10 @@ TEST(TerminalScreen, ControlBytesMoveTheCursorAsOnAPc) {
       {"backspace after a wrap is in the first column", X80 + "\b", X80 + "\r\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     ScreenCapture screen(ScreenCapture::Plain);
-    Draw(c.text, 0x07);
-    EXPECT_EQ(Visible(screen.Take()), Visible(c.expected));
+    Draw(c.Text, 0x07);
+    EXPECT_EQ(Visible(screen.Take()), Visible(c.Expected));
   }
 }
 

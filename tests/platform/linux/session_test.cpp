@@ -40,11 +40,11 @@ void ExpectRestored(const PtySession& session) {
 // (kestrow-sim shows the others): the terminal is as it was after each.
 TEST(TerminalSession, EveryOtherWayOutRestoresTheTerminal) {
   struct Case {
-    const char* name;
-    const char* mode;
-    int exitCode;  // -1: ended by the signal endSignal
-    int endSignal;
-    const char* tail;  // the output ends with this
+    const char* Name;
+    const char* Mode;
+    int ExitCode;  // -1: ended by the signal endSignal
+    int EndSignal;
+    const char* Tail;  // the output ends with this
   };
   const Case cases[] = {
       {"exit straight after output", "exit", 0, 0, "\x1b[0m"},
@@ -53,13 +53,13 @@ TEST(TerminalSession, EveryOtherWayOutRestoresTheTerminal) {
       {"abort", "abort", -1, SIGABRT, "\x1b[0m"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    PtySession session(TERMINAL_PROBE, {c.mode});
+    SCOPED_TRACE(c.Name);
+    PtySession session(TERMINAL_PROBE, {c.Mode});
     JobEvent end = session.WaitEvent();
-    ASSERT_EQ(end.kind, 'E') << Visible(session.Output());
-    ASSERT_TRUE(EndedAs(end, c.exitCode, c.endSignal));
+    ASSERT_EQ(end.Kind, 'E') << Visible(session.Output());
+    ASSERT_TRUE(EndedAs(end, c.ExitCode, c.EndSignal));
     const std::string& out = session.Output();
-    std::string expected = std::string(Ready) + c.tail;
+    std::string expected = std::string(Ready) + c.Tail;
     EXPECT_EQ(Visible(out), Visible(expected));
     ExpectRestored(session);
   }
@@ -81,7 +81,7 @@ TEST(TerminalSession, KeysArriveAsAPcKeyboardDeliversThem) {
     session.Type("\x1b");  // Esc alone, after the sequence wait
     EXPECT_TRUE(session.WaitFor(expected + "[1B]")) << Visible(session.Output());
     session.Type("q");
-    EXPECT_EQ(session.WaitEvent().kind, 'E');
+    EXPECT_EQ(session.WaitEvent().Kind, 'E');
     ExpectRestored(session);
   }
 }
@@ -91,9 +91,9 @@ TEST(TerminalSession, KeysArriveAsAPcKeyboardDeliversThem) {
 // or again after Ctrl+Z: the terminal is put back all the same.
 TEST(TerminalSession, ASignalInsideTheSwitchToRawModeStillRestores) {
   struct Case {
-    const char* name;
-    int change;  // 1 and 2 take raw mode, 3 and 4 give it back at Ctrl+Z, 5 and 6 take it again
-    int sig;
+    const char* Name;
+    int Change;  // 1 and 2 take raw mode, 3 and 4 give it back at Ctrl+Z, 5 and 6 take it again
+    int Sig;
   };
   const Case cases[] = {
       {"SIGTERM as raw mode is first taken", 1, SIGTERM},
@@ -102,18 +102,18 @@ TEST(TerminalSession, ASignalInsideTheSwitchToRawModeStillRestores) {
       {"SIGQUIT as raw mode is taken again after Ctrl+Z", 5, SIGQUIT},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    PtySession session(TERMINAL_PROBE, {"keys", std::to_string(c.change), std::to_string(c.sig)});
-    if (c.change > 2) {
+    SCOPED_TRACE(c.Name);
+    PtySession session(TERMINAL_PROBE, {"keys", std::to_string(c.Change), std::to_string(c.Sig)});
+    if (c.Change > 2) {
       ASSERT_TRUE(session.WaitFor(Ready)) << Visible(session.Output());
       session.Type("\x1a");
-      ASSERT_EQ(session.WaitEvent().kind, 'S');
+      ASSERT_EQ(session.WaitEvent().Kind, 'S');
       session.Signal(SIGCONT);
     }
     JobEvent end = session.WaitEvent();
-    if (end.kind == 'C') end = session.WaitEvent();
-    ASSERT_EQ(end.kind, 'E') << Visible(session.Output());
-    EXPECT_TRUE(EndedAs(end, -1, c.sig));
+    if (end.Kind == 'C') end = session.WaitEvent();
+    ASSERT_EQ(end.Kind, 'E') << Visible(session.Output());
+    EXPECT_TRUE(EndedAs(end, -1, c.Sig));
     ExpectRestored(session);
   }
 }

@@ -39,8 +39,8 @@ std::string FakeScreenDevice(int rows, int columns, int column, int row, uint8_t
 
 TEST(VirtualConsole, ScreenDeviceOfEachVirtualConsoleAndNoneForOtherTerminals) {
   struct Case {
-    unsigned major, minor;
-    const char* device;  // nullptr: no virtual console
+    unsigned major, Minor;
+    const char* Device;  // nullptr: no virtual console
   };
   const Case cases[] = {
       {4, 1, "/dev/vcsa1"},
@@ -52,20 +52,20 @@ TEST(VirtualConsole, ScreenDeviceOfEachVirtualConsoleAndNoneForOtherTerminals) {
       {1, 3, nullptr},      // /dev/null
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.major << ":" << c.minor);
+    SCOPED_TRACE(testing::Message() << c.major << ":" << c.Minor);
     char path[32] = "";
-    bool found = VirtualConsoleScreenDevice(makedev(c.major, c.minor), path, sizeof path);
-    EXPECT_EQ(found, c.device != nullptr);
-    if (c.device) {
-      EXPECT_STREQ(path, c.device);
+    bool found = VirtualConsoleScreenDevice(makedev(c.major, c.Minor), path, sizeof path);
+    EXPECT_EQ(found, c.Device != nullptr);
+    if (c.Device) {
+      EXPECT_STREQ(path, c.Device);
     }
   }
 }
 
 TEST(VirtualConsole, AttributeIsTheCellUnderTheCursor) {
   struct Case {
-    const char* name;
-    int rows, columns, column, row;
+    const char* Name;
+    int rows, columns, column, Row;
   };
   const Case cases[] = {
       {"text screen, cursor inside", 25, 80, 5, 2},
@@ -74,8 +74,8 @@ TEST(VirtualConsole, AttributeIsTheCellUnderTheCursor) {
       {"framebuffer console", 37, 100, 99, 36},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string device = FakeScreenDevice(c.rows, c.columns, c.column, c.row, 0x1E);
+    SCOPED_TRACE(c.Name);
+    std::string device = FakeScreenDevice(c.rows, c.columns, c.column, c.Row, 0x1E);
     uint8_t attribute = 0;
     EXPECT_TRUE(ScreenDeviceAttributeUnderCursor(device.c_str(), attribute));
     EXPECT_EQ(attribute, 0x1E);
@@ -85,8 +85,8 @@ TEST(VirtualConsole, AttributeIsTheCellUnderTheCursor) {
 
 TEST(VirtualConsole, UnreadableScreenDeviceGivesNoAttribute) {
   struct Case {
-    const char* name;
-    std::string device;
+    const char* Name;
+    std::string Device;
   };
   const Case cases[] = {
       {"missing", "/nonexistent/vcsa1"},
@@ -97,10 +97,10 @@ TEST(VirtualConsole, UnreadableScreenDeviceGivesNoAttribute) {
       {"cursor below the screen", FakeScreenDevice(25, 80, 0, 25, 0x1E)},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     uint8_t attribute = 0x5A;
-    EXPECT_FALSE(ScreenDeviceAttributeUnderCursor(c.device.c_str(), attribute));
-    if (c.device.rfind("/tmp/", 0) == 0) unlink(c.device.c_str());
+    EXPECT_FALSE(ScreenDeviceAttributeUnderCursor(c.Device.c_str(), attribute));
+    if (c.Device.rfind("/tmp/", 0) == 0) unlink(c.Device.c_str());
   }
 }
 

@@ -27,10 +27,10 @@ TEST(MachineFilePci, PinnedExampleScans) {
 
 TEST(MachineFilePci, BiosAndFailures) {
   struct Case {
-    const char* name;
-    const char* machine;
-    bool present;
-    uint8_t lastBus;
+    const char* Name;
+    const char* Machine;
+    bool Present;
+    uint8_t LastBus;
   };
   const Case cases[] = {
       {"no pci_bios: no PCI BIOS", R"({ "pci": [] })", false, 0},
@@ -39,12 +39,12 @@ TEST(MachineFilePci, BiosAndFailures) {
       {"a failing installation check", R"({ "pci_bios": { "last_bus": 3, "status": "86h" } })", false, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     FreshPciMachine();
     std::string error;
-    ASSERT_TRUE(LoadPciSections(json::parse(c.machine), error)) << error;
-    EXPECT_EQ(PciBiosPresent(), c.present);
-    EXPECT_EQ(PciBiosInfo.LastBus, c.lastBus);
+    ASSERT_TRUE(LoadPciSections(json::parse(c.Machine), error)) << error;
+    EXPECT_EQ(PciBiosPresent(), c.Present);
+    EXPECT_EQ(PciBiosInfo.LastBus, c.LastBus);
   }
 
   // A failure for every read of a function, and one for a single register.
@@ -64,8 +64,8 @@ TEST(MachineFilePci, BiosAndFailures) {
 
 TEST(MachineFilePci, Errors) {
   struct Case {
-    const char* machine;
-    const char* error;
+    const char* Machine;
+    const char* Error;
   };
   const Case cases[] = {
       {R"({ "pci_bios": { "lastbus": 1 } })",
@@ -109,11 +109,11 @@ TEST(MachineFilePci, Errors) {
        "pci[1]: bus 0, device 1, function 0 is already listed; give each function once"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.machine);
+    SCOPED_TRACE(c.Machine);
     FreshPciMachine();
     std::string error;
-    EXPECT_FALSE(LoadPciSections(json::parse(c.machine), error));
-    EXPECT_EQ(error, c.error);
+    EXPECT_FALSE(LoadPciSections(json::parse(c.Machine), error));
+    EXPECT_EQ(error, c.Error);
   }
 }
 

@@ -56,10 +56,10 @@ TEST(SimScreen, VideoModeSetClearsAndHomesAndIsRecorded) {
 
 TEST(ScreenReader, RendersRowsAsMarkupRelativeToThePlainAttribute) {
   struct Case {
-    const char* name;
-    std::string bytes;  // pairs of character and attribute
-    uint8_t plain;
-    std::string row;
+    const char* Name;
+    std::string Bytes;  // pairs of character and attribute
+    uint8_t Plain;
+    std::string Row;
   } cases[] = {
       {"all plain",
        "a\x07"
@@ -94,12 +94,12 @@ TEST(ScreenReader, RendersRowsAsMarkupRelativeToThePlainAttribute) {
        "\\14\\ \\7\\a\\2\\ \\7\\b"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     SimReset();
-    for (size_t i = 0; i + 1 < c.bytes.size(); i += 2) {
-      ScreenWriteByte(static_cast<uint8_t>(c.bytes[i]), static_cast<uint8_t>(c.bytes[i + 1]));
+    for (size_t i = 0; i + 1 < c.Bytes.size(); i += 2) {
+      ScreenWriteByte(static_cast<uint8_t>(c.Bytes[i]), static_cast<uint8_t>(c.Bytes[i + 1]));
     }
-    EXPECT_EQ(ScreenRow(0, c.plain), c.row);
+    EXPECT_EQ(ScreenRow(0, c.Plain), c.Row);
   }
 }
 
