@@ -9,7 +9,10 @@
 
 #include "ata/drive_record.h"
 #include "ata/identify.h"
+#include "platform/process.h"
 #include "platform/ticks.h"
+
+const char* const ProgramName = "kestrow-bench-probe";
 
 namespace {
 

@@ -14,15 +14,17 @@ endfunction()
 
 # A program: its main and command line from src/programs, and the libraries
 # that make it (the system, one replay switch, one backend per service).
-# STATIC links it whole, for rescue systems; a build without
+# Every program gets its name (the target's) as ProgramName and the shared
+# command line. STATIC links it whole, for rescue systems; a build without
 # KESTROW_STATIC_PROGRAMS (the sanitizers') leaves such a program out.
 function(kestrow_program name)
   cmake_parse_arguments(P "STATIC" "" "SOURCES;LIBS" ${ARGN})
   if(P_STATIC AND NOT KESTROW_STATIC_PROGRAMS)
     return()
   endif()
-  add_executable(${name} ${P_SOURCES})
-  target_link_libraries(${name} PRIVATE "$<LINK_GROUP:RESCAN,${P_LIBS}>")
+  add_executable(${name} ${P_SOURCES} ${PROJECT_SOURCE_DIR}/src/programs/program_name.cpp)
+  target_compile_definitions(${name} PRIVATE KESTROW_PROGRAM="${name}")
+  target_link_libraries(${name} PRIVATE "$<LINK_GROUP:RESCAN,${P_LIBS}>" program_command_line)
   if(P_STATIC)
     target_link_options(${name} PRIVATE -static)
   endif()

@@ -13,6 +13,7 @@ if [ "${1:-all}" != build ]; then
   packages+=(
     clang libclang-rt-14-dev
     qemu-system-x86 busybox-static cpio tmux
+    strace
     python3
   )
 fi

@@ -4,10 +4,11 @@
 // kestrow-capture-sim those of a machine file's simulated PC.
 #include <string>
 
-// The program's name in its messages.
-extern const char* const CaptureProgramName;
 // Whether --sim is taken.
 extern const bool CaptureTakesMachineFile;
+// For --help: what the capture touches, and its exit codes.
+extern const char* const CaptureWhatIsTouched;
+extern const char* const CaptureExitStatus;
 
 // Makes the machine ready before discovery: for the simulated capture the
 // machine file at simMachinePath, or the built-in machine when it is null.

@@ -2,7 +2,15 @@
 // asks for the eight ports of each command block as they are first used.
 #include "programs/capture_platform.h"
 
-const char* const CaptureProgramName = "kestrow-capture";
 const bool CaptureTakesMachineFile = false;
+const char* const CaptureWhatIsTouched =
+    "It needs root (or CAP_SYS_RAWIO) for the eight I/O ports of each command\n"
+    "block it probes, and stops before a block that a kernel driver holds\n"
+    "(/proc/ioports). It reads PCI configuration space from sysfs and writes\n"
+    "FILE and a temporary file beside it, nothing else.\n";
+const char* const CaptureExitStatus =
+    "Exit status: 0 when the file was written; 1 when it was not (it exists,\n"
+    "no drive answered, port access was refused, a write failed); 2 for a\n"
+    "wrong command line.\n";
 
 bool CapturePlatformStart(const char*, std::string&) { return true; }

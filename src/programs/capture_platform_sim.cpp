@@ -4,8 +4,15 @@
 #include "platform/sim/model/sim_machine.h"
 #include "programs/capture_platform.h"
 
-const char* const CaptureProgramName = "kestrow-capture-sim";
 const bool CaptureTakesMachineFile = true;
+const char* const CaptureWhatIsTouched =
+    "It touches no port: the drives are those of a simulated PC. It reads\n"
+    "MACHINE.json and writes FILE and a temporary file beside it, nothing\n"
+    "else.\n";
+const char* const CaptureExitStatus =
+    "Exit status: 0 when the file was written; 1 when it was not (it exists,\n"
+    "no drive answered, a write failed); 2 for a wrong command line or\n"
+    "machine file.\n";
 
 bool CapturePlatformStart(const char* simMachinePath, std::string& error) {
   SimReset();

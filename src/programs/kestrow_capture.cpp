@@ -13,35 +13,45 @@
 #include <string>
 
 #include "ata/capture/capture.h"
+#include "platform/process.h"
 #include "programs/capture_output.h"
 #include "programs/capture_platform.h"
+#include "programs/command_line.h"
 
 namespace {
 
 constexpr int ExitFailed = 1;
-constexpr int ExitUsage = 2;
 constexpr const char* DefaultFileName = "QUINDAX.IDE";
 
-void Usage(std::FILE* out) {
-  std::fprintf(out,
-               "usage: %s [--force]%s [FILE]\n\n",
-               CaptureProgramName,
-               CaptureTakesMachineFile ? " [--sim MACHINE.json]" : "");
-  std::fprintf(out,
-               "Finds the drives as Kestrow does and writes their IDENTIFY data, SMART\n"
-               "thresholds and SMART data to FILE (default %s) as a replay file for\n"
-               "kestrow-replay: one 1651-byte record per base port, at record number =\n"
-               "base port, zero records between. Only IDENTIFY DEVICE and SMART ENABLE\n"
-               "OPERATIONS, READ ATTRIBUTE THRESHOLDS and READ DATA are sent.\n\n"
-               "  --force              replace FILE if it exists\n",
-               DefaultFileName);
+// The help text: the live and the simulated capture differ in --sim, in
+// what they touch and in how they can fail.
+std::string Help() {
+  std::string text = "usage: ";
+  text.append(ProgramName)
+      .append(CaptureTakesMachineFile ? " [--force] [--sim MACHINE.json] [FILE]\n" : " [--force] [FILE]\n");
+  text.append("\n")
+      .append("Finds the drives as Kestrow does and writes their IDENTIFY data, SMART\n")
+      .append("thresholds and SMART data to FILE (default ")
+      .append(DefaultFileName)
+      .append(") as a replay file for\n")
+      .append("kestrow-replay: one 1651-byte record per base port, at record number =\n")
+      .append("base port, zero records between. Only IDENTIFY DEVICE and SMART ENABLE\n")
+      .append("OPERATIONS, READ ATTRIBUTE THRESHOLDS and READ DATA are sent.\n")
+      .append("\n")
+      .append(CaptureWhatIsTouched)
+      .append("\n")
+      .append("  --force              replace FILE if it exists\n");
   if (CaptureTakesMachineFile)
-    std::fprintf(out, "  --sim MACHINE.json   capture this simulated PC (default: the built-in one)\n");
-  std::fprintf(out, "  --help               this text\n");
+    text.append("  --sim MACHINE.json   capture this simulated PC (default: the built-in one)\n");
+  text.append("  --help               this text; nothing is touched\n")
+      .append("  --version            the version; nothing is touched\n")
+      .append("\n")
+      .append(CaptureExitStatus);
+  return text;
 }
 
 [[noreturn]] void Fail(int code, const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", CaptureProgramName, message.c_str());
+  std::fprintf(stderr, "%s: %s\n", ProgramName, message.c_str());
   std::exit(code);
 }
 
@@ -107,29 +117,29 @@ struct Options {
 Options ParseCommandLine(int argc, char** argv) {
   Options options;
   const char* fileArg = nullptr;
+  const std::string help = Help();
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--help") {
-      Usage(stdout);
-      std::exit(0);
-    } else if (arg == "--force") {
+    AnswerHelpOrVersion(arg, help.c_str());
+    if (arg == "--force") {
       options.Force = true;
     } else if (arg == "--sim") {
       if (!CaptureTakesMachineFile)
-        Fail(ExitUsage, "--sim is for kestrow-capture-sim; this program captures the drives of this PC");
-      if (i + 1 == argc) Fail(ExitUsage, "--sim needs a machine file; see --help");
+        CommandLineError("--sim is for kestrow-capture-sim; this program captures the drives of this PC");
+      if (i + 1 == argc) CommandLineError(std::string("--sim needs a machine file; see ") + ProgramName + " --help");
       options.SimMachine = argv[++i];
     } else if (arg.size() > 1 && arg[0] == '-') {
-      Fail(ExitUsage, "unknown option " + arg + "; see --help");
+      CommandLineError("unknown option " + QuotedArgument(arg) + "; see " + ProgramName + " --help");
     } else if (fileArg) {
-      Fail(ExitUsage, std::string("more than one file name (") + fileArg + ", " + arg + "); give one");
+      CommandLineError("more than one file name (" + QuotedArgument(fileArg) + ", " + QuotedArgument(arg) +
+                       "); give one");
     } else {
       fileArg = argv[i];
     }
   }
   if (fileArg) options.Path = fileArg;
   if (options.Path.empty())
-    Fail(ExitUsage, "the file name is empty; give a file name or none for " + std::string(DefaultFileName));
+    CommandLineError("the file name is empty; give a file name or none for " + std::string(DefaultFileName));
   return options;
 }
 

@@ -4,26 +4,26 @@
 // keyboard are the real terminal's.
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "dialogue/dialogue.h"
+#include "platform/process.h"
 #include "platform/sim/machine_file/capture_machine.h"
 #include "platform/sim/machine_file/machine_file.h"
 #include "platform/sim/model/sim_machine.h"
+#include "programs/command_line.h"
 
 namespace {
 
-constexpr int ExitUsage = 2;
-
-const char* const Usage =
+const char* const Help =
     "usage: kestrow-sim [--virtual-clock] [--port-log FILE] [MACHINE.json]\n"
     "       kestrow-sim [--virtual-clock] [--port-log FILE] --capture FILE\n"
     "\n"
     "Runs Kestrow on a simulated PC whose drives a machine file describes\n"
-    "(without one, a built-in machine with three drives). No real port is\n"
-    "touched and no file is ever written but the port log.\n"
+    "(without one, a built-in machine with three drives), drawn on this\n"
+    "terminal. No real port is touched and no file is ever written but the\n"
+    "port log.\n"
     "\n"
     "  --capture FILE    the drives of a capture file (kestrow-capture's\n"
     "                    output), each at the port and unit it was found at,\n"
@@ -33,13 +33,15 @@ const char* const Usage =
     "                    nothing (for scripts); default: real time\n"
     "  --port-log FILE   write every port access to FILE, one line each:\n"
     "                    R|W|R16 PORT VALUE TICK, like \"W 01F6 A0 1042\"\n"
-    "  --help            this text\n"
-    "  --version         the version\n";
+    "  --help            this text; nothing is touched\n"
+    "  --version         the version; nothing is touched\n"
+    "\n"
+    "Exit status: 0 at every end of the dialogue, 2 for a wrong command line,\n"
+    "machine file, capture file or port log, 255 after Ctrl+C.\n";
 
-[[noreturn]] void Fail(const std::string& message) {
-  std::fprintf(stderr, "kestrow-sim: %s\n", message.c_str());
-  std::exit(ExitUsage);
-}
+// A wrong command line, machine file, capture file or port log: one line,
+// exit code 2.
+[[noreturn]] void Fail(const std::string& message) { CommandLineError(message); }
 
 }  // namespace
 
@@ -50,28 +52,22 @@ int main(int argc, char** argv) {
   const char* capturePath = nullptr;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
-    if (std::strcmp(arg, "--help") == 0) {
-      std::fputs(Usage, stdout);
-      return 0;
-    }
-    if (std::strcmp(arg, "--version") == 0) {
-      std::puts("kestrow-sim 1.0");
-      return 0;
-    }
+    AnswerHelpOrVersion(arg, Help);
     if (std::strcmp(arg, "--virtual-clock") == 0) {
       virtualClock = true;
     } else if (std::strcmp(arg, "--port-log") == 0) {
-      if (i + 1 == argc) Fail("--port-log needs a file name; see kestrow-sim --help");
+      if (i + 1 == argc) Fail(std::string("--port-log needs a file name; see ") + ProgramName + " --help");
       portLogPath = argv[++i];
     } else if (std::strcmp(arg, "--capture") == 0) {
-      if (i + 1 == argc) Fail("--capture needs a capture file; see kestrow-sim --help");
+      if (i + 1 == argc) Fail(std::string("--capture needs a capture file; see ") + ProgramName + " --help");
       if (capturePath)
-        Fail(std::string("more than one capture file (") + capturePath + ", " + argv[i + 1] + "); give one");
+        Fail("more than one capture file (" + QuotedArgument(capturePath) + ", " + QuotedArgument(argv[i + 1]) +
+             "); give one");
       capturePath = argv[++i];
     } else if (arg[0] == '-' && arg[1] != '\0') {
-      Fail(std::string("unknown option ") + arg + "; see kestrow-sim --help");
+      Fail("unknown option " + QuotedArgument(arg) + "; see " + ProgramName + " --help");
     } else if (machinePath) {
-      Fail(std::string("more than one machine file (") + machinePath + ", " + arg + "); give one");
+      Fail("more than one machine file (" + QuotedArgument(machinePath) + ", " + QuotedArgument(arg) + "); give one");
     } else {
       machinePath = arg;
     }

@@ -255,9 +255,9 @@ TEST(KestrowSim, CommandLine) {
        "",
        "kestrow-sim: " + missing +
            ": cannot open the machine file for reading: No such file or directory; check the name\n"},
-      {{"--fast"}, 2, "", "kestrow-sim: unknown option --fast; see kestrow-sim --help\n"},
+      {{"--fast"}, 2, "", "kestrow-sim: unknown option '--fast'; see kestrow-sim --help\n"},
       {{"--port-log"}, 2, "", "kestrow-sim: --port-log needs a file name; see kestrow-sim --help\n"},
-      {{"a.json", "b.json"}, 2, "", "kestrow-sim: more than one machine file (a.json, b.json); give one\n"},
+      {{"a.json", "b.json"}, 2, "", "kestrow-sim: more than one machine file ('a.json', 'b.json'); give one\n"},
       {{lost},
        2,
        "",
@@ -288,8 +288,6 @@ TEST(KestrowSim, CommandLine) {
        2,
        "",
        "kestrow-sim: a machine file (a.json) and a capture file (b.ide) both describe the PC; give one\n"},
-      {{"--version"}, 0, "kestrow-sim 1.0\n", ""},
-      {{"--help"}, 0, "usage: kestrow-sim [--virtual-clock] [--port-log FILE] [MACHINE.json]\n", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.Args));

@@ -241,7 +241,11 @@ TEST(KestrowCapture, WritesNothingWhenItCannotCapture) {
        {"--sim", "m.json", "nowhere/out.ide"},
        1,
        "kestrow-capture-sim: there is no folder nowhere to write out.ide into\n"},
-      {"an unknown option", "{}", {"--sim", "m.json", "-f"}, 2, "kestrow-capture-sim: unknown option -f; see --help\n"},
+      {"an unknown option",
+       "{}",
+       {"--sim", "m.json", "-f"},
+       2,
+       "kestrow-capture-sim: unknown option '-f'; see kestrow-capture-sim --help\n"},
       // A folder that takes no new file, root or not; found out before any
       // drive is touched, so no drive is listed.
       {"a folder it cannot write",

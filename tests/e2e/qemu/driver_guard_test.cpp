@@ -7,8 +7,9 @@ namespace {
 
 constexpr double RunSeconds = 90;
 
-const char* const PiixRefusal =
-    "kestrow: I/O ports 01F0h-01F7h belong to PCI device 0000:00:01.1, bound to the kernel driver ata_piix: "
+// The refusal after the program's name.
+const std::string PiixRefusal =
+    "I/O ports 01F0h-01F7h belong to PCI device 0000:00:01.1, bound to the kernel driver ata_piix: "
     "unload it first (modprobe -r ata_piix)";
 
 // ata_piix loads while kestrow waits at the drive prompt, after the probe
@@ -22,7 +23,7 @@ TEST(E2eDriverGuard, ADriverLoadedWhileTheProgramWaitsIsSeenBeforeTheNextCommand
   TheGuest.TypeLine("1");
   StepResult r = TheGuest.Finish(RunSeconds);
   ASSERT_TRUE(r.Finished) << r.Shown.Dump();
-  EXPECT_EQ(r.Shown.FindLine("kestrow: "), PiixRefusal) << r.Shown.Dump();
+  EXPECT_EQ(r.Shown.FindLine("kestrow: "), "kestrow: " + PiixRefusal) << r.Shown.Dump();
   EXPECT_EQ(r.Exit, 1);
   EXPECT_TRUE(r.TtySame);
   ExpectSectorZero(TheGuest, "KESTROW MASTER", SectorZeroMark);
@@ -35,12 +36,12 @@ TEST(E2eDriverGuard, KestrowRefusesChannelsThatAKernelDriverOwns) {
   struct Case {
     const char* Driver;
     const char* Swap;  // how the guest gets from the previous driver to this one
-    const char* Refusal;
+    std::string Refusal;
   } cases[] = {
       {"ata_piix", nullptr, PiixRefusal},
       {"pata_legacy",
        "sh -c 'rmmod ata_piix && load-ata pata_legacy all=1'",
-       "kestrow: I/O ports 01F0h-01F7h are in use by the kernel driver pata_legacy: unload it first "
+       "I/O ports 01F0h-01F7h are in use by the kernel driver pata_legacy: unload it first "
        "(modprobe -r pata_legacy)"},
   };
   for (const Case& c : cases) {
@@ -51,18 +52,26 @@ TEST(E2eDriverGuard, KestrowRefusesChannelsThatAKernelDriverOwns) {
     }
     StepResult r = TheGuest.Run("kestrow", RunSeconds);
     ASSERT_TRUE(r.Finished) << r.Shown.Dump();
-    EXPECT_EQ(r.Shown.FindLine("kestrow: "), c.Refusal) << r.Shown.Dump();
+    EXPECT_EQ(r.Shown.FindLine("kestrow: "), "kestrow: " + c.Refusal) << r.Shown.Dump();
     EXPECT_EQ(r.Exit, 1);
     EXPECT_TRUE(r.TtySame);
     ExpectSectorZero(TheGuest, "KESTROW MASTER", SectorZeroMark);
     if (std::string(c.Driver) == "ata_piix") {
+      // The capture is refused the same way, in its own name, and leaves no
+      // file behind.
+      StepResult capture = TheGuest.Run("sh -c 'kestrow-capture /tmp/guard.ide; s=$?; ls /tmp; exit $s'", RunSeconds);
+      ASSERT_TRUE(capture.Finished) << capture.Shown.Dump();
+      EXPECT_EQ(capture.Shown.FindLine("kestrow-capture: "), "kestrow-capture: " + PiixRefusal) << capture.Shown.Dump();
+      EXPECT_EQ(capture.Shown.FindLine("guard"), "") << capture.Shown.Dump();
+      EXPECT_EQ(capture.Exit, 1);
       // The guard covers blocks above 3FFh too: ata_piix holds the IDE
       // function's bus-master registers.
       StepResult high = TheGuest.Run("kestrow-rig-probe read c042", RunSeconds);
       ASSERT_TRUE(high.Finished) << high.Shown.Dump();
-      EXPECT_EQ(high.Shown.FindLine("kestrow: "),
-                "kestrow: I/O ports C040h-C047h belong to PCI device 0000:00:01.1, bound to the kernel driver "
-                "ata_piix: unload it first (modprobe -r ata_piix)")
+      EXPECT_EQ(
+          high.Shown.FindLine("kestrow-rig-probe: "),
+          "kestrow-rig-probe: I/O ports C040h-C047h belong to PCI device 0000:00:01.1, bound to the kernel driver "
+          "ata_piix: unload it first (modprobe -r ata_piix)")
           << high.Shown.Dump();
       EXPECT_EQ(high.Exit, 1);
     }

@@ -32,8 +32,8 @@ TEST(E2eRig, BlockAbove3FFhIsReachedAsRootOnly) {
   EXPECT_EQ(root.Exit, 0);
   StepResult user = TheGuest.Run("su user -c 'kestrow-rig-probe read c042'", 30);
   ASSERT_TRUE(user.Finished) << user.Shown.Dump();
-  EXPECT_EQ(user.Shown.FindLine("kestrow: "),
-            "kestrow: no access to I/O ports C040h-C047h: Operation not permitted (run as root)")
+  EXPECT_EQ(user.Shown.FindLine("kestrow-rig-probe: "),
+            "kestrow-rig-probe: no access to I/O ports C040h-C047h: Operation not permitted (run as root)")
       << user.Shown.Dump();
   EXPECT_EQ(user.Exit, 1);
 }

@@ -8,6 +8,9 @@
 #include <string>
 
 #include "platform/ports.h"
+#include "platform/process.h"
+
+const char* const ProgramName = "kestrow-rig-probe";
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "read") == 0) {

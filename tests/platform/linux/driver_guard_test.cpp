@@ -277,35 +277,35 @@ TEST(DriverGuard, RefusalLinesNameTheDeviceTheDriverAndTheRemedy) {
   } cases[] = {
       {Claim("0000:00:05.0", "megaraid_sas", "megaraid_sas"),
        0xD000,
-       "kestrow: I/O ports D000h-D007h belong to PCI device 0000:00:05.0, bound to the kernel driver megaraid_sas: "
+       "I/O ports D000h-D007h belong to PCI device 0000:00:05.0, bound to the kernel driver megaraid_sas: "
        "unload it first (modprobe -r megaraid_sas)"},
       {Claim("0000:00:06.0", "virtio-pci", "virtio_pci"),
        0xD100,
-       "kestrow: I/O ports D100h-D107h belong to PCI device 0000:00:06.0, bound to the kernel driver virtio-pci: "
+       "I/O ports D100h-D107h belong to PCI device 0000:00:06.0, bound to the kernel driver virtio-pci: "
        "unload it first (modprobe -r virtio_pci)"},
       {Claim("0000:00:01.1", "ata_piix", ""),
        0x1F0,
-       "kestrow: I/O ports 01F0h-01F7h belong to PCI device 0000:00:01.1, bound to the kernel driver ata_piix, "
+       "I/O ports 01F0h-01F7h belong to PCI device 0000:00:01.1, bound to the kernel driver ata_piix, "
        "which is built into the kernel: start a kernel without it"},
       {Claim("", "pata_legacy", "pata_legacy"),
        0x1F0,
-       "kestrow: I/O ports 01F0h-01F7h are in use by the kernel driver pata_legacy: unload it first "
+       "I/O ports 01F0h-01F7h are in use by the kernel driver pata_legacy: unload it first "
        "(modprobe -r pata_legacy)"},
       {Claim("0000:03:00.0", "", ""),
        0xE000,
-       "kestrow: I/O ports E000h-E007h belong to PCI device 0000:03:00.0, claimed by a kernel driver that sysfs "
+       "I/O ports E000h-E007h belong to PCI device 0000:03:00.0, claimed by a kernel driver that sysfs "
        "does not name: unload that driver first"},
       {CannotTell(DriverGuardVerdict::Untrusted, "/proc/ioports", "shows every address as 0000 to this user"),
        0x170,
-       "kestrow: cannot tell whether a kernel driver holds I/O ports 0170h-0177h: /proc/ioports shows every "
+       "cannot tell whether a kernel driver holds I/O ports 0170h-0177h: /proc/ioports shows every "
        "address as 0000 to this user (run as root)"},
       {CannotTell(DriverGuardVerdict::Unreadable, "/proc/ioports", "No such file or directory (mount /proc)"),
        0x1F0,
-       "kestrow: cannot tell whether a kernel driver holds I/O ports 01F0h-01F7h: /proc/ioports: No such file or "
+       "cannot tell whether a kernel driver holds I/O ports 01F0h-01F7h: /proc/ioports: No such file or "
        "directory (mount /proc)"},
       {CannotTell(DriverGuardVerdict::Unreadable, "/sys/bus/pci/devices", "No such file or directory (mount /sys)"),
        0x100,
-       "kestrow: cannot tell whether a kernel driver holds I/O ports 0100h-0107h: /sys/bus/pci/devices: No such "
+       "cannot tell whether a kernel driver holds I/O ports 0100h-0107h: /sys/bus/pci/devices: No such "
        "file or directory (mount /sys)"},
   };
   for (const Case& c : cases) {

@@ -28,22 +28,22 @@ TEST(PortPermission, RefusalSaysWhyAndWhatToDo) {
        EPERM,
        false,
        "",
-       "kestrow: no access to I/O ports 01F0h-01F7h: Operation not permitted (run as root)"},
+       "no access to I/O ports 01F0h-01F7h: Operation not permitted (run as root)"},
       {"locked down",
        0x170,
        EPERM,
        true,
        "integrity",
-       "kestrow: no access to I/O ports 0170h-0177h: the kernel is locked down (integrity); start it without "
+       "no access to I/O ports 0170h-0177h: the kernel is locked down (integrity); start it without "
        "lockdown (Secure Boot off)"},
       {"root without the capability",
        0xC040,
        EPERM,
        true,
        "",
-       "kestrow: no access to I/O ports C040h-C047h: Operation not permitted (this root process lacks "
+       "no access to I/O ports C040h-C047h: Operation not permitted (this root process lacks "
        "CAP_SYS_RAWIO: run it outside the container or grant that capability)"},
-      {"another failure", 0x1F0, EINVAL, true, "", "kestrow: no access to I/O ports 01F0h-01F7h: Invalid argument"},
+      {"another failure", 0x1F0, EINVAL, true, "", "no access to I/O ports 01F0h-01F7h: Invalid argument"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -35,6 +35,7 @@ struct DriverGuardCheck {
 
 DriverGuardCheck CheckDriverGuard(const DriverGuardPaths& paths, uint32_t first, uint32_t last);
 
-// The line that ends the program when the check does not say Free, e.g.
-// "kestrow: I/O ports D000h-D007h belong to PCI device 0000:00:05.0, ...".
+// What ends the program when the check does not say Free, e.g. "I/O ports
+// D000h-D007h belong to PCI device 0000:00:05.0, ..."; the program's name
+// goes in front.
 std::string DriverGuardRefusalLine(const DriverGuardCheck& check, uint32_t first, uint32_t last);

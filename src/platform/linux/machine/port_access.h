@@ -29,7 +29,8 @@ void PortBlockRecheck(uint16_t basePort);
 // ("none [integrity] confidentiality" gives "integrity"); empty if none.
 std::string LockdownMode(std::string_view text);
 
-// The line for a refused ioperm()/iopl(): errno err, whether the process
-// runs as root, the lockdown mode in force.
+// What a refused ioperm()/iopl() ends the program with, its name put in
+// front: errno err, whether the process runs as root, the lockdown mode in
+// force.
 std::string PortPermissionRefusalLine(uint32_t first, uint32_t last, int err, bool root,
                                       const std::string& lockdownMode);

@@ -14,7 +14,7 @@ std::string LockdownMode(std::string_view text) {
 
 std::string PortPermissionRefusalLine(uint32_t first, uint32_t last, int err, bool root,
                                       const std::string& lockdownMode) {
-  std::string line = "kestrow: no access to I/O ports " + PortRangeText(first, last) + ": ";
+  std::string line = "no access to I/O ports " + PortRangeText(first, last) + ": ";
   if (!lockdownMode.empty() && err == EPERM)
     return line + "the kernel is locked down (" + lockdownMode + "); start it without lockdown (Secure Boot off)";
   line += std::strerror(err);

@@ -5,10 +5,11 @@
 #include <cstdlib>
 
 #include "platform/linux/console/terminal.h"
+#include "platform/process.h"
 
-void PortAccessRefused(const std::string& line) {
+void PortAccessRefused(const std::string& what) {
   TerminalRestore();
-  std::string text = line + "\n";
+  std::string text = std::string(ProgramName) + ": " + what + "\n";
   ssize_t ignored = write(STDERR_FILENO, text.data(), text.size());
   (void)ignored;
   std::exit(1);

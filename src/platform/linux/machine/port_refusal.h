@@ -1,6 +1,6 @@
 #pragma once
 // The end of the program when port access is refused: the terminal is put
-// back as it was, the line is written, exit code 1.
+// back as it was, the line "PROGRAM: what" is written, exit code 1.
 #include <string>
 
-[[noreturn]] void PortAccessRefused(const std::string& line);
+[[noreturn]] void PortAccessRefused(const std::string& what);
