@@ -201,8 +201,8 @@ TEST(CommandLine, HelpVersionAndAWrongArgumentTouchNothing) {
     TempFolder folder;
     std::string trace;
     Spawned run = program.Live ? RunTraced(folder, program, c.Args, trace) : Spawn(folder.path(), program.Path, c.Args);
-    EXPECT_EQ(run.exitCode, c.ExitCode) << run.err;
-    EXPECT_EQ(run.err, c.Err);
+    EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Err;
+    EXPECT_EQ(run.Err, c.Err);
     if (c.OutStart.rfind("usage: ", 0) == 0) {
       EXPECT_EQ(run.out.substr(0, c.OutStart.size()), c.OutStart);
       EXPECT_NE(run.out.find("\n\nExit status: "), std::string::npos) << run.out;
@@ -210,7 +210,7 @@ TEST(CommandLine, HelpVersionAndAWrongArgumentTouchNothing) {
       EXPECT_EQ(run.out, c.OutStart);
     }
     if (program.Live) {
-      ASSERT_NE(trace, "") << "strace left no trace: " << run.err;
+      ASSERT_NE(trace, "") << "strace left no trace: " << run.Err;
       EXPECT_EQ(TouchedCalls(trace), "") << "the whole trace:\n" << trace;
     }
   }
