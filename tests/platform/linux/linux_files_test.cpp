@@ -198,22 +198,54 @@ TEST(LinuxFiles, ReplayLoadRefusesALargeSparseFileAndAReadOnlyOne) {
   }
 }
 
-// On Linux a FIFO opens for reading and writing, sizes as 0 and cannot be
-// positioned: the seek's ESPIPE ends the program with 156.
-TEST(LinuxFiles, AFailingSeekEndsTheProgramWithTheReport) {
+// Anything but a regular file is a file that cannot be opened: no drive,
+// the record untouched, nothing fatal. (A FIFO would open for reading and
+// writing and fail at the seek; a link to /dev/zero would read as a file
+// of size 0 that delivers bytes.)
+TEST(LinuxFiles, ReplayLoadTakesOnlyARegularFile) {
   ScratchDir dir;
-  ASSERT_EQ(mkfifo("QUINDAX.IDE", 0644), 0);
+  struct Row {
+    const char* name;
+    void (*make)();
+  };
+  const Row rows[] = {
+      {"a link to /dev/zero", [] { fs::create_symlink("/dev/zero", "QUINDAX.IDE"); }},
+      {"a link to /dev/full", [] { fs::create_symlink("/dev/full", "QUINDAX.IDE"); }},
+      {"a FIFO", [] { ASSERT_EQ(mkfifo("QUINDAX.IDE", 0644), 0); }},
+      {"a folder", [] { fs::create_directory("QUINDAX.IDE"); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all("QUINDAX.IDE");
+    row.make();
+    FileHandle h = -1;
+    EXPECT_EQ(FileOpenReadWrite("QUINDAX.IDE", h), 5);
+    std::memset(&DriveRecord, 0x5A, sizeof DriveRecord);
+    for (uint16_t selector : {uint16_t{0x1F0}, uint16_t{0x170}, uint16_t{0x100}, uint16_t{0}}) {
+      EXPECT_FALSE(ReplayLoad(selector));
+      EXPECT_EQ(ReplayRecordCount, 0);
+    }
+    EXPECT_EQ(DriveRecord.Identify.Bytes[0], 0x5A);
+  }
+}
+
+// A read the file system fails ends the program with the report. The
+// process's own memory as a file (/proc/self/mem, a regular file of size 0)
+// fails every read at address 0 with EIO.
+TEST(LinuxFiles, AFailingReadEndsTheProgramWithTheReport) {
+  ScratchDir dir;
+  fs::create_symlink("/proc/self/mem", "QUINDAX.IDE");
   const std::string out = (dir.path() / "screen.txt").string();
   EXPECT_EXIT(
       {
         int fd = open(out.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
         TerminalAttach(open("/dev/null", O_RDONLY), fd);
-        ReplayLoad(0x1F0);
+        ReplayLoad(0);
       },
-      testing::ExitedWithCode(156),
+      testing::ExitedWithCode(100),
       "");
   std::vector<uint8_t> screen = Read(out);
-  EXPECT_EQ(std::string(screen.begin(), screen.end()), "Runtime error 156 at FileSeek(QUINDAX.IDE).\r\n");
+  EXPECT_EQ(std::string(screen.begin(), screen.end()), "Runtime error 100 at FileRead(QUINDAX.IDE).\r\n");
 }
 
 }  // namespace

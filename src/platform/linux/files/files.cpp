@@ -14,13 +14,23 @@ namespace {
 constexpr uint16_t DosAccessDenied = 5;
 }
 
+// Only a regular file opens: a device (a link to /dev/zero), a FIFO or a
+// socket is refused like a file that cannot be opened, and is not opened at
+// all, since opening a device can act on it. Regular files ignore
+// O_NONBLOCK; it keeps a file swapped for a FIFO meanwhile from blocking.
 uint16_t FileOpenReadWrite(const char* name, FileHandle& handle) {
-  int fd = open(name, O_RDWR | O_CLOEXEC | O_NOCTTY);
+  struct stat st;
+  if (stat(name, &st) == 0 && !S_ISREG(st.st_mode)) return DosAccessDenied;
+  int fd = open(name, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return DosErrorFromErrno(errno, FileCall::Open);
+  if (fstat(fd, &st) != 0) {
+    const int err = errno;
+    close(fd);
+    return DosErrorFromErrno(err, FileCall::Open);
+  }
   // A file without any write permission is read-only, as DOS's attribute
   // makes it, even for root, whom the kernel lets open it anyway.
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
+  if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0) {
     close(fd);
     return DosAccessDenied;
   }
