@@ -37,9 +37,12 @@ endfunction()
 #   pty      runs on pseudo-terminals
 #   e2e      boots the QEMU guest (registered in tests/e2e)
 # LIBS are linked as one group, so the backends resolve the seam in any order.
+# A test binary's ProgramName is its own name.
 function(kestrow_test name)
   cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/src/programs/program_name.cpp)
+  target_compile_definitions(${name} PRIVATE KESTROW_PROGRAM="${name}")
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   string(REPLACE ";" "," libs "${T_LIBS}")
   target_link_libraries(${name} PRIVATE "$<LINK_GROUP:RESCAN,${libs}>" GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${T_LABEL})

@@ -215,7 +215,7 @@ void TerminalWrite(const char* bytes, size_t count) {
   TerminalRestore();
   std::fprintf(stderr,
                "%s: cannot write to the screen: %s; the run ends\n",
-               program_invocation_short_name,
+               ProgramName,
                std::strerror(error));
   ProcessExit(ExitScreenLost);
 }
