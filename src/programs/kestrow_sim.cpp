@@ -11,6 +11,7 @@
 #include "platform/process.h"
 #include "platform/sim/machine_file/capture_machine.h"
 #include "platform/sim/machine_file/machine_file.h"
+#include "platform/sim/machine_file/machine_file_quote.h"
 #include "platform/sim/model/sim_machine.h"
 #include "programs/command_line.h"
 
@@ -74,16 +75,16 @@ int main(int argc, char** argv) {
   }
 
   if (machinePath && capturePath) {
-    Fail(std::string("a machine file (") + machinePath + ") and a capture file (" + capturePath +
-         ") both describe the PC; give one");
+    Fail("a machine file (" + machine_file::Escape(machinePath) + ") and a capture file (" +
+         machine_file::Escape(capturePath) + ") both describe the PC; give one");
   }
 
   SimReset();
   std::string error;
   if (capturePath) {
-    if (!LoadCaptureMachine(capturePath, error)) Fail(std::string(capturePath) + ": " + error);
+    if (!LoadCaptureMachine(capturePath, error)) Fail(machine_file::Escape(capturePath) + ": " + error);
   } else if (machinePath) {
-    if (!LoadMachineFile(machinePath, error)) Fail(std::string(machinePath) + ": " + error);
+    if (!LoadMachineFile(machinePath, error)) Fail(machine_file::Escape(machinePath) + ": " + error);
   } else if (!LoadMachineText(DefaultMachineText, error)) {
     Fail("the built-in machine: " + error);
   }

@@ -118,10 +118,16 @@ TEST(MachineFile, EveryByteOfATextField) {
   EXPECT_EQ(IdentifyText(*drive, 23, 4), "12345678");
 }
 
+// A fault's command nested depth lists deep: [[[ ... ]]].
+std::string DeepCommand(size_t depth) {
+  return R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "faults": [ { "command": )" +
+         std::string(depth, '[') + std::string(depth, ']') + R"(, "result": "abort" } ] } ] } ] })";
+}
+
 TEST(MachineFile, BadFilesSayWhereAndWhat) {
   struct Case {
-    const char* Text;
-    const char* Error;
+    std::string Text;
+    std::string Error;
   } cases[] = {
       {R"([])", "the top level: must be a JSON object ({ ... })"},
       {R"({ "channel": [] })",
@@ -175,9 +181,50 @@ TEST(MachineFile, BadFilesSayWhereAndWhat) {
        "channels[0].drives[0].faults[0].from: 0 (0h) is out of range; use a number from 1 to 4294967295 (1h to "
        "FFFFFFFFh)"},
       {R"({ "pci": {} })", "pci: must be a JSON list of PCI functions ([ ... ])"},
+      // Numbers beyond a double, at their place.
+      {R"({ "startup_attribute": 1e999 })",
+       R"(startup_attribute: 1e999 is too large a number; write a JSON integer or a hexadecimal string with an h suffix, like "1F0h")"},
+      {R"({ "pci": [ { "device": 1, "vendor_id": 1, "device_id": 1, "bars": [ 0, -1E+400 ] } ] })",
+       R"(pci[0].bars[1]: -1E+400 is too large a number; write a JSON integer or a hexadecimal string with an h suffix, like "1F0h")"},
+      {"1e999",
+       R"(the top level: 1e999 is too large a number; write a JSON integer or a hexadecimal string with an h suffix, like "1F0h")"},
+      // The file's own text in a message, control bytes, DEL, C1 controls and
+      // bytes that are not UTF-8 escaped: nothing of it acts on a terminal.
+      {R"({ "\u001b]0;PWNED\u0007\u001b[2J": 1 })",
+       R"(\x1b]0;PWNED\x07\x1b[2J: unknown key; the keys allowed here are "channels", "floating_bus", "multiplex", "pci", "pci_bios", "startup_attribute")"},
+      {R"({ "channels": [ { "base": "1F0h", "\u009b2J\u007f\u00e9": 0 } ] })",
+       R"(channels[0].\u009b2J\x7fé: unknown key; the keys allowed here are "base", "drives")"},
+      {R"({ "\u001b": 1, "\u001b": 2 })", R"(\x1b: is given twice in the same object; keep one)"},
+      {R"({ "startup_attribute": "\u001b[2J7h" })",
+       R"(startup_attribute: "\x1b[2J7h" is not a number; write a JSON integer or hexadecimal digits with an h suffix, like "1F0h")"},
+      {R"({ "multiplex": { "\u009b1687h": 0 } })",
+       R"(multiplex.\u009b1687h: "\u009b1687h" is not a function number; write four hexadecimal digits with an h suffix, like "1687h")"},
+      {R"({ "pci": [ { "device": 1, "vendor_id": 1, "device_id": 1, "config": { "4\u001b0h": 0 } } ] })",
+       R"(pci[0].config.4\x1b0h: "4\x1b0h" is not a number; write a JSON integer or hexadecimal digits with an h suffix, like "1F0h")"},
+      {R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "faults": [ { "command": "\u001b[2J", "result": "abort" } ] } ] } ] })",
+       R"(channels[0].drives[0].faults[0].command: "\x1b[2J" is not a command a fault can strike; name one of "identify", "smart-enable", "smart-disable", "smart-read-thresholds", "smart-read-data", "auto-offline")"},
+      {R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "faults": [ { "command": "identify", "result": { "\u001b": 1 } } ] } ] } ] })",
+       R"(channels[0].drives[0].faults[0].result: a JSON object is not a fault; name one of "abort", "busy", "timeout", "error", "ignore", "vanish")"},
+      // A value nested without end is named, not printed.
+      {DeepCommand(100000),
+       R"(channels[0].drives[0].faults[0].command: a JSON list is not a command a fault can strike; name one of "identify", "smart-enable", "smart-disable", "smart-read-thresholds", "smart-read-data", "auto-offline")"},
+      // What nlohmann quotes of the file ("last read") is escaped too.
+      {"{ \"a\xff\": 1 }",
+       R"(line 1, column 5: not valid JSON: syntax error while parsing object key - invalid string: ill-formed UTF-8 byte; last read: '"a\xff'; expected string literal)"},
+      {"{ \"\xc2\x9b\x7f",
+       R"(line 1, column 7: not valid JSON: syntax error while parsing object key - invalid string: missing closing quote; last read: '"\u009b\x7f'; expected string literal)"},
+      // A syntax error after a duplicate is the one told.
+      {R"({ "a": 1, "a": 2, })",
+       "line 1, column 19: not valid JSON: syntax error while parsing object key - unexpected '}'; expected string "
+       "literal"},
+      // A NUL byte would end nlohmann's parse there, the rest unread.
+      {std::string(R"({ "channels": [] })") + '\0' + "garbage",
+       "line 1, column 19: a NUL byte (00h); a machine file is JSON text, which never holds one"},
+      {std::string("{\n  \"channels\": [ ") + '\0' + " ]\n}",
+       "line 2, column 17: a NUL byte (00h); a machine file is JSON text, which never holds one"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.Text);
+    SCOPED_TRACE(c.Text.substr(0, 200));
     SimReset();
     std::string error;
     // A good channel before the fault: nothing of the file may be built.

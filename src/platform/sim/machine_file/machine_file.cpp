@@ -1,18 +1,16 @@
 #include "platform/sim/machine_file/machine_file.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <functional>
+#include <new>
 #include <optional>
-#include <set>
-#include <sstream>
 #include <vector>
 
 #include "platform/sim/machine_file/machine_file_capture.h"
+#include "platform/sim/machine_file/machine_file_quote.h"
+#include "platform/sim/machine_file/machine_file_read.h"
+#include "platform/sim/machine_file/machine_file_syntax.h"
 #include "platform/sim/machine_file/machine_file_values.h"
 #include "platform/sim/model/sim_machine.h"
 
@@ -88,6 +86,14 @@ std::optional<Problem> ParseBytes(const json& value, const std::string& place, s
   return std::nullopt;
 }
 
+// A value the file gave where a name was wanted, as the message shows it.
+std::string Describe(const json& value) {
+  if (value.is_string()) return Quote(value.get<std::string>());
+  if (value.is_array()) return "a JSON list";
+  if (value.is_object()) return "a JSON object";
+  return value.dump();  // a number, true, false or null
+}
+
 std::optional<Problem> ParseFault(const json& value, const std::string& place, SimFault& fault) {
   if (auto p = ExpectObject(value, place)) return p;
   if (auto p = CheckKeys(value, place, {"command", "from", "until", "result"})) return p;
@@ -98,13 +104,13 @@ std::optional<Problem> ParseFault(const json& value, const std::string& place, S
   if (!commandName.is_string() || !SimCommandFromName(commandName.get<std::string>(), fault.Command) ||
       fault.Command == SimAtaCommand::Other) {
     return Problem{commandAt,
-                   commandName.dump() + " is not a command a fault can strike; name one of " + SimCommandNames()};
+                   Describe(commandName) + " is not a command a fault can strike; name one of " + SimCommandNames()};
   }
   const std::string resultAt = Join(place, "result");
   if (!value.contains("result")) return Problem{resultAt, "is missing; name one of " + SimFaultNames()};
   const json& resultName = value.at("result");
   if (!resultName.is_string() || !SimFaultFromName(resultName.get<std::string>(), fault.Result)) {
-    return Problem{resultAt, resultName.dump() + " is not a fault; name one of " + SimFaultNames()};
+    return Problem{resultAt, Describe(resultName) + " is not a fault; name one of " + SimFaultNames()};
   }
 
   uint64_t n = 0;
@@ -152,7 +158,7 @@ std::optional<Problem> ParseOptionalBytes(const json& object, const std::string&
 // The object at object[key], with no keys but known, when the key is there.
 // present tells whether it was.
 std::optional<Problem> ParseOptionalSection(const json& object, const std::string& place, const char* key,
-                                            const std::set<std::string>& known, bool& present) {
+                                            std::initializer_list<std::string_view> known, bool& present) {
   present = object.contains(key);
   if (!present) return std::nullopt;
   const std::string at = Join(place, key);
@@ -279,8 +285,8 @@ std::optional<Problem> ParseMultiplex(const json& root, MachineSetup& machine) {
     uint64_t function = 0;
     if (!ParseHexText(it.key(), function) || function > 0xFFFF) {
       return Problem{at,
-                     "\"" + it.key() +
-                         "\" is not a function number; write four hexadecimal digits with an h suffix, like \"1687h\""};
+                     Quote(it.key()) +
+                         " is not a function number; write four hexadecimal digits with an h suffix, like \"1687h\""};
     }
     uint64_t answer = 0;
     if (auto p = ParseNumber(it.value(), at, 0, 0xFFFF, answer)) return p;
@@ -359,115 +365,47 @@ void Install(const MachineSetup& setup) {
   }
 }
 
-// nlohmann keeps the last of two equal keys without a word; a machine file
-// that says a thing twice is more likely a mistake than a wish. Follows the
-// parse to know the place of every key.
-struct DuplicateKeyFinder {
-  struct Frame {
-    bool IsArray = false;
-    size_t Index = 0;
-    std::string Key;
-    std::set<std::string> Seen;
-  };
-  std::vector<Frame> Stack;
-  std::optional<Problem> Found;
-
-  // The place of the value that the innermost frame is reading.
-  std::string PlaceOf(const std::string& key) const {
-    std::string place;
-    for (size_t i = 0; i + 1 < Stack.size(); ++i) {
-      place = Stack[i].IsArray ? Item(place, Stack[i].Index) : Join(place, Stack[i].Key);
-    }
-    return Join(place, key);
-  }
-
-  void ValueDone() {
-    if (!Stack.empty() && Stack.back().IsArray) ++Stack.back().Index;
-  }
-
-  bool operator()(int, json::parse_event_t event, json& parsed) {
-    switch (event) {
-      case json::parse_event_t::object_start: Stack.push_back(Frame{}); break;
-      case json::parse_event_t::array_start: Stack.push_back(Frame{true, 0, {}, {}}); break;
-      case json::parse_event_t::object_end:
-      case json::parse_event_t::array_end:
-        Stack.pop_back();
-        ValueDone();
-        break;
-      case json::parse_event_t::key: {
-        Frame& top = Stack.back();
-        top.Key = parsed.get<std::string>();
-        if (!top.Seen.insert(top.Key).second && !Found) {
-          Found = Problem{PlaceOf(top.Key), "is given twice in the same object; keep one"};
-        }
-        break;
-      }
-      case json::parse_event_t::value: ValueDone(); break;
-    }
-    return true;
-  }
-};
-
 }  // namespace
 
 bool LoadMachineText(const std::string& text, std::string& error, const std::string& folder) {
   error.clear();
-  json root;
-  DuplicateKeyFinder duplicates;
+  if (auto p = CheckSyntax(text)) {
+    error = Message(*p);
+    return false;
+  }
+  // The text is good JSON with distinct keys: nlohmann's parser takes it
+  // whole. Whatever it or the readers below might still throw is a fault
+  // of the file too, and told as one.
   try {
-    root = json::parse(text, std::ref(duplicates));
-  } catch (const json::parse_error& e) {
-    // nlohmann says "[json.exception.parse_error.101] parse error at line 2,
-    // column 17: syntax error ..."; the place goes first, as in every other
-    // message.
-    std::string what = e.what();
-    size_t cut = what.find("] ");
-    if (cut != std::string::npos) what = what.substr(cut + 2);
-    const std::string lead = "parse error at ";
-    size_t colon = what.find(": ");
-    if (what.rfind(lead, 0) == 0 && colon != std::string::npos) {
-      error = what.substr(lead.size(), colon - lead.size()) + ": not valid JSON: " + what.substr(colon + 2);
-    } else {
-      error = "not valid JSON: " + what;
+    const json root = json::parse(text);
+    MachineSetup setup;
+    if (auto p = ParseMachine(root, setup)) {
+      error = Message(*p);
+      return false;
     }
-    return false;
+    if (auto p = ReadCaptures(setup, folder)) {
+      error = Message(*p);
+      return false;
+    }
+    // The PCI sections go straight into Machine.Pci; put it back when they fail.
+    SimPci pciBefore = Machine.Pci;
+    if (!LoadPciSections(root, error)) {
+      Machine.Pci = pciBefore;
+      return false;
+    }
+    Install(setup);
+    InstallPciControlBlocks();
+    return true;
+  } catch (const json::exception& e) {
+    error = "cannot be read as a machine file: " + Escape(e.what());
+  } catch (const std::bad_alloc&) {
+    error = "there is not enough memory to hold the machine file";
   }
-  if (duplicates.Found) {
-    error = Message(*duplicates.Found);
-    return false;
-  }
-
-  MachineSetup setup;
-  if (auto p = ParseMachine(root, setup)) {
-    error = Message(*p);
-    return false;
-  }
-  if (auto p = ReadCaptures(setup, folder)) {
-    error = Message(*p);
-    return false;
-  }
-  // The PCI sections go straight into Machine.Pci; put it back when they fail.
-  SimPci pciBefore = Machine.Pci;
-  if (!LoadPciSections(root, error)) {
-    Machine.Pci = pciBefore;
-    return false;
-  }
-  Install(setup);
-  InstallPciControlBlocks();
-  return true;
+  return false;
 }
 
 bool LoadMachineFile(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = std::string("cannot open the machine file for reading: ") + std::strerror(errno) + "; check the name";
-    return false;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    error = "cannot read the machine file";
-    return false;
-  }
-  return LoadMachineText(text.str(), error, std::filesystem::path(path).parent_path().string());
+  std::string text;
+  return ReadMachineFile(path, text, error) &&
+         LoadMachineText(text, error, std::filesystem::path(path).parent_path().string());
 }

@@ -33,8 +33,11 @@
 #include "platform/sim/machine_file/machine_file_pci.h"
 
 // Reads the machine file at path into Machine, over what SimReset left. On
-// failure Machine is unchanged and error says where in the file and what is
-// wrong, without the file's name.
+// failure Machine is unchanged and error says, in one line and without the
+// file's name, where in the file and what is wrong, or why the file could
+// not be read (not a regular file, over 64 MB, the system's reason); any
+// text of the file it quotes is escaped (machine_file_quote.h). Time and
+// memory grow linearly with the file.
 bool LoadMachineFile(const std::string& path, std::string& error);
 
 // The same, from the text of a machine file; the paths of capture files are

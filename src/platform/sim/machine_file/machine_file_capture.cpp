@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/sim/machine_file/capture_file.h"
+#include "platform/sim/machine_file/machine_file_quote.h"
 #include "platform/sim/model/sim_captured_drive.h"
 
 using nlohmann::json;
@@ -15,9 +16,6 @@ namespace {
 // What a captured record holds itself: the texts, word 47, and the auto
 // off-line capability and state (data bytes 367 and 362).
 const char* const KeysTheRecordHolds[] = {"model", "serial", "firmware", "word47", "auto_offline"};
-
-// A text from the machine file, quoted as JSON quotes it.
-std::string Quoted(const std::string& text) { return json(text).dump(); }
 
 }  // namespace
 
@@ -53,7 +51,7 @@ std::optional<Problem> ReadDriveCapture(const DriveCapture& capture, const std::
   const std::string path = (std::filesystem::path(folder) / capture.File).string();
   std::vector<DriveRecordLayout> records;
   std::string error;
-  if (!ReadCaptureFile(path, records, error)) return Problem{fileAt, Quoted(capture.File) + ": " + error};
+  if (!ReadCaptureFile(path, records, error)) return Problem{fileAt, Quote(capture.File) + ": " + error};
 
   const uint16_t record = capture.Record.value_or(base);
   const std::string recordAt = capture.Record ? Join(capturePlace, "record") : capturePlace;
@@ -64,7 +62,7 @@ std::optional<Problem> ReadDriveCapture(const DriveCapture& capture, const std::
     const std::string range = records.empty()
                                   ? "no record"
                                   : CaptureRecordsText(records.size()) + ", 0 to " + std::to_string(records.size() - 1);
-    return Problem{recordAt, which + " lies beyond the end of " + Quoted(capture.File) + ", which holds " + range};
+    return Problem{recordAt, which + " lies beyond the end of " + Quote(capture.File) + ", which holds " + range};
   }
   if (!SimRecordHoldsDrive(records[record])) {
     return Problem{recordAt,

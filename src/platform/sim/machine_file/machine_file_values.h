@@ -4,9 +4,10 @@
 // and what is wrong there; the user sees it as "place: what".
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
-#include <set>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -22,7 +23,7 @@ std::string Message(const Problem& problem);
 
 // The place of a key inside an object at place ("channels[0]" and "base":
 // "channels[0].base"; at the top level the key alone), and of an item of
-// the list at place ("channels[2]").
+// the list at place ("channels[2]"). The key is the file's text: escaped.
 std::string Join(const std::string& place, const std::string& key);
 std::string Item(const std::string& place, size_t index);
 
@@ -38,7 +39,7 @@ std::optional<Problem> ParseNumber(const nlohmann::json& value, const std::strin
 
 // A key of object that is not among known, with the keys allowed.
 std::optional<Problem> CheckKeys(const nlohmann::json& object, const std::string& place,
-                                 const std::set<std::string>& known);
+                                 std::initializer_list<std::string_view> known);
 
 std::optional<Problem> ExpectObject(const nlohmann::json& value, const std::string& place);
 std::optional<Problem> ExpectArray(const nlohmann::json& value, const std::string& place);
