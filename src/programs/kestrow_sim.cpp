@@ -2,12 +2,16 @@
 // The drives, channels and INT 2Fh answers come from a machine file, from a
 // capture file's drives, or from the built-in machine; the screen and
 // keyboard are the real terminal's.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "dialogue/dialogue.h"
+#include "platform/linux/console/terminal.h"
 #include "platform/process.h"
 #include "platform/sim/machine_file/capture_machine.h"
 #include "platform/sim/machine_file/machine_file.h"
@@ -43,6 +47,37 @@ const char* const Help =
 // A wrong command line, machine file, capture file or port log: one line,
 // exit code 2.
 [[noreturn]] void Fail(const std::string& message) { CommandLineError(message); }
+
+// --port-log: a log with lines missing would mislead whoever reads it, so
+// the first write that fails (a full disk, /dev/full) ends the run, the
+// terminal given back first. The last lines are written at the end of the
+// run, when the program exits.
+struct PortLogFile {
+  std::FILE* File = nullptr;
+  std::string Name;  // escaped, for the message
+};
+PortLogFile PortLogOut;
+
+[[noreturn]] void PortLogFailed(int error) {
+  TerminalRestore();
+  std::fprintf(stderr,
+               "%s: %s: cannot write the port log: %s; the run is stopped, its log incomplete\n",
+               ProgramName,
+               PortLogOut.Name.c_str(),
+               std::strerror(error));
+  // Straight out: exit() would try the same buffered lines again.
+  _exit(ExitUsage);
+}
+
+void WritePortLogLine(const PortAccess& access) {
+  std::string line = FormatPortAccess(access);
+  line += '\n';
+  if (std::fwrite(line.data(), 1, line.size(), PortLogOut.File) != line.size()) PortLogFailed(errno);
+}
+
+void ClosePortLog() {
+  if (std::fclose(PortLogOut.File) != 0) PortLogFailed(errno);
+}
 
 }  // namespace
 
@@ -93,13 +128,11 @@ int main(int argc, char** argv) {
   // slot some million times.
   Machine.Ports.Record = false;
   if (portLogPath) {
-    std::FILE* log = std::fopen(portLogPath, "w");
-    if (!log) Fail(std::string(portLogPath) + ": cannot create the port log: " + std::strerror(errno));
-    Machine.Ports.Sink = [log](const PortAccess& access) {
-      std::string line = FormatPortAccess(access);
-      line += '\n';
-      std::fwrite(line.data(), 1, line.size(), log);
-    };
+    PortLogOut.Name = machine_file::Escape(portLogPath);
+    PortLogOut.File = std::fopen(portLogPath, "w");
+    if (!PortLogOut.File) Fail(PortLogOut.Name + ": cannot create the port log: " + std::strerror(errno));
+    std::atexit(ClosePortLog);
+    Machine.Ports.Sink = WritePortLogLine;
   }
   if (!virtualClock) SimClockUseRealTime();
 

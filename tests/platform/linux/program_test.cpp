@@ -231,3 +231,22 @@ TEST(TerminalProgram, AScreenThatCannotBeWrittenEndsTheRun) {
     for (int fd : {master, keyboard, err[0]}) close(fd);
   }
 }
+
+// A port log that cannot be written whole (a full disk; here /dev/full)
+// ends the run at the first failed write: the terminal put back, then one
+// line on stderr, exit code 2.
+TEST(TerminalProgram, PortLogThatCannotBeWrittenEndsTheRun) {
+  if (!Program) GTEST_SKIP() << "kestrow-sim is not built";
+  PtySession session(Program, {"--virtual-clock", "--port-log", "/dev/full"});
+  JobEvent end = session.WaitEvent();
+  ASSERT_EQ(end.Kind, 'E') << Visible(session.Output());
+  EXPECT_TRUE(EndedAs(end, 2, 0));
+  const std::string& out = session.Output();
+  EXPECT_EQ(out.find("\x1b[0;96;40mKestrow v1.0\r\n\r\n"), 0u) << Visible(out);
+  EXPECT_TRUE(EndsWith(out,
+                       std::string(ResetColours) +
+                           "kestrow-sim: /dev/full: cannot write the port log: No space left on device; the run is "
+                           "stopped, its log incomplete\r\n"))
+      << Visible(out);
+  ExpectRestored(session);
+}
