@@ -1,12 +1,16 @@
 // A small program on the terminal backend under a pseudo-terminal: the
 // ways out the program cannot be made to take, and the keys as read.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "capture.h"
 #include "pty_session.h"
@@ -116,4 +120,55 @@ TEST(TerminalSession, ASignalInsideTheSwitchToRawModeStillRestores) {
     EXPECT_TRUE(EndedAs(end, -1, c.Sig));
     ExpectRestored(session);
   }
+}
+
+// A screen left non-blocking by whoever shares it, and full: the program
+// waits until it takes more, and nothing is lost. Here a pipe of one page
+// that is read only after a pause, and 8 KB of keys echoed into it.
+TEST(TerminalSession, AFullNonBlockingScreenIsWaitedFor) {
+  constexpr int keyCount = 2000;
+  char keysPath[] = "/tmp/kestrow-keys-XXXXXX";
+  const int keys = mkstemp(keysPath);
+  ASSERT_GE(keys, 0);
+  const std::string typed = std::string(keyCount, 'a') + "q";
+  ASSERT_EQ(write(keys, typed.data(), typed.size()), ssize_t(typed.size()));
+  lseek(keys, 0, SEEK_SET);
+  unlink(keysPath);
+  int screen[2];
+  ASSERT_EQ(pipe(screen), 0);
+  fcntl(screen[1], F_SETPIPE_SZ, 4096);
+  fcntl(screen[1], F_SETFL, O_NONBLOCK);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(keys, 0);
+    dup2(screen[1], 1);
+    close_range(3, ~0U, 0);
+    execl(TERMINAL_PROBE, TERMINAL_PROBE, "keys", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(keys);
+  close(screen[1]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::string out;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(screen[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
+  close(screen[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+  // Plain text wraps at 80 columns with a line end.
+  std::string text;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (out.compare(i, 2, "\r\n") == 0) {
+      ++i;
+      continue;
+    }
+    text += out[i];
+  }
+  std::string expected = "ready";
+  for (int i = 0; i < keyCount; ++i) expected += "[61]";
+  expected += "[71]";
+  EXPECT_EQ(text.size(), expected.size());
+  EXPECT_TRUE(text == expected) << Visible(text.substr(0, 200));
 }
