@@ -8,7 +8,7 @@ SANITIZE_BUILD ?= build-sanitize
 SANITIZERS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build demo test test-e2e fuzz sanitize check bench clean
+.PHONY: all deps configure build demo image test test-e2e test-image fuzz sanitize check bench clean
 
 all: build
 
@@ -32,11 +32,23 @@ demo:
 	@echo
 	@$(BUILD)/bin/kestrow-sim
 
+# The bootable image build/kestrow.iso: the static programs with Debian's
+# kernel and busybox, for a CD or a USB stick, BIOS or UEFI.
+image:
+	scripts/install-deps.sh image
+	$(MAKE) --no-print-directory configure
+	cmake --build $(BUILD) -j $(JOBS) --target image
+
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE e2e
 
 test-e2e: build
 	ctest --test-dir $(BUILD) --output-on-failure -L e2e
+
+# The boot image's part of test-e2e alone: it is built, then booted in QEMU
+# from a CD and a USB stick, on BIOS and UEFI.
+test-image: build
+	ctest --test-dir $(BUILD) --output-on-failure -R '^Image'
 
 fuzz:
 	CXX=clang++ CXXFLAGS='-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined' \

@@ -3,20 +3,33 @@
 # As root it runs apt-get itself; otherwise it prints the line to run.
 #   install-deps.sh          everything `make check` needs
 #   install-deps.sh build    only what building the programs needs (`make demo`)
+#   install-deps.sh image    the programs and the boot image (`make image`)
 set -euo pipefail
 
 packages=(
   g++ cmake make
   libgtest-dev nlohmann-json3-dev
 )
-if [ "${1:-all}" != build ]; then
-  packages+=(
-    clang libclang-rt-14-dev
-    qemu-system-x86 busybox-static cpio tmux
-    strace
-    python3
-  )
-fi
+# The boot image: busybox and the kernel's modules in an initramfs, GRUB for
+# BIOS and UEFI made into a hybrid ISO image (grub-mkrescue needs xorriso,
+# and mtools for the UEFI boot partition).
+image_packages=(
+  busybox-static cpio xz-utils
+  grub-common grub-pc-bin grub-efi-amd64-bin xorriso mtools
+)
+case "${1:-all}" in
+  build) ;;
+  image) packages+=("${image_packages[@]}") ;;
+  *)
+    packages+=(
+      "${image_packages[@]}"
+      clang libclang-rt-14-dev
+      qemu-system-x86 ovmf tmux dosfstools
+      strace
+      python3
+    )
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

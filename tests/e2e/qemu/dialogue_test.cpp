@@ -3,23 +3,12 @@
 // silent secondary channel, the drive choice up to QEMU's missing off-line
 // capability, invalid answers, Ctrl+C, and a run without root.
 
+#include "drive_list.h"
 #include "e2e_guest.h"
 
 namespace {
 
 constexpr double RunSeconds = 90;  // a probe takes about 4 s under TCG
-
-const char* const Banner = "\\11\\Kestrow v1.0";
-const char* const PleaseWait = "\\15\\Please wait...";
-const char* const Slot1 =
-    "\\7\\ 1) \\14\\01F0h\\2\\/\\14\\0\\2\\. \\15\\KESTROW MASTER DISK\\2\\ (\\14\\KSN-PM-0001\\2\\)";
-const char* const Slot2 =
-    "\\7\\ 2) \\14\\01F0h\\2\\/\\14\\1\\2\\. \\15\\KESTROW SLAVE DISK\\2\\ (\\14\\KSN-PS-0002\\2\\)";
-const char* const Slot5 =
-    "\\7\\ 5) \\14\\0100h\\2\\/\\14\\0\\2\\. \\15\\KESTROW ISA DISK 100H\\2\\ (\\14\\KSN-ISA-0005\\2\\)";
-const char* const Prompt = "\\2\\Select drive (any other=exit): ";
-
-std::string PromptWith(const std::string& typed) { return std::string(Prompt) + "\\7\\" + typed; }
 
 TEST(E2eKestrow, ListsTheQemuDrivesAndTurnsTheSpinnerForSilentSlots) {
   REQUIRE_GUEST_WITH("kestrow");
@@ -54,18 +43,7 @@ TEST(E2eKestrow, ChoosingAQemuDiskEndsAtTheMissingOfflineCapability) {
     TheGuest.TypeLine(slot);
     StepResult r = TheGuest.Finish(RunSeconds);
     ASSERT_TRUE(r.Finished) << r.Shown.Dump();
-    ExpectRows(r.Shown,
-               0,
-               {Banner,
-                "",
-                PleaseWait,
-                Slot1,
-                Slot2,
-                Slot5,
-                "",
-                PromptWith(slot).c_str(),
-                "",
-                "\\12\\Enable/disable Automatic Off-line subcommand is not supported !"});
+    ExpectRows(r.Shown, 0, {Banner, "", PleaseWait, Slot1, Slot2, Slot5, "", PromptWith(slot).c_str(), "", Refusal});
     EXPECT_EQ(r.Exit, 0);
     EXPECT_TRUE(r.TtySame);
   }

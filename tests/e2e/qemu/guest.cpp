@@ -81,6 +81,43 @@ int RunProgram(const std::vector<std::string>& argv, std::string* output) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+void AddGuestDrives(std::vector<std::string>& qemu, const std::string& folder, const GuestMachine& machine,
+                    const std::string& cdMedium) {
+  qemu.insert(qemu.end(), {"-device", "isa-ide,iobase=0x100,iobase2=0x10e,irq=11,id=isaide"});
+  for (const std::string& device : machine.Devices) qemu.insert(qemu.end(), {"-device", device});
+  int n = 0;
+  for (const GuestDisk& d : machine.Disks) {
+    std::string id = "d" + std::to_string(n++);
+    std::string place = "bus=" + d.Bus + ",unit=" + std::to_string(d.Unit) + ",drive=" + id;
+    if (d.Cdrom) {
+      if (cdMedium.empty())
+        qemu.insert(qemu.end(), {"-drive", "if=none,id=" + id + ",media=cdrom", "-device", "ide-cd," + place});
+      else
+        qemu.insert(qemu.end(),
+                    {"-drive",
+                     "if=none,id=" + id + ",media=cdrom,readonly=on,format=raw,file=" + cdMedium,
+                     "-device",
+                     "ide-cd," + place + ",bootindex=0"});
+      continue;
+    }
+    // Fresh disks each boot; a disk's mark in sector 0 is read back in the
+    // guest through the kernel's driver.
+    std::string image = folder + "/" + id + ".img";
+    {
+      std::ofstream img(image, std::ios::binary | std::ios::trunc);
+      img << d.Mark;
+      img.seekp(8 * 1024 * 1024 - 1);
+      img.put('\0');
+    }
+    qemu.insert(qemu.end(),
+                {"-drive",
+                 "if=none,id=" + id + ",file=" + image + ",format=raw",
+                 "-device",
+                 d.Device.empty() ? "ide-hd," + place + ",model=" + d.Model + ",serial=" + d.Serial
+                                  : d.Device + ",drive=" + id});
+  }
+}
+
 std::vector<std::string> Guest::Tmux(std::vector<std::string> args) const {
   std::vector<std::string> argv = {"tmux", "-u", "-L", socket_, "-f", cacheDir_ + "/tmux.conf"};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -119,8 +156,6 @@ bool Guest::Boot(std::string& error, const GuestMachine& machine) {
     return false;
   }
 
-  // Fresh disks each boot; a disk's mark in sector 0 is read back in the
-  // guest through the kernel's driver.
   std::vector<std::string> qemu = {"qemu-system-x86_64",
                                    "-accel",
                                    "tcg",
@@ -133,36 +168,8 @@ bool Guest::Boot(std::string& error, const GuestMachine& machine) {
                                    "-initrd",
                                    cacheDir_ + "/initrd.gz",
                                    "-append",
-                                   "console=ttyS0 quiet panic=-1",
-                                   "-device",
-                                   "isa-ide,iobase=0x100,iobase2=0x10e,irq=11,id=isaide"};
-  for (const std::string& device : machine.Devices) qemu.insert(qemu.end(), {"-device", device});
-  int n = 0;
-  for (const GuestDisk& d : machine.Disks) {
-    std::string id = "d" + std::to_string(n++);
-    if (d.Cdrom) {
-      qemu.insert(qemu.end(),
-                  {"-drive",
-                   "if=none,id=" + id + ",media=cdrom",
-                   "-device",
-                   "ide-cd,bus=" + d.Bus + ",unit=" + std::to_string(d.Unit) + ",drive=" + id});
-      continue;
-    }
-    std::string image = cacheDir_ + "/" + id + ".img";
-    {
-      std::ofstream img(image, std::ios::binary | std::ios::trunc);
-      img << d.Mark;
-      img.seekp(8 * 1024 * 1024 - 1);
-      img.put('\0');
-    }
-    qemu.insert(qemu.end(),
-                {"-drive",
-                 "if=none,id=" + id + ",file=" + image + ",format=raw",
-                 "-device",
-                 d.Device.empty() ? "ide-hd,bus=" + d.Bus + ",unit=" + std::to_string(d.Unit) + ",drive=" + id +
-                                        ",model=" + d.Model + ",serial=" + d.Serial
-                                  : d.Device + ",drive=" + id});
-  }
+                                   "console=ttyS0 quiet panic=-1"};
+  AddGuestDrives(qemu, cacheDir_, machine);
   // A guest left behind by a killed run gives up after half an hour.
   std::string script = "exec timeout 1800";
   for (const std::string& a : qemu) script += " " + Quote(a);

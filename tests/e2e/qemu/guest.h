@@ -38,6 +38,13 @@ struct GuestMachine {
   std::string Name = "";
 };
 
+// Adds QEMU's options for a guest machine's drives: fresh disk images in
+// folder, the ISA IDE controller at 100h/10Eh and the machine's devices,
+// and its ATAPI drive, empty or with cdMedium in it as the drive the
+// firmware boots from.
+void AddGuestDrives(std::vector<std::string>& qemu, const std::string& folder, const GuestMachine& machine,
+                    const std::string& cdMedium = "");
+
 struct StepResult {
   bool Finished = false;  // the step printed its exit line in time
   int Exit = -1;

@@ -78,13 +78,6 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-// The code-page-437 bytes that the dialogue's screens use beyond ASCII.
-char32_t Cp437(uint8_t b) {
-  if (b < 0x80) return b;
-  if (b == 0xFE) return U'\u25A0';
-  return U'\uFFFD';
-}
-
 // Takes the next character of terminal output at text[i], applying any
 // CSI sequences before it to pen (SGR) or skipping them. False at the end.
 bool NextChar(const std::string& text, size_t& i, Pen& pen, char32_t& c) {
@@ -125,6 +118,12 @@ bool NextChar(const std::string& text, size_t& i, Pen& pen, char32_t& c) {
 }
 
 }  // namespace
+
+char32_t Cp437(uint8_t b) {
+  if (b < 0x80) return b;
+  if (b == 0xFE) return U'\u25A0';
+  return U'\uFFFD';
+}
 
 Screen ParseCapture(const std::string& capture) {
   Screen screen;

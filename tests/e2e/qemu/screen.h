@@ -44,6 +44,10 @@ Screen ParseCapture(const std::string& capture);
 // was written even where later output covered it on the screen.
 std::string StreamMarkup(const std::string& raw);
 
+// The character of a code-page-437 byte, for the bytes that the dialogue's
+// screens use beyond ASCII (FEh is U+25A0); any other is U+FFFD.
+char32_t Cp437(uint8_t b);
+
 // The row that markup text stands for: "\N\" sets attribute N, "\\" is a
 // backslash, bytes are code page 437. Cells past the text are blanks.
 std::vector<ScreenCell> MarkupCells(const std::string& markup);

@@ -1,0 +1,102 @@
+// What the boot image carries, read out of the built image: the programs
+// as built, and of the kernel's drivers only the USB keyboard's and the
+// capture stick's, never a storage controller's (ATA, SATA, NVMe, virtio).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "guest.h"
+#include "pc.h"
+
+namespace {
+
+class ImageFiles : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string folder = Pc::Folder("image-files", Error);
+    const char* image = std::getenv("KESTROW_IMAGE");
+    if (folder.empty()) return;
+    if (!image) {
+      Error = "KESTROW_IMAGE must be set (ctest sets it)";
+      return;
+    }
+    Root = folder + "/root";
+    std::string out;
+    if (RunProgram({"sh",
+                    "-c",
+                    "set -e; xorriso -osirrox on -indev \"$1\" -extract /boot/initrd.img \"$2/initrd.img\" 2>/dev/null;"
+                    "mkdir \"$3\"; cd \"$3\"; xz -dc ../initrd.img | cpio -id --quiet",
+                    "sh",
+                    image,
+                    folder,
+                    Root},
+                   &out) != 0)
+      Error = "cannot unpack the image's initramfs: " + out;
+  }
+  void SetUp() override {
+    if (!Error.empty()) GTEST_FAIL() << Error;
+  }
+  static std::string Root, Error;
+};
+
+std::string ImageFiles::Root, ImageFiles::Error;
+
+TEST_F(ImageFiles, TheProgramsAreTheOnesBuilt) {
+  const char* bin = std::getenv("KESTROW_E2E_BIN");
+  ASSERT_NE(bin, nullptr);
+  for (const char* program : {"kestrow", "kestrow-capture", "kestrow-replay"}) {
+    std::string built = std::string(bin) + "/" + program;
+    EXPECT_EQ(RunProgram({"cmp", built, Root + "/bin/" + program}), 0) << program << " differs from " << built;
+  }
+}
+
+TEST_F(ImageFiles, OnlyTheKeyboardAndCaptureDriversAreCarried) {
+  std::string out;
+  ASSERT_EQ(RunProgram({"sh", "-c", "cd \"$1\" && ls *.ko", "sh", Root + "/lib/modules/kestrow"}, &out), 0) << out;
+  std::set<std::string> carried;
+  std::istringstream names(out);
+  for (std::string name; names >> name;) carried.insert(name);
+  const std::set<std::string> expected = {// USB keyboard: the host controllers, USB core, HID.
+                                          "usb-common.ko",
+                                          "usbcore.ko",
+                                          "ehci-hcd.ko",
+                                          "ehci-pci.ko",
+                                          "ohci-hcd.ko",
+                                          "ohci-pci.ko",
+                                          "uhci-hcd.ko",
+                                          "xhci-hcd.ko",
+                                          "xhci-pci.ko",
+                                          "hid.ko",
+                                          "usbhid.ko",
+                                          "hid-generic.ko",
+                                          // Capture stick: USB storage, the SCSI disk and its checksums, FAT.
+                                          "scsi_common.ko",
+                                          "scsi_mod.ko",
+                                          "usb-storage.ko",
+                                          "sd_mod.ko",
+                                          "t10-pi.ko",
+                                          "crc-t10dif.ko",
+                                          "crct10dif_common.ko",
+                                          "crct10dif_generic.ko",
+                                          "crc64.ko",
+                                          "crc64-rocksoft.ko",
+                                          "crc64_rocksoft_generic.ko",
+                                          "fat.ko",
+                                          "vfat.ko",
+                                          "nls_cp437.ko",
+                                          "nls_ascii.ko"};
+  EXPECT_EQ(carried, expected);
+}
+
+TEST_F(ImageFiles, TheKeyboardListHoldsNoStorageDriver) {
+  std::string out;
+  ASSERT_EQ(RunProgram({"cat", Root + "/lib/modules/kestrow/keyboard"}, &out), 0) << out;
+  EXPECT_EQ(out,
+            "usb-common.ko\nusbcore.ko\nehci-hcd.ko\nehci-pci.ko\nohci-hcd.ko\nohci-pci.ko\nuhci-hcd.ko\nxhci-hcd.ko\n"
+            "xhci-pci.ko\nhid.ko\nusbhid.ko\nhid-generic.ko\n");
+}
+
+}  // namespace

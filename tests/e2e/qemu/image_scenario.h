@@ -1,0 +1,56 @@
+#pragma once
+// What the boot image's scenarios share: the menu that follows each run,
+// the line each run leaves on the serial port, and looks at the PC's
+// screen.
+#include <regex>
+#include <string>
+
+#include "drive_list.h"
+#include "e2e_guest.h"
+#include "pc.h"
+
+// Under TCG on a busy two-core machine a boot to the drive prompt takes up
+// to a minute; a run of kestrow after it a few seconds.
+constexpr double BootSeconds = 180;
+constexpr double RunSeconds = 90;
+
+inline const char* const MenuPrompt = "Press 1, 2, 3 or 4:";
+// The shell's prompt as a row's text shows it, its trailing blank cut.
+inline const char* const ShellPrompt = "kestrow#";
+
+// The serial line of a run's end, as a serial terminal receives it.
+inline std::string EndLine(const std::string& program, int code) {
+  return program + " ended with exit code " + std::to_string(code) + "\r\n";
+}
+
+// A run started from the menu has cleared the menu away and drawn its
+// drive prompt.
+inline bool NewRunAtItsPrompt(const Screen& s) { return s.Find(MenuPrompt) < 0 && s.Find(DrivePrompt) >= 0; }
+
+// Types a shell command, and Enter once the shell has echoed all of it.
+inline bool TypeCommand(Pc& pc, const std::string& command, Screen& shown) {
+  pc.Type(command);
+  std::string tail = command.substr(command.size() > 16 ? command.size() - 16 : 0);
+  if (!pc.WaitForText(tail, RunSeconds, &shown)) return false;
+  pc.Type("\r");
+  return true;
+}
+
+// The text of rows first to last as one line, as the console wrapped it:
+// every row's 80 characters, trailing blanks cut at the end only.
+inline std::string JoinedRows(const Screen& screen, int first, int last) {
+  std::string text;
+  for (int r = first; r <= last && r < Screen::Rows; ++r) {
+    std::string row = screen.Text(r);
+    text += row + std::string(Screen::Columns - std::min<size_t>(row.size(), Screen::Columns), ' ');
+  }
+  return text.erase(text.find_last_not_of(' ') + 1);
+}
+
+// A kernel message on the screen ("[    5.123456] usb 1-1: ...").
+inline int KernelMessageRow(const Screen& screen) {
+  static const std::regex message(R"(^\[ *[0-9]+\.[0-9]+\] )");
+  for (int r = 0; r < Screen::Rows; ++r)
+    if (std::regex_search(screen.Text(r), message)) return r;
+  return -1;
+}

@@ -1,0 +1,85 @@
+#pragma once
+// A PC booted from the Kestrow image in qemu-system-x86_64 (TCG): BIOS or
+// UEFI firmware, the image as a CD or as a USB stick, the PS/2 keyboard or a
+// USB keyboard alone, the guest's IDE disks (guest.h), its serial port in a
+// file. The test reads the PC's own screen through QEMU's monitor: the BIOS
+// text screen's cells from video memory at B8000h, the UEFI framebuffer
+// from a screen dump; and types on the PC's keyboard.
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+
+#include "qmp.h"
+#include "screen.h"
+
+enum class Firmware { Bios, Uefi };
+enum class BootFrom { Cd, UsbStick };
+enum class Keyboard { Ps2, UsbOnly };
+
+struct PcSetup {
+  Firmware firmware = Firmware::Bios;
+  BootFrom bootFrom = BootFrom::Cd;
+  Keyboard keyboard = Keyboard::Ps2;
+  // A disk image plugged in as a second USB stick, or none.
+  std::string captureStick;
+};
+
+class Pc {
+ public:
+  Pc() = default;
+  Pc(const Pc&) = delete;
+  Pc& operator=(const Pc&) = delete;
+  ~Pc() { Stop(); }
+
+  // The folder of a scenario's files (KESTROW_E2E_CACHE/name), made empty.
+  static std::string Folder(const std::string& name, std::string& error);
+
+  // Starts QEMU on the image that KESTROW_IMAGE names, its files in folder;
+  // does not wait for the boot.
+  bool Start(const std::string& folder, const PcSetup& setup, std::string& error);
+  // Ends QEMU if it still runs.
+  void Stop();
+  bool Running();
+  // Seconds since QEMU started.
+  double Seconds() const;
+
+  // The BIOS text screen: 80x25 cells, character and attribute.
+  Screen TextScreen();
+  // Polls the text screen until shown says yes, or until a row shows
+  // needle.
+  bool WaitForText(const std::function<bool(const Screen&)>& shown, double seconds, Screen* last = nullptr);
+  bool WaitForText(const std::string& needle, double seconds, Screen* last = nullptr);
+
+  // The UEFI framebuffer read as the console's 8x16 cells: a cell with a
+  // glyph shows '*' in its two colours (the fewer pixels the foreground),
+  // a cell of one colour is a blank in it. Characters cannot be told apart.
+  Screen FramebufferCells();
+  // Polls the framebuffer until row shows the colours of markup.
+  bool WaitForCells(int row, const std::string& markup, double seconds, Screen* last = nullptr);
+
+  // Types text on the keyboard: letters, digits, blanks, punctuation, and
+  // "\r" for Enter.
+  void Type(const std::string& text);
+  // One key combination in QEMU's key names: "ret", "ctrl-c".
+  void Key(const std::string& keys);
+
+  // Everything the PC wrote to its serial port so far.
+  std::string Serial() const;
+  bool WaitForSerial(const std::string& needle, double seconds);
+
+  // Waits for QEMU to end by itself (the PC powered off).
+  bool WaitForPowerOff(double seconds);
+
+ private:
+  void SendKeys(const std::vector<std::string>& qcodes);
+  std::string folder_;
+  pid_t qemu_ = -1;
+  double started_ = 0;
+  Qmp monitor_;
+};
+
+// Whether the framebuffer's row shows markup's colours: every non-blank
+// character of markup on a cell with a glyph in that attribute, every blank
+// on a blank cell of its background. Cells past the text are not looked at.
+bool CellColoursMatch(const Screen& cells, int row, const std::string& markup);
