@@ -10,7 +10,7 @@ const char* const CaptureWhatIsTouched =
     "FILE and a temporary file beside it, nothing else.\n";
 const char* const CaptureExitStatus =
     "Exit status: 0 when the file was written; 1 when it was not (it exists,\n"
-    "no drive answered, port access was refused, a write failed); 2 for a\n"
-    "wrong command line.\n";
+    "the folder cannot take it, no drive answered, port access was refused,\n"
+    "a write failed); 2 for a wrong command line.\n";
 
 bool CapturePlatformStart(const char*, std::string&) { return true; }

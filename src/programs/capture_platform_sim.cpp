@@ -12,8 +12,8 @@ const char* const CaptureWhatIsTouched =
     "else.\n";
 const char* const CaptureExitStatus =
     "Exit status: 0 when the file was written; 1 when it was not (it exists,\n"
-    "no drive answered, a write failed); 2 for a wrong command line or\n"
-    "machine file.\n";
+    "the folder cannot take it, no drive answered, a write failed); 2 for a\n"
+    "wrong command line or machine file.\n";
 
 bool CapturePlatformStart(const char* simMachinePath, std::string& error) {
   SimReset();
