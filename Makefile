@@ -5,10 +5,13 @@
 BUILD ?= build
 FUZZ_BUILD ?= build-fuzz
 SANITIZE_BUILD ?= build-sanitize
+DEB_BUILD ?= build-deb
+PREFIX ?= /usr/local
 SANITIZERS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build demo image test test-e2e test-image fuzz sanitize check bench clean
+.PHONY: all deps configure build demo image test test-e2e test-image fuzz sanitize install deb deb-test check
+.PHONY: bench clean
 
 all: build
 
@@ -70,7 +73,30 @@ check: deps
 	$(MAKE) test-e2e
 	$(MAKE) sanitize
 	$(MAKE) compilers
+	$(MAKE) deb-test
 	$(MAKE) fuzz
+
+# The programs, manual pages and README under PREFIX, inside DESTDIR if
+# given (for a package's staging folder).
+install: build
+	DESTDIR='$(DESTDIR)' cmake --install $(BUILD) --prefix '$(PREFIX)'
+
+# The Debian package, build-deb/kestrow_1.0_amd64.deb: a Release build of
+# the programs alone with Debian's hardening flags, linked against the
+# system's libraries as Debian links its programs.
+deb:
+	DEB_BUILD_MAINT_OPTIONS=hardening=+all; export DEB_BUILD_MAINT_OPTIONS; \
+	  CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	  LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+	  cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DKESTROW_TESTS=OFF -DKESTROW_STATIC_LINK=OFF \
+	    -DKESTROW_WERROR=ON >/dev/null
+	cmake --build $(DEB_BUILD) -j $(JOBS)
+	cd $(DEB_BUILD) && cpack -G DEB
+
+# The package checked by lintian, installed on this machine (as root; as
+# another user the check is skipped, exit code 77), run, and removed again.
+deb-test: deb
+	tests/package/check-deb.sh $(DEB_BUILD)/kestrow_1.0_amd64.deb || [ $$? -eq 77 ]
 
 # The programs alone (no tests) with warnings as errors, optimised as a
 # distribution builds them, with both compilers: compilers-g++-Release,
@@ -90,4 +116,4 @@ bench: build
 	bench/run.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD) $(SANITIZE_BUILD) $(BUILD)-compilers
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(SANITIZE_BUILD) $(BUILD)-compilers $(DEB_BUILD)

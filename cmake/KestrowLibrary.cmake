@@ -15,8 +15,9 @@ endfunction()
 # A program: its main and command line from src/programs, and the libraries
 # that make it (the system, one replay switch, one backend per service).
 # Every program gets its name (the target's) as ProgramName and the shared
-# command line. STATIC links it whole, for rescue systems; a build without
-# KESTROW_STATIC_PROGRAMS (the sanitizers') leaves such a program out.
+# command line. STATIC links it whole, for rescue systems (unless
+# KESTROW_STATIC_LINK is off, as for a distribution's package); a build
+# without KESTROW_STATIC_PROGRAMS (the sanitizers') leaves such a program out.
 function(kestrow_program name)
   cmake_parse_arguments(P "STATIC" "" "SOURCES;LIBS" ${ARGN})
   if(P_STATIC AND NOT KESTROW_STATIC_PROGRAMS)
@@ -25,7 +26,7 @@ function(kestrow_program name)
   add_executable(${name} ${P_SOURCES} ${PROJECT_SOURCE_DIR}/src/programs/program_name.cpp)
   target_compile_definitions(${name} PRIVATE KESTROW_PROGRAM="${name}")
   target_link_libraries(${name} PRIVATE "$<LINK_GROUP:RESCAN,${P_LIBS}>" program_command_line)
-  if(P_STATIC)
+  if(P_STATIC AND KESTROW_STATIC_LINK)
     target_link_options(${name} PRIVATE -static)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)

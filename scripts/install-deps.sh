@@ -25,7 +25,7 @@ case "${1:-all}" in
       "${image_packages[@]}"
       clang libclang-rt-14-dev
       qemu-system-x86 ovmf tmux dosfstools
-      strace
+      strace groff-base man-db dpkg-dev lintian
       python3
     )
     ;;
