@@ -26,6 +26,7 @@ case "${1:-all}" in
       clang libclang-rt-14-dev
       qemu-system-x86 ovmf tmux dosfstools
       strace groff-base man-db dpkg-dev lintian
+      bochs bochsbios vgabios bochs-term isolinux syslinux-common
       python3
     )
     ;;

@@ -134,8 +134,8 @@ bool Guest::Boot(std::string& error, const GuestMachine& machine) {
   binDir_ = Env("KESTROW_E2E_BIN");
   cacheDir_ = Env("KESTROW_E2E_CACHE");
   rigDir_ = Env("KESTROW_E2E_RIG");
-  const std::string kernelDir = Env("KESTROW_KERNEL");
-  if (binDir_.empty() || cacheDir_.empty() || rigDir_.empty() || kernelDir.empty()) {
+  kernelDir_ = Env("KESTROW_KERNEL");
+  if (binDir_.empty() || cacheDir_.empty() || rigDir_.empty() || kernelDir_.empty()) {
     error = "KESTROW_E2E_BIN, KESTROW_E2E_CACHE, KESTROW_E2E_RIG and KESTROW_KERNEL must be set (ctest sets them)";
     return false;
   }
@@ -149,13 +149,46 @@ bool Guest::Boot(std::string& error, const GuestMachine& machine) {
     if (fs::exists(p)) programs_.push_back(p);
   }
   // The script fetches the kernel first when it is not there yet.
-  std::vector<std::string> mk = {rigDir_ + "/rig/make-initramfs.sh", cacheDir_ + "/initrd.gz", kernelDir};
+  std::vector<std::string> mk = {rigDir_ + "/rig/make-initramfs.sh", cacheDir_ + "/initrd.gz", kernelDir_};
   mk.insert(mk.end(), programs_.begin(), programs_.end());
   if (RunProgram(mk, &out) != 0) {
     error = "fetching the kernel or building the initramfs failed:\n" + out;
     return false;
   }
 
+  std::ofstream(cacheDir_ + "/tmux.conf") << "set -g status off\nset -g remain-on-exit on\n";
+
+  RemoveStaleServers();
+  peer_ = machine.Peer;
+  socket_ = "kestrow-e2e-" + std::to_string(getpid()) + (machine.Name.empty() ? "" : "-" + machine.Name);
+  double start = Now();
+  if (machine.Peer == GuestPeer::Bochs) {
+    if (!StartBochs(error)) return false;
+  } else {
+    std::ofstream(cacheDir_ + "/qemu.sh") << QemuScript(machine) << "\n";
+    if (RunProgram(Tmux({"new-session", "-d", "-x", "80", "-y", "25", "-s", "guest", "sh " + cacheDir_ + "/qemu.sh"}),
+                   &out) != 0) {
+      error = "tmux new-session failed:\n" + out;
+      return false;
+    }
+  }
+  running_ = true;
+  // Bochs interprets every instruction: its kernel takes about two minutes.
+  const double bootLimitSeconds = machine.Peer == GuestPeer::Bochs ? 480 : 180;
+  Screen last;
+  if (!WaitFor("guest#", bootLimitSeconds, &last)) {
+    error = std::string(PaneDead() ? "the emulator ended" : "the guest shell did not come up in time") +
+            "; the console shows:\n" + last.Dump();
+    return false;
+  }
+  bootSeconds_ = Now() - start;
+  return true;
+}
+
+// QEMU with its serial console on stdio: the tmux pane is the console.
+// Fresh disks each boot; a disk's mark in sector 0 is read back in the
+// guest through the kernel's driver.
+std::string Guest::QemuScript(const GuestMachine& machine) const {
   std::vector<std::string> qemu = {"qemu-system-x86_64",
                                    "-accel",
                                    "tcg",
@@ -164,7 +197,7 @@ bool Guest::Boot(std::string& error, const GuestMachine& machine) {
                                    "-m",
                                    "256",
                                    "-kernel",
-                                   kernelDir + "/vmlinuz",
+                                   kernelDir_ + "/vmlinuz",
                                    "-initrd",
                                    cacheDir_ + "/initrd.gz",
                                    "-append",
@@ -173,34 +206,43 @@ bool Guest::Boot(std::string& error, const GuestMachine& machine) {
   // A guest left behind by a killed run gives up after half an hour.
   std::string script = "exec timeout 1800";
   for (const std::string& a : qemu) script += " " + Quote(a);
-  {
-    std::ofstream(cacheDir_ + "/qemu.sh") << script << "\n";
-    std::ofstream(cacheDir_ + "/tmux.conf") << "set -g status off\nset -g remain-on-exit on\n";
-  }
+  return script;
+}
 
-  RemoveStaleServers();
-  socket_ = "kestrow-e2e-" + std::to_string(getpid()) + (machine.Name.empty() ? "" : "-" + machine.Name);
-  double start = Now();
-  if (RunProgram(Tmux({"new-session", "-d", "-x", "80", "-y", "25", "-s", "guest", "sh " + cacheDir_ + "/qemu.sh"}),
+// Bochs writes its serial port to a terminal it opens by name: the "guest"
+// pane holds that terminal in raw mode and is the console the test reads,
+// while Bochs itself runs in a second window with its text display.
+bool Guest::StartBochs(std::string& error) {
+  std::string out;
+  if (RunProgram(Tmux({"new-session", "-d", "-x", "80", "-y", "25", "-s", "guest", "stty raw -echo; exec sleep 1800"}),
                  &out) != 0) {
     error = "tmux new-session failed:\n" + out;
     return false;
   }
-  running_ = true;
-  Screen last;
-  if (!WaitFor("guest#", 180, &last)) {
-    error = std::string(PaneDead() ? "QEMU ended" : "the guest shell did not come up within 180 s") +
-            "; the console shows:\n" + last.Dump();
+  RunProgram(Tmux({"display-message", "-p", "-t", "guest", "#{pane_tty}"}), &out);
+  const std::string serialTty = out.substr(0, out.find('\n'));
+  const std::string dir = cacheDir_ + "/machine";
+  if (RunProgram(
+          {rigDir_ + "/rig/make-bochs-machine.sh", dir, kernelDir_ + "/vmlinuz", cacheDir_ + "/initrd.gz", serialTty},
+          &out) != 0) {
+    error = "preparing the Bochs machine failed:\n" + out;
     return false;
   }
-  bootSeconds_ = Now() - start;
+  if (RunProgram(Tmux({"new-window", "-d", "-t", "guest", "sh " + Quote(dir + "/bochs.sh")}), &out) != 0) {
+    error = "starting Bochs failed:\n" + out;
+    return false;
+  }
   return true;
 }
 
 void Guest::PowerOff() {
   if (!running_) return;
-  TypeLine("exit");
-  for (int i = 0; i < 100 && !PaneDead(); ++i) Sleep(0.1);
+  // The Bochs console pane outlives the emulator; its disks are thrown away,
+  // so the server is simply ended.
+  if (peer_ == GuestPeer::Qemu) {
+    TypeLine("exit");
+    for (int i = 0; i < 100 && !PaneDead(); ++i) Sleep(0.1);
+  }
   RunProgram(Tmux({"kill-server"}));
   std::error_code ec;
   fs::remove("/tmp/tmux-" + std::to_string(getuid()) + "/" + socket_, ec);

@@ -29,6 +29,11 @@ extern const std::vector<GuestDisk> GuestDisks;
 // The first bytes of the primary master's sector 0.
 extern const char* const SectorZeroMark;
 
+// The PC the guest runs on: QEMU, or Bochs booting the same kernel and
+// initramfs from an ISOLINUX CD on its secondary channel, with the disks
+// that rig/make-bochs-machine.sh gives it.
+enum class GuestPeer { Qemu, Bochs };
+
 // A PC for the guest: its disks and the QEMU devices besides them (a
 // controller that disks sit on comes first). A second PC booted beside the
 // first has a name, for a cache folder and a tmux server of its own.
@@ -36,6 +41,7 @@ struct GuestMachine {
   std::vector<GuestDisk> Disks;
   std::vector<std::string> Devices;
   std::string Name = "";
+  GuestPeer Peer = GuestPeer::Qemu;
 };
 
 // Adds QEMU's options for a guest machine's drives: fresh disk images in
@@ -87,15 +93,20 @@ class Guest {
     return Finish(seconds);
   }
 
-  // Seconds from starting QEMU to the guest's shell prompt.
+  // Seconds from starting the emulator to the guest's shell prompt.
   double BootSeconds() const { return bootSeconds_; }
+  // The folder the guest's images, scripts and logs are kept in.
+  const std::string& CacheDir() const { return cacheDir_; }
 
  private:
   std::vector<std::string> Tmux(std::vector<std::string> args) const;
   bool PaneDead() const;
   void RemoveStaleServers() const;
-  std::string binDir_, cacheDir_, rigDir_, socket_;
+  std::string QemuScript(const GuestMachine& machine) const;
+  bool StartBochs(std::string& error);
+  std::string binDir_, cacheDir_, kernelDir_, rigDir_, socket_;
   std::vector<std::string> programs_;
+  GuestPeer peer_ = GuestPeer::Qemu;
   bool running_ = false;
   double bootSeconds_ = 0;
 };
