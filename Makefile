@@ -46,7 +46,7 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE e2e
 
 test-e2e: build
-	ctest --test-dir $(BUILD) --output-on-failure -L e2e
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L e2e
 
 # The boot image's part of test-e2e alone: it is built, then booted in QEMU
 # from a CD and a USB stick, on BIOS and UEFI.
