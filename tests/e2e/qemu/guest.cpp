@@ -337,14 +337,21 @@ void Guest::Start(const std::string& command) {
 StepResult Guest::Finish(double seconds) {
   StepResult result;
   std::string mark = "[" + std::to_string(StepNumber) + ": exit ";
-  result.Finished = WaitFor(mark, seconds, &result.Shown);
-  if (!result.Finished) return result;
-  int row = result.Shown.Find(mark);
-  std::smatch m;
-  std::string text = result.Shown.Text(row);
-  if (std::regex_search(text, m, std::regex("exit (\\d+), tty (same|changed)\\]"))) {
-    result.Exit = std::stoi(m[1]);
-    result.TtySame = m[2] == "same";
+  // A slow serial line (Bochs's) shows the exit line a few characters at a
+  // time: it is read once it is whole.
+  const std::regex exitLine("exit (\\d+), tty (same|changed)\\]");
+  const double end = Now() + seconds;
+  for (;;) {
+    result.Finished = WaitFor(mark, end - Now(), &result.Shown);
+    if (!result.Finished) return result;
+    std::smatch m;
+    std::string text = result.Shown.Text(result.Shown.Find(mark));
+    if (std::regex_search(text, m, exitLine)) {
+      result.Exit = std::stoi(m[1]);
+      result.TtySame = m[2] == "same";
+      return result;
+    }
+    if (Now() > end) return result;
+    Sleep(0.05);
   }
-  return result;
 }
