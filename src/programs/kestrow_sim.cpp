@@ -79,62 +79,79 @@ void ClosePortLog() {
   if (std::fclose(PortLogOut.File) != 0) PortLogFailed(errno);
 }
 
-}  // namespace
+// What the command line asks for.
+struct Options {
+  bool VirtualClock = false;
+  const char* PortLogPath = nullptr;
+  const char* MachinePath = nullptr;
+  const char* CapturePath = nullptr;
+};
 
-int main(int argc, char** argv) {
-  bool virtualClock = false;
-  const char* portLogPath = nullptr;
-  const char* machinePath = nullptr;
-  const char* capturePath = nullptr;
+Options ParseCommandLine(int argc, char** argv) {
+  Options o;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     AnswerHelpOrVersion(arg, Help);
     if (std::strcmp(arg, "--virtual-clock") == 0) {
-      virtualClock = true;
+      o.VirtualClock = true;
     } else if (std::strcmp(arg, "--port-log") == 0) {
       if (i + 1 == argc) Fail(std::string("--port-log needs a file name; see ") + ProgramName + " --help");
-      portLogPath = argv[++i];
+      o.PortLogPath = argv[++i];
     } else if (std::strcmp(arg, "--capture") == 0) {
       if (i + 1 == argc) Fail(std::string("--capture needs a capture file; see ") + ProgramName + " --help");
-      if (capturePath)
-        Fail("more than one capture file (" + QuotedArgument(capturePath) + ", " + QuotedArgument(argv[i + 1]) +
+      if (o.CapturePath)
+        Fail("more than one capture file (" + QuotedArgument(o.CapturePath) + ", " + QuotedArgument(argv[i + 1]) +
              "); give one");
-      capturePath = argv[++i];
+      o.CapturePath = argv[++i];
     } else if (arg[0] == '-' && arg[1] != '\0') {
       Fail("unknown option " + QuotedArgument(arg) + "; see " + ProgramName + " --help");
-    } else if (machinePath) {
-      Fail("more than one machine file (" + QuotedArgument(machinePath) + ", " + QuotedArgument(arg) + "); give one");
+    } else if (o.MachinePath) {
+      Fail("more than one machine file (" + QuotedArgument(o.MachinePath) + ", " + QuotedArgument(arg) + "); give one");
     } else {
-      machinePath = arg;
+      o.MachinePath = arg;
     }
   }
-
-  if (machinePath && capturePath) {
-    Fail("a machine file (" + machine_file::Escape(machinePath) + ") and a capture file (" +
-         machine_file::Escape(capturePath) + ") both describe the PC; give one");
+  if (o.MachinePath && o.CapturePath) {
+    Fail("a machine file (" + machine_file::Escape(o.MachinePath) + ") and a capture file (" +
+         machine_file::Escape(o.CapturePath) + ") both describe the PC; give one");
   }
+  return o;
+}
 
+// The simulated PC: a capture file's drives, a machine file's PC, or the
+// built-in one.
+void BuildMachine(const Options& o) {
   SimReset();
   std::string error;
-  if (capturePath) {
-    if (!LoadCaptureMachine(capturePath, error)) Fail(machine_file::Escape(capturePath) + ": " + error);
-  } else if (machinePath) {
-    if (!LoadMachineFile(machinePath, error)) Fail(machine_file::Escape(machinePath) + ": " + error);
+  if (o.CapturePath) {
+    if (!LoadCaptureMachine(o.CapturePath, error)) Fail(machine_file::Escape(o.CapturePath) + ": " + error);
+  } else if (o.MachinePath) {
+    if (!LoadMachineFile(o.MachinePath, error)) Fail(machine_file::Escape(o.MachinePath) + ": " + error);
   } else if (!LoadMachineText(DefaultMachineText, error)) {
     Fail("the built-in machine: " + error);
   }
+}
+
+// Every port access to the file at path, one line each.
+void OpenPortLog(const char* path) {
+  PortLogOut.Name = machine_file::Escape(path);
+  PortLogOut.File = std::fopen(path, "w");
+  if (!PortLogOut.File) Fail(PortLogOut.Name + ": cannot create the port log: " + std::strerror(errno));
+  std::atexit(ClosePortLog);
+  Machine.Ports.Sink = WritePortLogLine;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = ParseCommandLine(argc, argv);
+  BuildMachine(options);
 
   // Nothing keeps the accesses in memory: a real-time run polls a silent
   // slot some million times.
   Machine.Ports.Record = false;
-  if (portLogPath) {
-    PortLogOut.Name = machine_file::Escape(portLogPath);
-    PortLogOut.File = std::fopen(portLogPath, "w");
-    if (!PortLogOut.File) Fail(PortLogOut.Name + ": cannot create the port log: " + std::strerror(errno));
-    std::atexit(ClosePortLog);
-    Machine.Ports.Sink = WritePortLogLine;
-  }
-  if (!virtualClock) SimClockUseRealTime();
+  if (options.PortLogPath) OpenPortLog(options.PortLogPath);
+  if (!options.VirtualClock) SimClockUseRealTime();
 
   KestrowRun();
 }
