@@ -1,6 +1,5 @@
 #include "platform/sim/machine_file/machine_file_syntax.h"
 
-#include <cstring>
 #include <set>
 #include <vector>
 
@@ -124,10 +123,8 @@ class SyntaxCheck {
 }  // namespace
 
 std::optional<Problem> CheckSyntax(const std::string& text) {
-  if (const void* nul = std::memchr(text.data(), '\0', text.size())) {
-    const size_t at = static_cast<size_t>(static_cast<const char*>(nul) - text.data());
+  if (const size_t at = text.find('\0'); at != std::string::npos)
     return Problem{LineAndColumn(text, at), "a NUL byte (00h); a machine file is JSON text, which never holds one"};
-  }
   SyntaxCheck check;
   json::sax_parse(text, &check);
   check.Finish();
