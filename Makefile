@@ -1,16 +1,17 @@
 # Kestrow: `make demo` runs the program on the simulated PC; `make test`
 # runs every test but the QEMU guest's (seconds); `make check` installs what
-# is missing and runs every test: the QEMU guest's, the sanitizer build's and
-# the fuzzers' too.
+# is missing, runs clang-tidy and every test: the QEMU guest's, the
+# sanitizer build's and the fuzzers' too.
 BUILD ?= build
 FUZZ_BUILD ?= build-fuzz
 SANITIZE_BUILD ?= build-sanitize
 DEB_BUILD ?= build-deb
+TIDY_BUILD ?= build-tidy
 PREFIX ?= /usr/local
 SANITIZERS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build demo image test test-e2e test-image fuzz sanitize install deb deb-test check
+.PHONY: all deps configure build demo image test test-e2e test-image fuzz sanitize tidy install deb deb-test check
 .PHONY: bench clean
 
 all: build
@@ -68,7 +69,15 @@ sanitize:
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
+# clang-tidy over src/ with the checks in .clang-tidy, any finding fatal. It
+# needs only the compile commands, not a build.
+tidy:
+	cmake -S . -B $(TIDY_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+	  -DKESTROW_TESTS=OFF >/dev/null
+	scripts/run-tidy.sh $(TIDY_BUILD) $(JOBS)
+
 check: deps
+	$(MAKE) tidy
 	$(MAKE) test
 	$(MAKE) test-e2e
 	$(MAKE) sanitize
@@ -116,4 +125,4 @@ bench: build
 	bench/run.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD) $(SANITIZE_BUILD) $(BUILD)-compilers $(DEB_BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(SANITIZE_BUILD) $(BUILD)-compilers $(DEB_BUILD) $(TIDY_BUILD)

@@ -23,7 +23,7 @@ case "${1:-all}" in
   *)
     packages+=(
       "${image_packages[@]}"
-      clang libclang-rt-14-dev
+      clang clang-tidy libclang-rt-14-dev
       qemu-system-x86 ovmf tmux dosfstools
       strace groff-base man-db dpkg-dev lintian
       bochs bochsbios vgabios bochs-term isolinux syslinux-common

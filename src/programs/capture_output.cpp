@@ -186,7 +186,8 @@ bool PlaceNamed(const std::string& path, bool replace, std::string& error) {
 
 }  // namespace
 
-bool CaptureOutputOpen(const std::string& folder, const std::string& baseName, CaptureOutput& file, std::string& error) {
+bool CaptureOutputOpen(const std::string& folder, const std::string& baseName, CaptureOutput& file,
+                       std::string& error) {
   file = CaptureOutput{};
   file.Folder = folder;
   file.BaseName = baseName;

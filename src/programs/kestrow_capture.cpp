@@ -151,7 +151,7 @@ std::string CheckTarget(const std::string& path, bool force) {
     if (S_ISDIR(st.st_mode)) Fail(ExitFailed, path + " is a directory; give the name of the file to write");
     if (!force) Fail(ExitFailed, path + " already exists; give --force to replace it, or another file name");
   }
-  const std::string folder = Directory(path);
+  std::string folder = Directory(path);
   if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     Fail(ExitFailed, "there is no folder " + folder + " to write " + BaseName(path) + " into");
   return folder;

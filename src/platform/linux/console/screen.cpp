@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -59,7 +60,7 @@ void ScreenWriteByte(uint8_t ch, uint8_t attribute) {
       }
       const char* glyph = Cp437Glyph(ch);
       size_t length = std::strlen(glyph);
-      std::memcpy(out + n, glyph, length);
+      std::copy_n(glyph, length, out + n);
       n += static_cast<int>(length);
       // The PC cursor leaves the last column for the next line at once; a
       // terminal would hold it there until the next character.

@@ -100,7 +100,8 @@ PciDriversCheck CheckPciBoundDrivers(const std::string& devicesRoot, uint32_t fi
     PciBoundDriver bound;
     if (!IsPciAddress(device) || !PciFunctionDriver(devicesRoot, device, bound)) continue;
     std::string resource;
-    const std::string path = devicesRoot + "/" + device + "/resource";
+    std::string path = devicesRoot;
+    path.append("/").append(device).append("/resource");
     if (!ReadFile(path, resource)) {
       check.Verdict = PciDriversVerdict::Unreadable;
       check.Path = path;
