@@ -18,8 +18,8 @@ uint16_t Note(SimFileOp op, const std::string& name, uint32_t value, uint32_t go
 
 // The open file behind a handle and its SimFile, or nulls for a bad handle.
 struct Opened {
-  SimOpenFile* open = nullptr;
-  SimFile* file = nullptr;
+  SimOpenFile* Open = nullptr;
+  SimFile* File = nullptr;
 };
 
 Opened Find(FileHandle handle) {
@@ -51,35 +51,35 @@ uint16_t FileOpenReadWrite(const char* name, FileHandle& handle) {
 
 uint16_t FileSize(FileHandle handle, uint32_t& sizeBytes) {
   Opened f = Find(handle);
-  if (!f.open) return Note(SimFileOp::Size, "", 0, 0, DosInvalidHandle);
-  if (f.file->SizeError != 0) return Note(SimFileOp::Size, f.open->Name, 0, 0, f.file->SizeError);
-  sizeBytes = f.file->SizeBytes();
-  return Note(SimFileOp::Size, f.open->Name, sizeBytes, 0, 0);
+  if (!f.Open) return Note(SimFileOp::Size, "", 0, 0, DosInvalidHandle);
+  if (f.File->SizeError != 0) return Note(SimFileOp::Size, f.Open->Name, 0, 0, f.File->SizeError);
+  sizeBytes = f.File->SizeBytes();
+  return Note(SimFileOp::Size, f.Open->Name, sizeBytes, 0, 0);
 }
 
 uint16_t FileSeek(FileHandle handle, uint32_t offsetBytes) {
   Opened f = Find(handle);
-  if (!f.open) return Note(SimFileOp::Seek, "", offsetBytes, 0, DosInvalidHandle);
-  if (f.file->SeekError != 0) return Note(SimFileOp::Seek, f.open->Name, offsetBytes, 0, f.file->SeekError);
-  f.open->Position = offsetBytes;
-  return Note(SimFileOp::Seek, f.open->Name, offsetBytes, 0, 0);
+  if (!f.Open) return Note(SimFileOp::Seek, "", offsetBytes, 0, DosInvalidHandle);
+  if (f.File->SeekError != 0) return Note(SimFileOp::Seek, f.Open->Name, offsetBytes, 0, f.File->SeekError);
+  f.Open->Position = offsetBytes;
+  return Note(SimFileOp::Seek, f.Open->Name, offsetBytes, 0, 0);
 }
 
 uint16_t FileRead(FileHandle handle, void* buffer, uint16_t countBytes, uint16_t& gotBytes) {
   Opened f = Find(handle);
-  if (!f.open) return Note(SimFileOp::Read, "", countBytes, 0, DosInvalidHandle);
-  if (f.file->ReadError != 0) return Note(SimFileOp::Read, f.open->Name, countBytes, 0, f.file->ReadError);
-  uint64_t size = f.file->SizeBytes();
-  uint64_t from = f.open->Position;
+  if (!f.Open) return Note(SimFileOp::Read, "", countBytes, 0, DosInvalidHandle);
+  if (f.File->ReadError != 0) return Note(SimFileOp::Read, f.Open->Name, countBytes, 0, f.File->ReadError);
+  uint64_t size = f.File->SizeBytes();
+  uint64_t from = f.Open->Position;
   uint64_t got = from >= size ? 0 : std::min<uint64_t>(countBytes, size - from);
   auto* out = static_cast<uint8_t*>(buffer);
   for (uint64_t i = 0; i < got; ++i) {
     uint64_t at = from + i;
-    out[i] = at < f.file->Bytes.size() ? f.file->Bytes[at] : 0;
+    out[i] = at < f.File->Bytes.size() ? f.File->Bytes[at] : 0;
   }
-  f.open->Position = static_cast<uint32_t>(from + got);
+  f.Open->Position = static_cast<uint32_t>(from + got);
   gotBytes = static_cast<uint16_t>(got);
-  return Note(SimFileOp::Read, f.open->Name, countBytes, static_cast<uint32_t>(got), 0);
+  return Note(SimFileOp::Read, f.Open->Name, countBytes, static_cast<uint32_t>(got), 0);
 }
 
 uint16_t FileClose(FileHandle handle) {

@@ -53,24 +53,24 @@ class SyntaxCheck {
   bool binary(json::binary_t&) { return ValueDone(); }
 
   bool start_object(std::size_t) {
-    open_.push_back(Level{});
+    OpenLevels.push_back(Level{});
     return true;
   }
   bool key(json::string_t& key) {
-    Level& object = open_.back();
+    Level& object = OpenLevels.back();
     object.Key = key;
     // A duplicate does not stop the pass: a syntax error later in the text
     // is the one to report.
-    if (!object.Keys.insert(key).second && !duplicate_) {
-      duplicate_ = Problem{Place(), "is given twice in the same object; keep one"};
+    if (!object.Keys.insert(key).second && !Duplicate) {
+      Duplicate = Problem{Place(), "is given twice in the same object; keep one"};
     }
     return true;
   }
   bool end_object() { return EndLevel(); }
 
   bool start_array(std::size_t) {
-    open_.emplace_back();
-    open_.back().IsArray = true;
+    OpenLevels.emplace_back();
+    OpenLevels.back().IsArray = true;
     return true;
   }
   bool end_array() { return EndLevel(); }
@@ -88,7 +88,7 @@ class SyntaxCheck {
   }
 
   void Finish() {
-    if (!Found) Found = duplicate_;
+    if (!Found) Found = Duplicate;
   }
 
  private:
@@ -102,22 +102,22 @@ class SyntaxCheck {
   // The place of the value being read: "channels[0].drives[1].unit".
   std::string Place() const {
     std::string place;
-    for (const Level& level : open_) place = level.IsArray ? Item(place, level.Index) : Join(place, level.Key);
+    for (const Level& level : OpenLevels) place = level.IsArray ? Item(place, level.Index) : Join(place, level.Key);
     return place.empty() ? "the top level" : place;
   }
 
   bool ValueDone() {
-    if (!open_.empty() && open_.back().IsArray) ++open_.back().Index;
+    if (!OpenLevels.empty() && OpenLevels.back().IsArray) ++OpenLevels.back().Index;
     return true;
   }
 
   bool EndLevel() {
-    open_.pop_back();
+    OpenLevels.pop_back();
     return ValueDone();
   }
 
-  std::vector<Level> open_;
-  std::optional<Problem> duplicate_;
+  std::vector<Level> OpenLevels;
+  std::optional<Problem> Duplicate;
 };
 
 }  // namespace
