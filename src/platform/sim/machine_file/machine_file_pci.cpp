@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "ata/controller_channels.h"
 #include "platform/sim/machine_file/machine_file_values.h"
 #include "platform/sim/model/sim_machine.h"
 
@@ -174,17 +175,18 @@ bool LoadPciSections(const json& machine, std::string& error) {
 
 void InstallPciControlBlocks() {
   for (const auto& [at, f] : Machine.Pci.Functions) {
-    if (f.Config[0x0B] != 0x01) continue;
+    if (f.Config[pcireg::ClassCode] != PciClassMassStorage) continue;
     for (int channel = 0; channel < 2; ++channel) {
-      uint32_t command = 0, control = 0;
+      // BAR0/BAR1 for the primary channel, BAR2/BAR3 for the secondary.
+      uint32_t commandBar = 0, controlBar = 0;
       for (int i = 0; i < 4; ++i) {
-        command |= uint32_t{f.Config[0x10 + 8 * channel + i]} << (8 * i);
-        control |= uint32_t{f.Config[0x14 + 8 * channel + i]} << (8 * i);
+        commandBar |= uint32_t{f.Config[pcireg::Bar0 + 8 * channel + i]} << (8 * i);
+        controlBar |= uint32_t{f.Config[pcireg::Bar0 + 4 + 8 * channel + i]} << (8 * i);
       }
-      if (!(command & 1)) continue;
-      auto it = Machine.Ata.Channels.find(static_cast<uint16_t>(command - 1));
+      if (!(commandBar & PciBarIoSpace)) continue;
+      auto it = Machine.Ata.Channels.find(ChannelBase(commandBar));
       if (it == Machine.Ata.Channels.end()) continue;
-      it->second.Control = (control & 1) ? static_cast<uint16_t>(control - 1 + 2) : 0;
+      it->second.Control = (controlBar & PciBarIoSpace) ? static_cast<uint16_t>(controlBar - 1 + 2) : 0;
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "pci/pci_constants.h"
 #include "platform/bios.h"
 #include "platform/pci_bios_protocol.h"
 
@@ -35,26 +36,26 @@ struct SimPciFunction {
   }
   // The usual type-0 header fields.
   SimPciFunction& Identity(uint16_t vendorId, uint16_t deviceId) {
-    SetWord(0x00, vendorId);
-    SetWord(0x02, deviceId);
+    SetWord(pcireg::VendorId, vendorId);
+    SetWord(pcireg::DeviceId, deviceId);
     return *this;
   }
   SimPciFunction& Class(uint8_t classCode, uint8_t subClass, uint8_t progIf = 0) {
-    SetByte(0x0B, classCode);
-    SetByte(0x0A, subClass);
-    SetByte(0x09, progIf);
+    SetByte(pcireg::ClassCode, classCode);
+    SetByte(pcireg::SubClass, subClass);
+    SetByte(pcireg::ProgIf, progIf);
     return *this;
   }
   SimPciFunction& HeaderType(uint8_t v) {
-    SetByte(0x0E, v);
+    SetByte(pcireg::HeaderType, v);
     return *this;
   }
   SimPciFunction& Bar(int index, uint32_t v) {
-    SetDword(static_cast<uint8_t>(0x10 + 4 * index), v);
+    SetDword(static_cast<uint8_t>(pcireg::Bar0 + 4 * index), v);
     return *this;
   }
   SimPciFunction& Irq(uint8_t v) {
-    SetByte(0x3C, v);
+    SetByte(pcireg::IrqLine, v);
     return *this;
   }
 };

@@ -1,0 +1,21 @@
+#pragma once
+// The PCI configuration space as this program reads it (and the simulated
+// PC holds it): register offsets and the bits that matter. No calls here.
+#include <cstdint>
+
+// Configuration-space registers the scan reads.
+namespace pcireg {
+constexpr uint8_t VendorId = 0x00;    // word
+constexpr uint8_t DeviceId = 0x02;    // word
+constexpr uint8_t ProgIf = 0x09;      // byte
+constexpr uint8_t SubClass = 0x0A;    // byte
+constexpr uint8_t ClassCode = 0x0B;   // byte
+constexpr uint8_t HeaderType = 0x0E;  // byte
+constexpr uint8_t Bar0 = 0x10;        // six doublewords, 10h to 24h
+constexpr uint8_t IrqLine = 0x3C;     // byte
+}  // namespace pcireg
+
+constexpr uint8_t PciHeaderMultiFunction = 0x80;  // header type bit 7
+constexpr uint32_t PciBarIoSpace = 0x00000001;    // BAR bit 0: I/O space
+constexpr uint16_t PciNoVendor = 0xFFFF;          // vendor ID of an empty function
+constexpr int PciBarCount = 6;
