@@ -81,7 +81,7 @@ check: deps
 	$(MAKE) test
 	$(MAKE) test-e2e
 	$(MAKE) sanitize
-	$(MAKE) compilers
+	$(MAKE) -j $(JOBS) $(CHECK_COMPILER_BUILDS)
 	$(MAKE) deb-test
 	$(MAKE) fuzz
 
@@ -112,6 +112,10 @@ deb-test: deb
 # compilers-clang++-RelWithDebInfo, ... Each builds in a folder of its own,
 # so `make -j4 compilers` runs them side by side.
 COMPILER_BUILDS := $(foreach cxx,g++ clang++,$(foreach type,Release RelWithDebInfo,compilers-$(cxx)-$(type)))
+
+# make check leaves out g++ RelWithDebInfo: make test has just built the
+# programs so.
+CHECK_COMPILER_BUILDS := $(filter-out compilers-g++-RelWithDebInfo,$(COMPILER_BUILDS))
 
 .PHONY: compilers $(COMPILER_BUILDS)
 compilers: $(COMPILER_BUILDS)
