@@ -15,3 +15,7 @@ python3 "$here/dialogue_timing.py" "$build/bin/kestrow-sim"
 # The live program in the QEMU guest: the probe per silent position against
 # 33 ticks, and the CPU kestrow takes at the drive prompt.
 "$here/e2e.sh" "$build"
+
+# The boot image: its size, and the seconds from QEMU's start to the drive
+# prompt booted from a CD and a USB stick on BIOS, and a USB stick on UEFI.
+"$here/image.sh" "$build"
