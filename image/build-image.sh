@@ -35,7 +35,11 @@ for applet in $("$busybox" --list); do
 done
 install -m 755 "$here/init" "$root/init"
 install -m 755 "$here/menu" "$here/capture-to-stick" "$here/load-modules" "$root/bin/"
-install -m 755 "$build/bin/kestrow" "$build/bin/kestrow-capture" "$build/bin/kestrow-replay" "$root/bin/"
+# The programs without their symbols and debug information: half the size,
+# and the boot loader reads every byte of the image from a slow CD.
+for p in kestrow kestrow-capture kestrow-replay; do
+  strip -o "$root/bin/$p" "$build/bin/$p"
+done
 echo 'root:x:0:0:root:/root:/bin/sh' > "$root/etc/passwd"
 echo 'root:x:0:' > "$root/etc/group"
 

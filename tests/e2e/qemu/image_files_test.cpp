@@ -1,5 +1,5 @@
 // What the boot image carries, read out of the built image: the programs
-// as built, and of the kernel's drivers only the USB keyboard's and the
+// as built (stripped), and of the kernel's drivers only the USB keyboard's and the
 // capture stick's, never a storage controller's (ATA, SATA, NVMe, virtio).
 #include <gtest/gtest.h>
 
@@ -44,12 +44,13 @@ class ImageFiles : public ::testing::Test {
 
 std::string ImageFiles::Root, ImageFiles::Error;
 
-TEST_F(ImageFiles, TheProgramsAreTheOnesBuilt) {
+TEST_F(ImageFiles, TheProgramsAreTheOnesBuiltWithoutTheirSymbols) {
   const char* bin = std::getenv("KESTROW_E2E_BIN");
   ASSERT_NE(bin, nullptr);
   for (const char* program : {"kestrow", "kestrow-capture", "kestrow-replay"}) {
-    std::string built = std::string(bin) + "/" + program;
-    EXPECT_EQ(RunProgram({"cmp", built, Root + "/bin/" + program}), 0) << program << " differs from " << built;
+    std::string built = std::string(bin) + "/" + program, stripped = Root + "/../" + program + ".stripped";
+    ASSERT_EQ(RunProgram({"strip", "-o", stripped, built}), 0);
+    EXPECT_EQ(RunProgram({"cmp", stripped, Root + "/bin/" + program}), 0) << program << " differs from " << built;
   }
 }
 
