@@ -14,7 +14,8 @@ std::string BootError;
 
 namespace {
 
-constexpr double RunSeconds = 240;  // a probe takes about a minute in Bochs
+// A run takes about 6 s of an idle core, several times that on a loaded one.
+constexpr double RunSeconds = 600;
 constexpr int Runs = 1;             // each run lists every disk; one choice a disk
 
 const char* const Slot1 =

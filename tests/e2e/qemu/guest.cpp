@@ -174,7 +174,7 @@ bool Guest::Boot(std::string& error, const GuestMachine& machine) {
   }
   running_ = true;
   // Bochs interprets every instruction: its kernel takes about two minutes.
-  const double bootLimitSeconds = machine.Peer == GuestPeer::Bochs ? 480 : 180;
+  const double bootLimitSeconds = machine.Peer == GuestPeer::Bochs ? 900 : 180;
   Screen last;
   if (!WaitFor("guest#", bootLimitSeconds, &last)) {
     error = std::string(PaneDead() ? "the emulator ended" : "the guest shell did not come up in time") +

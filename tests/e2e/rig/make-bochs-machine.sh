@@ -37,11 +37,15 @@ xorriso -as mkisofs -quiet -o "$dir/guest.iso" -b isolinux/isolinux.bin -c isoli
 # derives by itself.
 for d in d0 d1 d3; do truncate -s $((20 * 16 * 63 * 512)) "$dir/$d.img"; done
 
+# Guest time runs with the instructions executed (sync=none): at 50 million
+# instructions a guest second, a time-out costs a third of what a faster
+# CPU model would make it cost, and the probe's waits stay short on a
+# loaded host.
 cat > "$dir/bochsrc" <<RC
 megs: 256
 romimage: file=/usr/share/bochs/BIOS-bochs-latest
 vgaromimage: file=/usr/share/vgabios/vgabios.bin
-cpu: model=corei7_sandy_bridge_2600k, ips=160000000
+cpu: model=corei7_sandy_bridge_2600k, ips=50000000
 clock: sync=none, time0=local
 ata0: enabled=1, ioaddr1=0x1f0, ioaddr2=0x3f0, irq=14
 ata0-master: type=disk, path="$dir/d0.img", mode=flat, model="KESTROW BOCHS MASTER"
