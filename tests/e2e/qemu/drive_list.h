@@ -21,7 +21,7 @@ inline const char* const Refusal = "\\12\\Enable/disable Automatic Off-line subc
 // program took at start-up.
 inline std::string WithPlainText(const std::string& markup, int startupAttribute) {
   std::string out = markup;
-  const std::string plain = "\\7\\", taken = "\\" + std::to_string(startupAttribute) + "\\";
+  const std::string plain = "\\7\\", attribute = std::to_string(startupAttribute), taken = "\\" + attribute + "\\";
   for (size_t at = 0; (at = out.find(plain, at)) != std::string::npos; at += taken.size())
     out.replace(at, plain.size(), taken);
   return out;

@@ -205,7 +205,7 @@ std::string Guest::QemuScript(const GuestMachine& machine) const {
   AddGuestDrives(qemu, cacheDir_, machine);
   // A guest left behind by a killed run gives up after half an hour.
   std::string script = "exec timeout 1800";
-  for (const std::string& a : qemu) script += " " + Quote(a);
+  for (const std::string& a : qemu) script.append(" ").append(Quote(a));
   return script;
 }
 
