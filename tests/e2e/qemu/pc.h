@@ -10,8 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "pc_screen.h"
 #include "qmp.h"
-#include "screen.h"
 
 enum class Firmware { Bios, Uefi };
 enum class BootFrom { Cd, UsbStick };
@@ -51,9 +51,7 @@ class Pc {
   bool WaitForText(const std::function<bool(const Screen&)>& shown, double seconds, Screen* last = nullptr);
   bool WaitForText(const std::string& needle, double seconds, Screen* last = nullptr);
 
-  // The UEFI framebuffer read as the console's 8x16 cells: a cell with a
-  // glyph shows '*' in its two colours (the fewer pixels the foreground),
-  // a cell of one colour is a blank in it. Characters cannot be told apart.
+  // The UEFI framebuffer as the console's cells (pc_screen.h).
   Screen FramebufferCells();
   // Polls the framebuffer until row shows the colours of markup.
   bool WaitForCells(int row, const std::string& markup, double seconds, Screen* last = nullptr);
@@ -78,8 +76,3 @@ class Pc {
   double started_ = 0;
   Qmp monitor_;
 };
-
-// Whether the framebuffer's row shows markup's colours: every non-blank
-// character of markup on a cell with a glyph in that attribute, every blank
-// on a blank cell of its background. Cells past the text are not looked at.
-bool CellColoursMatch(const Screen& cells, int row, const std::string& markup);
