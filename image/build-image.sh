@@ -14,12 +14,14 @@ kernel=$build/kernel
 busybox=${BUSYBOX:-/bin/busybox}
 out=$build/kestrow.iso
 
-if readelf -l "$busybox" 2>/dev/null | grep -q 'Requesting program interpreter'; then
-  echo "build-image: $busybox is not static (install busybox-static)" >&2
-  exit 1
-fi
+# The initramfs has no C library: every program in it must be static.
+is_static() { ! readelf -l "$1" 2>/dev/null | grep -q 'Requesting program interpreter'; }
+
+is_static "$busybox" || { echo "build-image: $busybox is not static (install busybox-static)" >&2; exit 1; }
 for p in kestrow kestrow-capture kestrow-replay; do
   [ -x "$build/bin/$p" ] || { echo "build-image: $build/bin/$p is missing (build the programs first)" >&2; exit 1; }
+  is_static "$build/bin/$p" ||
+    { echo "build-image: $build/bin/$p is not static (configure with -DKESTROW_STATIC_LINK=ON)" >&2; exit 1; }
 done
 
 "$scripts/fetch-kernel.sh" "$kernel"
