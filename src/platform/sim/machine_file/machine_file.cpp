@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "ata/ata_constants.h"
 #include "platform/sim/machine_file/machine_file_capture.h"
 #include "platform/sim/machine_file/machine_file_quote.h"
 #include "platform/sim/machine_file/machine_file_read.h"
@@ -253,7 +254,7 @@ std::optional<Problem> ParseChannel(const json& value, const std::string& place,
   if (!value.contains("base"))
     return Problem{Join(place, "base"), "is missing; give the command-block port, like \"1F0h\""};
   // The eight task-file registers must fit below 10000h.
-  if (auto p = ParseNumber(value.at("base"), Join(place, "base"), 0, 0xFFF8, n)) return p;
+  if (auto p = ParseNumber(value.at("base"), Join(place, "base"), 0, HighestCommandBlockBase, n)) return p;
   channel.Base = static_cast<uint16_t>(n);
   if (value.contains("drives")) {
     const std::string at = Join(place, "drives");

@@ -249,7 +249,7 @@ SimChannel* SimChannelAt(uint16_t port) {
   auto it = Machine.Ata.Channels.upper_bound(port);
   if (it == Machine.Ata.Channels.begin()) return nullptr;
   --it;
-  return port - it->first < 8 ? &it->second : nullptr;
+  return port - it->first < static_cast<int>(CommandBlockPorts) ? &it->second : nullptr;
 }
 
 namespace {
