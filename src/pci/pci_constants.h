@@ -19,3 +19,5 @@ constexpr uint8_t PciHeaderMultiFunction = 0x80;  // header type bit 7
 constexpr uint32_t PciBarIoSpace = 0x00000001;    // BAR bit 0: I/O space
 constexpr uint16_t PciNoVendor = 0xFFFF;          // vendor ID of an empty function
 constexpr int PciBarCount = 6;
+// The register of BAR index (0-5).
+constexpr uint8_t PciBarRegister(int index) { return static_cast<uint8_t>(pcireg::Bar0 + 4 * index); }

@@ -22,7 +22,7 @@ void RecordFunction(int n, uint8_t bus, DevFn devFn, uint8_t function, uint16_t 
   d.VendorId = vendorId;
   d.DeviceId = deviceId;
   for (int i = 0; i < PciBarCount; ++i) {
-    PciReadConfigDword(bus, devFn, static_cast<uint8_t>(pcireg::Bar0 + 4 * i), d.Bar[i]);
+    PciReadConfigDword(bus, devFn, PciBarRegister(i), d.Bar[i]);
     // Only I/O BARs are of use; a memory BAR is kept as 0.
     if (!(d.Bar[i] & PciBarIoSpace)) d.Bar[i] = 0;
   }

@@ -178,11 +178,8 @@ void InstallPciControlBlocks() {
     if (f.Config[pcireg::ClassCode] != PciClassMassStorage) continue;
     for (int channel = 0; channel < 2; ++channel) {
       // BAR0/BAR1 for the primary channel, BAR2/BAR3 for the secondary.
-      uint32_t commandBar = 0, controlBar = 0;
-      for (int i = 0; i < 4; ++i) {
-        commandBar |= uint32_t{f.Config[pcireg::Bar0 + 8 * channel + i]} << (8 * i);
-        controlBar |= uint32_t{f.Config[pcireg::Bar0 + 4 + 8 * channel + i]} << (8 * i);
-      }
+      const uint32_t commandBar = f.BarValue(2 * channel);
+      const uint32_t controlBar = f.BarValue(2 * channel + 1);
       if (!(commandBar & PciBarIoSpace)) continue;
       auto it = Machine.Ata.Channels.find(ChannelBase(commandBar));
       if (it == Machine.Ata.Channels.end()) continue;

@@ -259,12 +259,6 @@ int OffsetIn(uint16_t base, uint16_t port) {
   return port >= base && port - base < static_cast<int>(CommandBlockPorts) ? port - base : -1;
 }
 
-uint32_t ConfigDword(const SimPciFunction& f, uint8_t reg) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= uint32_t{f.Config[reg + i]} << (8 * i);
-  return v;
-}
-
 // The register `port` is in a command block the program may probe: a
 // legacy channel, the ISA one at 100h, or a channel of a RAID, ATA or other
 // mass-storage function whose I/O BAR 0 or 2 gives a block in 100h to
@@ -276,7 +270,7 @@ int OffsetInProbedBlock(uint16_t port) {
   for (const auto& [at, f] : Machine.Pci.Functions) {
     if (!GivesAtaSlots(f.Config[pcireg::ClassCode], f.Config[pcireg::SubClass])) continue;
     for (int bar : {0, 2}) {
-      const uint32_t value = ConfigDword(f, static_cast<uint8_t>(pcireg::Bar0 + 4 * bar));
+      const uint32_t value = f.BarValue(bar);
       if ((value & PciBarIoSpace) == 0) continue;
       const uint16_t base = ChannelBase(value);
       if (!CommandBlockFits(base)) continue;

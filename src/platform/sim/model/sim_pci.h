@@ -34,6 +34,11 @@ struct SimPciFunction {
   void SetDword(uint8_t reg, uint32_t v) {
     for (int i = 0; i < 4; ++i) Config[(reg + i) & 0xFF] = static_cast<uint8_t>(v >> (8 * i));
   }
+  uint32_t Dword(uint8_t reg) const {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= uint32_t{Config[(reg + i) & 0xFF]} << (8 * i);
+    return v;
+  }
   // The usual type-0 header fields.
   SimPciFunction& Identity(uint16_t vendorId, uint16_t deviceId) {
     SetWord(pcireg::VendorId, vendorId);
@@ -51,9 +56,10 @@ struct SimPciFunction {
     return *this;
   }
   SimPciFunction& Bar(int index, uint32_t v) {
-    SetDword(static_cast<uint8_t>(pcireg::Bar0 + 4 * index), v);
+    SetDword(PciBarRegister(index), v);
     return *this;
   }
+  uint32_t BarValue(int index) const { return Dword(PciBarRegister(index)); }
   SimPciFunction& Irq(uint8_t v) {
     SetByte(pcireg::IrqLine, v);
     return *this;
