@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/linux/console/signal_handler.h"
+
 namespace {
 
 // The signals a capture may be ended by that a handler can catch.
@@ -36,16 +38,7 @@ void InstallCleanup() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  for (int sig : CleanupSignals) {
-    struct sigaction old {};
-    sigaction(sig, nullptr, &old);
-    if (old.sa_handler == SIG_IGN) continue;
-    struct sigaction sa {};
-    sa.sa_handler = OnEndingSignal;
-    sa.sa_flags = SA_RESETHAND;
-    sigemptyset(&sa.sa_mask);
-    sigaction(sig, &sa, nullptr);
-  }
+  for (int sig : CleanupSignals) InstallUnlessIgnored(sig, OnEndingSignal, SA_RESETHAND);
 }
 
 sigset_t HoldCleanupSignals() {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/linux/console/signal_handler.h"
 #include "platform/linux/console/terminal_state.h"
 #include "platform/process.h"
 
@@ -164,29 +165,16 @@ void OnStop(int) {
   errno = saved;
 }
 
-// Installs a handler unless the signal was ignored when we started (nohup,
-// a background job): an ignored signal stays ignored.
-void Install(int sig, void (*handler)(int), int flags) {
-  struct sigaction old {};
-  sigaction(sig, nullptr, &old);
-  if (old.sa_handler == SIG_IGN) return;
-  struct sigaction sa {};
-  sa.sa_handler = handler;
-  sa.sa_flags = flags;
-  sigemptyset(&sa.sa_mask);
-  sigaction(sig, &sa, nullptr);
-}
-
 void InstallHandlers() {
   static bool installed = false;
   if (installed) return;
   installed = true;
   // No SA_RESTART: a read waiting for a key returns to hand out the break.
-  Install(SIGINT, OnInterrupt, 0);
+  InstallUnlessIgnored(SIGINT, OnInterrupt, 0);
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL})
-    Install(sig, OnFatal, SA_RESETHAND | SA_NODEFER);
-  Install(SIGTSTP, OnStop, 0);
-  Install(SIGCONT, OnContinue, SA_RESTART);
+    InstallUnlessIgnored(sig, OnFatal, SA_RESETHAND | SA_NODEFER);
+  InstallUnlessIgnored(SIGTSTP, OnStop, 0);
+  InstallUnlessIgnored(SIGCONT, OnContinue, SA_RESTART);
   std::atexit(TerminalRestore);
 }
 
@@ -213,10 +201,7 @@ void TerminalWrite(const char* bytes, size_t count) {
   if (WriteRaw(Terminal.OutputFd, bytes, count)) return;
   const int error = errno;
   TerminalRestore();
-  std::fprintf(stderr,
-               "%s: cannot write to the screen: %s; the run ends\n",
-               ProgramName,
-               std::strerror(error));
+  std::fprintf(stderr, "%s: cannot write to the screen: %s; the run ends\n", ProgramName, std::strerror(error));
   ProcessExit(ExitScreenLost);
 }
 
