@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "ata/controller_channels.h"
-#include "pci/pci_scan.h"
+#include "pci/pci_constants.h"
 #include "platform/sim/model/sim_machine.h"
 
 namespace {
