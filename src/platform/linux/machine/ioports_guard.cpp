@@ -4,9 +4,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <vector>
+
+#include "platform/linux/machine/whole_file.h"
 
 namespace {
 
@@ -142,14 +142,12 @@ IoportsCheck CheckIoportsTable(std::string_view table, uint32_t first, uint32_t 
 }
 
 IoportsCheck CheckIoportsFile(const std::string& path, uint32_t first, uint32_t last) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::string text;
+  if (!ReadWholeFile(path, text)) {
     IoportsCheck check;
     check.Verdict = IoportsVerdict::Unreadable;
     check.Reason = std::strerror(errno);
     return check;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return CheckIoportsTable(text.str(), first, last);
+  return CheckIoportsTable(text, first, last);
 }

@@ -8,10 +8,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "platform/linux/machine/ioports_guard.h"
+#include "platform/linux/machine/whole_file.h"
 
 namespace {
 
@@ -47,15 +46,6 @@ bool LinkTargetName(const std::string& link, std::string& name) {
 bool Exists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
-}
-
-bool ReadFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream all;
-  all << in.rdbuf();
-  text = all.str();
-  return true;
 }
 
 }  // namespace
@@ -102,7 +92,7 @@ PciDriversCheck CheckPciBoundDrivers(const std::string& devicesRoot, uint32_t fi
     std::string resource;
     std::string path = devicesRoot;
     path.append("/").append(device).append("/resource");
-    if (!ReadFile(path, resource)) {
+    if (!ReadWholeFile(path, resource)) {
       check.Verdict = PciDriversVerdict::Unreadable;
       check.Path = path;
       check.Reason = std::strerror(errno);

@@ -4,14 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "platform/linux/machine/driver_guard.h"
 #include "platform/linux/machine/pci_sysfs.h"
 #include "platform/linux/machine/port_refusal.h"
 #include "platform/linux/machine/port_text.h"
+#include "platform/linux/machine/whole_file.h"
 
 namespace {
 
@@ -20,11 +19,9 @@ constexpr const char* LockdownPath = "/sys/kernel/security/lockdown";
 std::vector<uint16_t> OpenBlocks;
 
 std::string ReadLockdown() {
-  std::ifstream in(LockdownPath);
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return LockdownMode(text.str());
+  std::string text;
+  if (!ReadWholeFile(LockdownPath, text)) return {};
+  return LockdownMode(text);
 }
 
 bool TakePermission(uint16_t base) {
