@@ -115,7 +115,7 @@ TEST(BadMachineFile, OneLineAndExitCode2WhateverTheFile) {
       Spawned s = Spawn(folder.path(), run, args);
       EXPECT_EQ(s.ExitCode, 2) << name;
       EXPECT_EQ(s.Err, name + ": " + shown + ": " + c.Error + "\n");
-      EXPECT_EQ(s.out, "") << name;
+      EXPECT_EQ(s.Out, "") << name;
       EXPECT_FALSE(fs::exists(folder.path() / "QUINDAX.IDE")) << name;
     }
   }

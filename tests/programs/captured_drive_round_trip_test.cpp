@@ -94,7 +94,7 @@ TEST(CapturedDriveRoundTrip, AWholeCaptureFileComesBackByteForByte) {
       { "base": "170h", "drives": [ { "unit": 1, "capture": { "file": "IN.IDE" } } ] } ] })");
   Spawned capture = Spawn(folder.path(), KESTROW_CAPTURE_SIM, {"--sim", "machine.json", "OUT.IDE"});
   ASSERT_EQ(capture.ExitCode, 0) << capture.Err;
-  EXPECT_EQ(capture.out,
+  EXPECT_EQ(capture.Out,
             "01F0h/0  record 496  FUJITSU MHY2120BH (K434T81257SL)\n"
             "0170h/1  record 368  WDC WD2500JS-75NCB3 (WD-WCANKH572006)\n"
             "Captured 2 drives into OUT.IDE: 497 records, 820547 bytes.\n");
@@ -114,14 +114,14 @@ TEST(CapturedDriveRoundTrip, TheReadmesRehearsal) {
 )");
   Spawned capture = Spawn(folder.path(), KESTROW_CAPTURE_SIM, {"--sim", "wd.json", "WD.IDE"});
   ASSERT_EQ(capture.ExitCode, 0) << capture.Err;
-  EXPECT_EQ(capture.out,
+  EXPECT_EQ(capture.Out,
             "01F0h/0  record 496  WDC WD2500JS-75NCB3 (WD-WCANKH572006)\n"
             "Captured 1 drive into WD.IDE: 497 records, 820547 bytes.\n");
 
   const std::string captured = ReadText(folder.path() / "WD.IDE");
   Spawned run = Spawn(folder.path(), KESTROW_SIM, {"--virtual-clock", "--capture", "WD.IDE"}, "1\r2");
   EXPECT_EQ(run.ExitCode, 0) << run.Err;
-  EXPECT_EQ(TerminalRows(run.out),
+  EXPECT_EQ(TerminalRows(run.Out),
             (std::vector<std::string>{
                 "Kestrow v1.0",
                 "",

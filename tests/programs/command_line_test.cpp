@@ -204,10 +204,10 @@ TEST(CommandLine, HelpVersionAndAWrongArgumentTouchNothing) {
     EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Err;
     EXPECT_EQ(run.Err, c.Err);
     if (c.OutStart.rfind("usage: ", 0) == 0) {
-      EXPECT_EQ(run.out.substr(0, c.OutStart.size()), c.OutStart);
-      EXPECT_NE(run.out.find("\n\nExit status: "), std::string::npos) << run.out;
+      EXPECT_EQ(run.Out.substr(0, c.OutStart.size()), c.OutStart);
+      EXPECT_NE(run.Out.find("\n\nExit status: "), std::string::npos) << run.Out;
     } else {
-      EXPECT_EQ(run.out, c.OutStart);
+      EXPECT_EQ(run.Out, c.OutStart);
     }
     if (program.Live) {
       ASSERT_NE(trace, "") << "strace left no trace: " << run.Err;

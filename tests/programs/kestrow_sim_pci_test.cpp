@@ -63,7 +63,7 @@ TEST(PciKestrowSim, ControllerDrivesListedAndSwitched) {
   TempFolder folder;
   std::ofstream(folder.path() / "machine.json") << ControllerMachine;
   const Spawned run = Spawn(folder.path(), KESTROW_SIM_BINARY, {"--virtual-clock", "machine.json"}, "6\r1");
-  const std::string& out = run.out;
+  const std::string& out = run.Out;
   EXPECT_EQ(run.ExitCode, 0) << out << run.Err;
   EXPECT_EQ(run.Err, "");
 

@@ -294,9 +294,9 @@ TEST(KestrowSim, CommandLine) {
     TempFolder folder;
     Spawned run = Spawn(folder.path(), Program, c.Args);
     EXPECT_EQ(run.ExitCode, c.ExitCode);
-    EXPECT_EQ(run.out.substr(0, c.OutStart.size()), c.OutStart);
+    EXPECT_EQ(run.Out.substr(0, c.OutStart.size()), c.OutStart);
     if (c.OutStart.empty()) {
-      EXPECT_EQ(run.out, "") << "something was drawn";
+      EXPECT_EQ(run.Out, "") << "something was drawn";
     }
     EXPECT_EQ(run.Err, c.Err);
   }

@@ -39,7 +39,7 @@ TEST(ReplayRoundTrip, TheCaptureOfTheDefaultMachineReplaysAsTheLiveRunShowsIt) {
   ASSERT_EQ(capture.ExitCode, 0) << capture.Err;
   Spawned live = Spawn(folder.path(), KESTROW_SIM, {"--virtual-clock"}, "1\r3");
   ASSERT_EQ(live.ExitCode, 0) << live.Err;
-  const std::vector<std::string> liveLines = Lines(live.out);
+  const std::vector<std::string> liveLines = Lines(live.Out);
 
   SimReset();
   std::string file = ReadText(folder.path() / "QUINDAX.IDE");
@@ -64,11 +64,11 @@ TEST(ReplayRoundTrip, TheCaptureOfTheDefaultMachineReplaysAsTheLiveRunShowsIt) {
   }
   std::vector<std::string> replayDrives;
   std::copy_if(replayLines.begin(), replayLines.end(), std::back_inserter(replayDrives), IsDriveLine);
-  EXPECT_EQ(replayDrives, expected) << live.out;
+  EXPECT_EQ(replayDrives, expected) << live.Out;
   EXPECT_EQ(replayDrives.size(), 4u);  // 1F0h's master twice, 170h's master twice
 
-  EXPECT_EQ(StatusScreen(replayLines), StatusScreen(liveLines)) << live.out;
-  EXPECT_GE(StatusScreen(liveLines).size(), 10u) << live.out;
+  EXPECT_EQ(StatusScreen(replayLines), StatusScreen(liveLines)) << live.Out;
+  EXPECT_GE(StatusScreen(liveLines).size(), 10u) << live.Out;
 }
 
 }  // namespace

@@ -181,7 +181,7 @@ TEST(KestrowCapture, WritesTheDefaultMachinesFileAndRefusesToOverwriteIt) {
   TempFolder folder;
   Spawned first = Spawn(folder.path(), KESTROW_CAPTURE_SIM, {});
   EXPECT_EQ(first.ExitCode, 0) << first.Err;
-  EXPECT_EQ(first.out,
+  EXPECT_EQ(first.Out,
             "01F0h/0  record 496  KESTROW SIMULATED DISK 1 (SIM0001)\n"
             "0170h/0  record 368  KESTROW SIMULATED OLD DISK (SIM0003)\n"
             "Captured 2 drives into QUINDAX.IDE: 497 records, 820547 bytes.\n");
@@ -194,7 +194,7 @@ TEST(KestrowCapture, WritesTheDefaultMachinesFileAndRefusesToOverwriteIt) {
   std::filesystem::resize_file(folder.path() / "QUINDAX.IDE", 10);
   Spawned again = Spawn(folder.path(), KESTROW_CAPTURE_SIM, {"QUINDAX.IDE"});
   EXPECT_EQ(again.ExitCode, 1);
-  EXPECT_EQ(again.out, "");
+  EXPECT_EQ(again.Out, "");
   EXPECT_EQ(again.Err,
             "kestrow-capture-sim: QUINDAX.IDE already exists; give --force to replace it, or another file name\n");
   EXPECT_EQ(FileBytes(folder.path() / "QUINDAX.IDE").size(), 10u);
@@ -215,7 +215,7 @@ TEST(KestrowCapture, TellsWhichSmartReadFailed) {
                       { "command": "smart-read-data", "result": "error" } ] } ] } ] })";
   Spawned s = Spawn(folder.path(), KESTROW_CAPTURE_SIM, {"--sim", "m.json", "two.ide"});
   EXPECT_EQ(s.ExitCode, 0) << s.Err;
-  EXPECT_EQ(s.out,
+  EXPECT_EQ(s.Out,
             "01F0h/1  record 496  NO THRESHOLDS (S1)  (SMART thresholds not read)\n"
             "0170h/0  record 368  NO SMART (S2)  (SMART not read)\n"
             "Captured 2 drives into two.ide: 497 records, 820547 bytes.\n");
@@ -260,7 +260,7 @@ TEST(KestrowCapture, WritesNothingWhenItCannotCapture) {
     std::ofstream(folder.path() / "m.json") << row.Machine;
     Spawned s = Spawn(folder.path(), KESTROW_CAPTURE_SIM, row.Args);
     EXPECT_EQ(s.ExitCode, row.ExitCode) << s.Err;
-    EXPECT_EQ(s.out, "");
+    EXPECT_EQ(s.Out, "");
     if (!row.Err.empty()) {
       EXPECT_EQ(s.Err, row.Err);
     } else {

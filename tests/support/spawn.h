@@ -14,7 +14,7 @@
 
 struct Spawned {
   int ExitCode = -1;
-  std::string out, Err;
+  std::string Out, Err;
 };
 
 inline std::string ReadText(const std::filesystem::path& path) {
@@ -39,7 +39,7 @@ inline Spawned Spawn(const std::filesystem::path& folder, const std::string& pro
   int status = std::system(command.c_str());
   Spawned s;
   s.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  s.out = ReadText(out);
+  s.Out = ReadText(out);
   s.Err = ReadText(err);
   std::filesystem::remove(in);
   std::filesystem::remove(out);
