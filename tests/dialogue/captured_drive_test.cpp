@@ -14,6 +14,7 @@
 #include "dialogue/dialogue.h"
 #include "platform/sim/machine_file/machine_file.h"
 #include "platform/sim/model/sim_machine.h"
+#include "status_screen.h"
 #include "support/keys.h"
 #include "support/port_accesses.h"
 #include "support/run.h"
@@ -91,18 +92,7 @@ std::vector<size_t> AutoOfflineSwitches() {
 }
 
 Rows StatusScreen(const RealDrive& d, char key) {
-  return {"",
-          std::string(R"(\2\Model: \15\)") + d.Model + R"(  \2\S/N: \15\)" + d.Serial,
-          "",
-          std::string(R"(\2\      Automatic Off-line Data Collection is \15\)") +
-              ((d.Byte362 & 0x80) ? "enabled" : "disabled"),
-          "",
-          R"( \14\1. Switch to \15\ON)",
-          R"( \14\2. Switch to \15\OFF)",
-          R"( \14\3. Cancel)",
-          "",
-          std::string(R"(\2\Select new mode: \15\)") + key,
-          ""};
+  return ::StatusScreen(d.Model, d.Serial, (d.Byte362 & 0x80) ? "enabled" : "disabled", key);
 }
 
 TEST(CapturedDrives, RealDrivesAreListedRefusedOrSwitchedBothWays) {

@@ -9,6 +9,7 @@
 #include "dialogue/dialogue.h"
 #include "platform/sim/machine_file/machine_file.h"
 #include "platform/sim/model/sim_machine.h"
+#include "status_screen.h"
 #include "support/keys.h"
 #include "support/port_accesses.h"
 #include "support/run.h"
@@ -65,22 +66,6 @@ const std::string OneDrive = R"({ "channels": [ { "base": "1F0h", "drives": [
     { "unit": 0, "model": "DISK ONE", "serial": "SN1", "auto_offline": { "capable": true, "enabled": false } } ] } ] })";
 
 const std::string OneDriveLine = R"( 1) \14\01F0h\2\/\14\0\2\. \15\DISK ONE\2\ (\14\SN1\2\))";
-
-// The status screen of a drive, up to the mode prompt with the key echoed.
-Rows StatusScreen(const std::string& model, const std::string& serial, const char* state, char key) {
-  // A row's trailing blanks do not show, nor does a colour code with nothing after it.
-  return {"",
-          R"(\2\Model: \15\)" + model + (serial.empty() ? R"(  \2\S/N:)" : R"(  \2\S/N: \15\)" + serial),
-          "",
-          std::string(R"(\2\      Automatic Off-line Data Collection is \15\)") + state,
-          "",
-          R"( \14\1. Switch to \15\ON)",
-          R"( \14\2. Switch to \15\OFF)",
-          R"( \14\3. Cancel)",
-          "",
-          std::string(R"(\2\Select new mode: \15\)") + key,
-          ""};
-}
 
 TEST(Dialogue, MultitaskerHostStopsTheRunBeforeAnyPort) {
   Outcome run = RunMachine(
