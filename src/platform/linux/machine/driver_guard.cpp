@@ -61,8 +61,7 @@ DriverGuardCheck CheckDriverGuard(const DriverGuardPaths& paths, uint32_t first,
 
 std::string DriverGuardRefusalLine(const DriverGuardCheck& check, uint32_t first, uint32_t last) {
   const std::string ports = "I/O ports " + PortRangeText(first, last);
-  const std::string cannotTell =
-      "cannot tell whether a kernel driver holds I/O ports " + PortRangeText(first, last) + ": ";
+  const std::string cannotTell = "cannot tell whether a kernel driver holds " + ports + ": ";
   switch (check.Verdict) {
     case DriverGuardVerdict::Free: return {};
     case DriverGuardVerdict::Untrusted: return cannotTell + check.Path + " " + check.Reason + " (run as root)";
