@@ -7,7 +7,7 @@
 
 namespace {
 
-class ImageBiosCd : public ::testing::Test {
+class ImageBiosCd : public ImageBoot<ImageBiosCd> {
  protected:
   static void SetUpTestSuite() {
     std::string folder = Pc::Folder("image-bios-cd", BootError_);
@@ -17,19 +17,7 @@ class ImageBiosCd : public ::testing::Test {
     else
       std::printf("[ image    ] BIOS, CD: drive prompt %.1f s after QEMU started\n", ThePc.Seconds());
   }
-  static void TearDownTestSuite() { ThePc.Stop(); }
-  void SetUp() override {
-    if (!BootError_.empty()) GTEST_FAIL() << BootError_;
-  }
-
-  static Pc ThePc;
-  static Screen FirstScreen;
-  static std::string BootError_;
 };
-
-Pc ImageBiosCd::ThePc;
-Screen ImageBiosCd::FirstScreen;
-std::string ImageBiosCd::BootError_;
 
 TEST_F(ImageBiosCd, TheDriveListFillsAnOtherwiseBlankTextScreen) {
   // Slots 3 and 4: the CD drive (it aborts IDENTIFY) and no drive.

@@ -51,7 +51,7 @@ bool MakeCaptureStick(const std::string& path, std::string& error) {
 
 std::string StickPartition(const std::string& path) { return path + "@@" + std::to_string(PartitionStart * 512); }
 
-class ImageBiosUsb : public ::testing::Test {
+class ImageBiosUsb : public ImageBoot<ImageBiosUsb> {
  protected:
   static void SetUpTestSuite() {
     Folder = Pc::Folder("image-bios-usb", BootError_);
@@ -64,19 +64,9 @@ class ImageBiosUsb : public ::testing::Test {
     else
       std::printf("[ image    ] BIOS, USB stick: drive prompt %.1f s after QEMU started\n", ThePc.Seconds());
   }
-  static void TearDownTestSuite() { ThePc.Stop(); }
-  void SetUp() override {
-    if (!BootError_.empty()) GTEST_FAIL() << BootError_;
-  }
 
-  static Pc ThePc;
-  static Screen FirstScreen;
-  static std::string Folder, BootError_;
+  static inline std::string Folder;
 };
-
-Pc ImageBiosUsb::ThePc;
-Screen ImageBiosUsb::FirstScreen;
-std::string ImageBiosUsb::Folder, ImageBiosUsb::BootError_;
 
 TEST_F(ImageBiosUsb, TheUsbKeyboardChoosesTheDiskAtPort100h) {
   // The secondary channel is empty: slots 3 and 4 are silent.

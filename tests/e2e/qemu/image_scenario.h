@@ -18,6 +18,22 @@ inline const char* const MenuPrompt = "Press 1, 2, 3 or 4:";
 // The shell's prompt as a row's text shows it, its trailing blank cut.
 inline const char* const ShellPrompt = "kestrow#";
 
+// One booted PC for a whole test suite, in the suite's own statics: a
+// suite's fixture derives from ImageBoot<itself>, boots ThePc in its
+// SetUpTestSuite and leaves BootError_ empty or saying why it failed.
+template <typename Suite>
+class ImageBoot : public ::testing::Test {
+ protected:
+  static void TearDownTestSuite() { ThePc.Stop(); }
+  void SetUp() override {
+    if (!BootError_.empty()) GTEST_FAIL() << BootError_;
+  }
+
+  static inline Pc ThePc;
+  static inline Screen FirstScreen;
+  static inline std::string BootError_;
+};
+
 // The serial line of a run's end, as a serial terminal receives it.
 inline std::string EndLine(const std::string& program, int code) {
   return program + " ended with exit code " + std::to_string(code) + "\r\n";

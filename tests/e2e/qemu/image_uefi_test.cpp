@@ -6,7 +6,7 @@
 
 namespace {
 
-class ImageUefiUsb : public ::testing::Test {
+class ImageUefiUsb : public ImageBoot<ImageUefiUsb> {
  protected:
   static void SetUpTestSuite() {
     std::string folder = Pc::Folder("image-uefi-usb", BootError_);
@@ -17,19 +17,7 @@ class ImageUefiUsb : public ::testing::Test {
     else
       std::printf("[ image    ] UEFI, USB stick: drive prompt %.1f s after QEMU started\n", ThePc.Seconds());
   }
-  static void TearDownTestSuite() { ThePc.Stop(); }
-  void SetUp() override {
-    if (!BootError_.empty()) GTEST_FAIL() << BootError_;
-  }
-
-  static Pc ThePc;
-  static Screen FirstScreen;
-  static std::string BootError_;
 };
-
-Pc ImageUefiUsb::ThePc;
-Screen ImageUefiUsb::FirstScreen;
-std::string ImageUefiUsb::BootError_;
 
 TEST_F(ImageUefiUsb, TheFramebufferShowsTheListInItsColours) {
   int row = 0;
