@@ -215,6 +215,18 @@ TEST(DriverGuard, WhoHoldsACommandBlock) {
        "",
        "",
        ""},
+      // Opening works, reading fails (EISDIR, as EIO would on a bad disk).
+      {"a bound function whose resources fail to read",
+       NoClaims,
+       [](FakeSysfs& s) {
+         s.MakeResourceUnreadable("0000:00:03.0");
+         s.Bind("0000:00:03.0", "e1000", "e1000");
+       },
+       0x1F0,
+       DriverGuardVerdict::Unreadable,
+       "",
+       "",
+       ""},
       {"every address 0000 in /proc/ioports",
        "0000-0000 : PCI Bus 0000:00\n  0000-0000 : 0000:00:01.1\n",
        nullptr,

@@ -48,6 +48,11 @@ void FakeSysfs::WriteResource(const std::string& name, const std::string& text) 
 
 void FakeSysfs::RemoveResource(const std::string& name) { fs::remove(devices_ + "/" + name + "/resource"); }
 
+void FakeSysfs::MakeResourceUnreadable(const std::string& name) {
+  RemoveResource(name);
+  fs::create_directory(devices_ + "/" + name + "/resource");
+}
+
 void FakeSysfs::Bind(const std::string& name, const std::string& driver, const std::string& module,
                      bool builtInModuleFolder) {
   const std::string driverFolder = top_ + "/bus/pci/drivers/" + driver;

@@ -36,6 +36,8 @@ class FakeSysfs {
   // A function with its resource file as written, or without one.
   void WriteResource(const std::string& name, const std::string& text);
   void RemoveResource(const std::string& name);
+  // Puts a folder where the resource file is: it opens, but reading it fails.
+  void MakeResourceUnreadable(const std::string& name);
   // Binds the function to driver. A loadable module is named by module;
   // with module empty the driver is built into the kernel, with
   // builtInModuleFolder a built-in one that takes parameters (the kernel

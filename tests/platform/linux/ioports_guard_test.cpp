@@ -166,6 +166,12 @@ TEST(IoportsGuard, ReadsTheTableFromTheGivenPath) {
   IoportsCheck missing = CheckIoportsFile(path, 0x1F0, 0x1F7);
   EXPECT_EQ(missing.Verdict, IoportsVerdict::Unreadable);
   EXPECT_EQ(missing.Reason, "No such file or directory");
+
+  // A file that opens and then fails to read is as unreadable as a
+  // missing one: a part of the table is no table.
+  IoportsCheck failing = CheckIoportsFile(::testing::TempDir(), 0x1F0, 0x1F7);
+  EXPECT_EQ(failing.Verdict, IoportsVerdict::Unreadable);
+  EXPECT_EQ(failing.Reason, "Is a directory");
 }
 
 }  // namespace
