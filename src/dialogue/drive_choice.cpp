@@ -1,7 +1,5 @@
 #include "ata/drive_record.h"
 #include "ata/drive_table.h"
-#include "ata/identify.h"
-#include "ata/smart.h"
 #include "console/console.h"
 #include "console/markup.h"
 #include "dialogue/dialogue.h"
@@ -37,10 +35,8 @@ void ShowStatusScreen() {
   ConsoleWriteLineEnd();
   WriteMarkupLine("\\2\\Model: \\15\\" + DriveModelText() + "  \\2\\S/N: \\15\\" + DriveSerialText());
   ConsoleWriteLineEnd();
-  bool autoOn =
-      (DriveRecord.SmartData.Bytes[SmartOfflineStatusOffset] & SmartOfflineAutoEnabled) == SmartOfflineAutoEnabled;
   WriteMarkupLine(ShortString("\\2\\      Automatic Off-line Data Collection is \\15\\") +
-                  (autoOn ? "enabled" : "disabled"));
+                  (AutoOfflineEnabled() ? "enabled" : "disabled"));
   ConsoleWriteLineEnd();
   WriteMarkupLine(" \\14\\1. Switch to \\15\\ON");
   WriteMarkupLine(" \\14\\2. Switch to \\15\\OFF");
@@ -57,14 +53,7 @@ void ChooseDrive() {
   // After the probe the record points at the last slot probed.
   DriveRecord.BasePort = DriveTable[SelectedSlot].BasePort;
   DriveRecord.Unit = DriveTable[SelectedSlot].Unit;
-  if (!AtaIdentify(DriveRecord.BasePort, DriveRecord.Unit, DriveRecord.Identify)) {
-    WriteMarkupLine("\\12\\Internal error... :(");
-    EndRun();
-  }
-  if (!SmartReadAll()) {
-    WriteMarkupLine("\\12\\Can`t get S.M.A.R.T. information... :(");
-    EndRun();
-  }
+  ReadChosenDrive(AfterIdentify::Nothing);
   if ((DriveRecord.SmartData.Bytes[SmartOfflineCapabilityOffset] & SmartOfflineAutoSupported) == 0) {
     WriteMarkupLine("\\12\\Enable/disable Automatic Off-line subcommand is not supported !");
     EndRun();

@@ -1,5 +1,3 @@
-#include "ata/drive_record.h"
-#include "ata/identify.h"
 #include "ata/smart.h"
 #include "console/console.h"
 #include "console/markup.h"
@@ -46,19 +44,8 @@ void SwitchMode() {
   ConsoleWriteLineEnd();
 
   WriteMarkup("\\2\\Checking device... ");
-  if (!AtaIdentify(DriveRecord.BasePort, DriveRecord.Unit, DriveRecord.Identify)) {
-    WriteMarkupLine("\\12\\Internal error... :(");
-    EndRun();
-  }
-  WriteMarkupLine("\\15\\Ok");
-  if (!SmartReadAll()) {
-    WriteMarkupLine("\\12\\Can`t get S.M.A.R.T. information... :(");
-    EndRun();
-  }
-
-  bool nowOn =
-      (DriveRecord.SmartData.Bytes[SmartOfflineStatusOffset] & SmartOfflineAutoEnabled) == SmartOfflineAutoEnabled;
-  WriteMarkupLine(nowOn == turnOn ? "\\15\\Switching successfull." : "\\12\\Switching failed.");
+  ReadChosenDrive(AfterIdentify::OkLine);
+  WriteMarkupLine(AutoOfflineEnabled() == turnOn ? "\\15\\Switching successfull." : "\\12\\Switching failed.");
   ConsoleWriteLineEnd();
   EndRun();
 }
