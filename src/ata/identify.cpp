@@ -11,12 +11,23 @@ namespace {
 
 bool DataWaiting(uint8_t statusValue) { return (statusValue & status::IdentifyJudged) == status::IdentifyReady; }
 
+// A drive never delivers an IDENTIFY block of zeros: such a record in a
+// replay file is a record kept free for a base port where no drive was.
+bool AllZero(const IdentifyBlock& block) {
+  for (uint8_t b : block.Bytes) {
+    if (b != 0) return false;
+  }
+  return true;
+}
+
+bool ReplayIdentify(uint16_t basePort) { return ReplayLoad(basePort) && !AllZero(DriveRecord.Identify); }
+
 }  // namespace
 
 bool AtaIdentify(uint16_t basePort, uint8_t unit, IdentifyBlock& buffer) {
   // Replay: the record numbered by the base port fills the whole
   // DriveRecord; no port is touched and the buffer is not written.
-  if (ReplayMode && ReplayFileName[0] != '\0') return ReplayLoad(basePort);
+  if (ReplayMode && ReplayFileName[0] != '\0') return ReplayIdentify(basePort);
   for (uint8_t& b : buffer.Bytes) b = 0;
   PortBlockBeforeCommand(basePort);
   const auto statusPort = static_cast<uint16_t>(basePort + reg::Status);

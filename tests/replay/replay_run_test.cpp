@@ -76,11 +76,11 @@ std::vector<std::string> Rows(int from, int count) {
 TEST(ReplayRun, ListsEverySlotWithThePortAndUnitStoredInItsRecord) {
   ReplayMachine(CaptureFile(Primary, Secondary));
   // A PCI BIOS without controllers: discovery probes 100h, whose record 256
-  // lies inside the file and is all zeros, and so answers.
+  // lies inside the file and is all zeros: no drive, as a silent slot.
   Machine.Pci.Bios.Present = true;
 
   EXPECT_EQ(RunToExit(KestrowRun), 0);
-  EXPECT_EQ(Rows(0, 8),
+  EXPECT_EQ(Rows(0, 9),
             (std::vector<std::string>{
                 "\\11\\Kestrow v1.0",
                 "",
@@ -89,9 +89,8 @@ TEST(ReplayRun, ListsEverySlotWithThePortAndUnitStoredInItsRecord) {
                 " 2) \\14\\01F0h\\2\\/\\14\\0\\2\\. \\15\\CAPTURED PRIMARY MASTER\\2\\ (\\14\\CPM-0001\\2\\)",
                 " 3) \\14\\0170h\\2\\/\\14\\1\\2\\. \\15\\CAPTURED SECONDARY SLAVE\\2\\ (\\14\\CSS-0002\\2\\)",
                 " 4) \\14\\0170h\\2\\/\\14\\1\\2\\. \\15\\CAPTURED SECONDARY SLAVE\\2\\ (\\14\\CSS-0002\\2\\)",
-                // Its model and serial are NUL characters, which no trim takes away.
-                " 5) \\14\\0000h\\2\\/\\14\\0\\2\\. \\15\\" + std::string(40, '\0') + "\\2\\ (\\14\\" +
-                    std::string(20, '\0') + "\\2\\)",
+                "",
+                "\\2\\Select drive (any other=exit):",
             }))
       << ScreenDump();
   ExpectNoPortAccess();
