@@ -205,9 +205,18 @@ TEST(MachineFile, BadFilesSayWhereAndWhat) {
        R"(channels[0].drives[0].faults[0].command: "\x1b[2J" is not a command a fault can strike; name one of "identify", "smart-enable", "smart-disable", "smart-read-thresholds", "smart-read-data", "auto-offline")"},
       {R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "faults": [ { "command": "identify", "result": { "\u001b": 1 } } ] } ] } ] })",
        R"(channels[0].drives[0].faults[0].result: a JSON object is not a fault; name one of "abort", "busy", "timeout", "error", "ignore", "vanish")"},
-      // A value nested without end is named, not printed.
-      {DeepCommand(100000),
+      // A value nested deep is named, not printed.
+      {DeepCommand(9),
        R"(channels[0].drives[0].faults[0].command: a JSON list is not a command a fault can strike; name one of "identify", "smart-enable", "smart-disable", "smart-read-thresholds", "smart-read-data", "auto-offline")"},
+      // Nesting without end is refused where it passes the limit, before it
+      // costs memory: a file of brackets alone would take a hundred times
+      // its size.
+      {DeepCommand(10),
+       "channels[0].drives[0].faults[0].command[0][0][0][0][0][0][0][0][0]: nested more than 16 lists and objects "
+       "deep; no machine file needs that many, so look for a [ or { too many"},
+      {std::string(100000, '['),
+       "[0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0]: nested more than 16 lists and objects deep; no machine file "
+       "needs that many, so look for a [ or { too many"},
       // What nlohmann quotes of the file ("last read") is escaped too.
       {"{ \"a\xff\": 1 }",
        R"(line 1, column 5: not valid JSON: syntax error while parsing object key - invalid string: ill-formed UTF-8 byte; last read: '"a\xff'; expected string literal)"},

@@ -13,6 +13,10 @@ namespace {
 
 using nlohmann::json;
 
+// The deepest a good machine file goes is a fault of a drive of a channel:
+// seven levels. The limit leaves room and bounds the pass's memory.
+constexpr size_t MaxNestingDepth = 16;
+
 // "line 2, column 17", as nlohmann counts: both from 1, columns in bytes.
 std::string LineAndColumn(const std::string& text, size_t offset) {
   size_t line = 1, lineStart = 0;
@@ -53,6 +57,7 @@ class SyntaxCheck {
   bool binary(json::binary_t&) { return ValueDone(); }
 
   bool start_object(std::size_t) {
+    if (TooDeep()) return false;
     OpenLevels.push_back(Level{});
     return true;
   }
@@ -69,6 +74,7 @@ class SyntaxCheck {
   bool end_object() { return EndLevel(); }
 
   bool start_array(std::size_t) {
+    if (TooDeep()) return false;
     OpenLevels.emplace_back();
     OpenLevels.back().IsArray = true;
     return true;
@@ -104,6 +110,17 @@ class SyntaxCheck {
     std::string place;
     for (const Level& level : OpenLevels) place = level.IsArray ? Item(place, level.Index) : Join(place, level.Key);
     return place.empty() ? "the top level" : place;
+  }
+
+  // Every open level costs memory, and a file of brackets alone would cost a
+  // hundred times its size: the pass stops at the first level past the
+  // limit, naming the place.
+  bool TooDeep() {
+    if (OpenLevels.size() < MaxNestingDepth) return false;
+    Found = Problem{Place(),
+                    "nested more than " + std::to_string(MaxNestingDepth) +
+                        " lists and objects deep; no machine file needs that many, so look for a [ or { too many"};
+    return true;
   }
 
   bool ValueDone() {

@@ -11,8 +11,10 @@ namespace machine_file {
 
 // The first fault of the text: a NUL byte (nlohmann's parser would take it
 // for the end of the text), a syntax error, a number too large for a
-// double, or a key given twice in one object (which the tree would keep
-// once, silently). Nothing when the text is good JSON with distinct keys.
+// double, a key given twice in one object (which the tree would keep once,
+// silently), or lists and objects nested more than 16 deep (each open level
+// costs memory; a good file needs seven). Nothing when the text is good
+// JSON with distinct keys.
 std::optional<Problem> CheckSyntax(const std::string& text);
 
 }  // namespace machine_file
