@@ -32,26 +32,17 @@ TEST(E2eReplay, ReplayBuildListsTheCapturedDrives) {
   Screen s;
   ASSERT_TRUE(TheGuest.WaitFor(DrivePrompt, RunSeconds, &s)) << s.Dump();
   // Both positions of the primary channel answer from record 496 (the
-  // master's, with its port and unit), the secondary's from record 368,
-  // which lies inside the file and is all zeros (no "no drive" in the
-  // format: a port of 0000h and NUL texts), and the probe at 100h from
-  // record 256.
+  // master's, with its port and unit), and the probe at 100h from record
+  // 256. The secondary's record 368 lies inside the file but is all zeros:
+  // no drive, as silent slots.
   ExpectRows(s,
              0,
              {"\\11\\Kestrow v1.0",
               "",
               "\\15\\Please wait...",
               "\\7\\ 1) \\14\\01F0h\\2\\/\\14\\0\\2\\. \\15\\KESTROW MASTER DISK\\2\\ (\\14\\KSN-PM-0001\\2\\)",
-              "\\7\\ 2) \\14\\01F0h\\2\\/\\14\\0\\2\\. \\15\\KESTROW MASTER DISK\\2\\ (\\14\\KSN-PM-0001\\2\\)"});
-  for (int row : {5, 6}) {
-    std::string text = s.Text(row);
-    const std::string slot = std::to_string(row - 2);
-    EXPECT_EQ(text.substr(0, 12), " " + slot + ") 0000h/0.") << s.Dump();
-    EXPECT_EQ(text.back(), ')') << s.Dump();
-  }
-  ExpectRows(s,
-             7,
-             {"\\7\\ 5) \\14\\0100h\\2\\/\\14\\0\\2\\. \\15\\KESTROW ISA DISK 100H\\2\\ (\\14\\KSN-ISA-0005\\2\\)",
+              "\\7\\ 2) \\14\\01F0h\\2\\/\\14\\0\\2\\. \\15\\KESTROW MASTER DISK\\2\\ (\\14\\KSN-PM-0001\\2\\)",
+              "\\7\\ 5) \\14\\0100h\\2\\/\\14\\0\\2\\. \\15\\KESTROW ISA DISK 100H\\2\\ (\\14\\KSN-ISA-0005\\2\\)",
               "",
               "\\2\\Select drive (any other=exit): "});
   TheGuest.TypeLine("1");
