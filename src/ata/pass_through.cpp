@@ -1,0 +1,110 @@
+#include "ata/pass_through.h"
+
+namespace {
+
+// Fixed-format sense: the sense key in byte 2, the additional length in
+// byte 7. SAT puts the returned Error, Status, Device and Sector Count in
+// the INFORMATION field (bytes 3-6); Linux up to 6.9 put them in the
+// COMMAND-SPECIFIC INFORMATION field (bytes 8-11) instead. A drive that
+// answered always shows a Status bit (DRDY, ERR), so a zero there means
+// the other place.
+constexpr int FixedKey = 2;
+constexpr int FixedInformationError = 3;
+constexpr int FixedInformationStatus = 4;
+constexpr int FixedCommandSpecificError = 8;
+constexpr int FixedCommandSpecificStatus = 9;
+constexpr int FixedLength = 12;  // up to the end of the command-specific field
+// Descriptor-format sense: key, ASC and ASCQ in bytes 1-3, the length of
+// the descriptors in byte 7, the descriptors from byte 8 on.
+constexpr int DescriptorKey = 1;
+constexpr int DescriptorListLength = 7;
+constexpr int DescriptorListStart = 8;
+constexpr uint8_t KeyMask = 0x0F;
+constexpr uint8_t ResponseCodeMask = 0x7F;
+
+struct SenseRegisters {
+  uint8_t Key = 0;
+  bool Found = false;
+  uint8_t Status = 0;
+  uint8_t Error = 0;
+};
+
+SenseRegisters FromFixed(const uint8_t* s, int length) {
+  SenseRegisters r;
+  if (length <= FixedKey) return r;
+  r.Key = s[FixedKey] & KeyMask;
+  if (length > FixedInformationStatus && s[FixedInformationStatus] != 0) {
+    r = {r.Key, true, s[FixedInformationStatus], s[FixedInformationError]};
+  } else if (length >= FixedLength && s[FixedCommandSpecificStatus] != 0) {
+    r = {r.Key, true, s[FixedCommandSpecificStatus], s[FixedCommandSpecificError]};
+  }
+  return r;
+}
+
+SenseRegisters FromDescriptors(const uint8_t* s, int length) {
+  SenseRegisters r;
+  if (length < DescriptorListStart) return r;
+  r.Key = s[DescriptorKey] & KeyMask;
+  int end = DescriptorListStart + s[DescriptorListLength];
+  if (end > length) end = length;
+  // Each descriptor: its type, the count of bytes after this header, the bytes.
+  for (int at = DescriptorListStart; at + 1 < end; at += 2 + s[at + 1]) {
+    if (s[at] == sense::AtaStatusReturn && at + sense::AtaStatusReturnLength <= end) {
+      r.Found = true;
+      r.Status = s[at + sense::AtaStatusReturnStatus];
+      r.Error = s[at + sense::AtaStatusReturnError];
+      break;
+    }
+  }
+  return r;
+}
+
+SenseRegisters FromSense(const uint8_t* s, int length) {
+  if (s == nullptr || length < 1) return {};
+  switch (s[0] & ResponseCodeMask) {
+    case sense::FixedCurrent:
+    case sense::FixedDeferred: return FromFixed(s, length);
+    case sense::DescriptorCurrent:
+    case sense::DescriptorDeferred: return FromDescriptors(s, length);
+    default: return {};
+  }
+}
+
+}  // namespace
+
+void BuildPassThroughCdb(const AtaTaskFile& command, AtaDataPhase phase, uint8_t (&cdb)[sat::CdbLength]) {
+  for (uint8_t& b : cdb) b = 0;
+  const bool dataIn = phase == AtaDataPhase::SectorIn;
+  cdb[0] = sat::PassThrough16;
+  cdb[1] = static_cast<uint8_t>((dataIn ? sat::ProtocolPioDataIn : sat::ProtocolNonData) << 1);
+  cdb[2] = dataIn ? static_cast<uint8_t>(sat::TransferFromDevice | sat::LengthInBlocks | sat::LengthInSectorCount)
+                  : sat::CheckCondition;
+  // The 28-bit registers stand in the low byte of each pair; the high bytes
+  // (3, 5, 7, 9, 11) are for 48-bit commands and stay zero.
+  cdb[4] = command.Features;
+  cdb[6] = dataIn ? 1 : command.SectorCount;
+  cdb[8] = command.LbaLow;
+  cdb[10] = command.LbaMid;
+  cdb[12] = command.LbaHigh;
+  cdb[13] = command.Device;
+  cdb[14] = command.Command;
+}
+
+PassThroughOutcome DecodePassThrough(const ScsiAnswer& answer, AtaDataPhase phase) {
+  PassThroughOutcome outcome;
+  if (answer.Status == scsi::Good) {
+    outcome.Answered = true;
+    outcome.Status = AtaGoodStatus;
+    outcome.DataComplete = phase == AtaDataPhase::SectorIn && answer.Residual == 0;
+    return outcome;
+  }
+  if (answer.Status != scsi::CheckConditionStatus) return outcome;
+  // ILLEGAL REQUEST is the SCSI layer's refusal of the CDB itself: the
+  // command reached no ATA drive, whatever else the sense holds.
+  const SenseRegisters r = FromSense(answer.Sense, answer.SenseLength);
+  if (r.Key == sense::KeyIllegalRequest || !r.Found) return outcome;
+  outcome.Answered = true;
+  outcome.Status = r.Status;
+  outcome.Error = r.Error;
+  return outcome;
+}
