@@ -6,6 +6,7 @@
 
 #include "ata/smart.h"
 #include "support/ata_fixture.h"
+#include "support/drive_commands.h"
 
 namespace {
 
@@ -336,12 +337,7 @@ TEST_F(SmartCommands, ReadAllSendsEnableThresholdsData) {
   SimDrive& d = SimAddDrive(0x1F0, 0, {.SmartEnabled = false});
   UseDrive(0x1F0, 0);
   EXPECT_TRUE(SmartReadAll());
-  EXPECT_EQ(d.Commands, (std::vector<uint8_t>{0xB0, 0xB0, 0xB0}));
-  std::vector<uint8_t> features;
-  for (const PortAccess& a : Log()) {
-    if (a.Direction == PortDirection::Write && a.Port == 0x1F1) features.push_back(static_cast<uint8_t>(a.Value));
-  }
-  EXPECT_EQ(features, (std::vector<uint8_t>{0xD8, 0xD1, 0xD0}));
+  EXPECT_EQ(d.Commands, (DriveCommands{taken::SmartEnable, taken::ReadThresholds, taken::ReadData}));
   EXPECT_TRUE(d.SmartEnabled);
   EXPECT_EQ(std::memcmp(DriveRecord.Thresholds.Bytes, d.Thresholds.data(), 512), 0);
   EXPECT_EQ(std::memcmp(DriveRecord.SmartData.Bytes, d.SmartData.data(), 512), 0);

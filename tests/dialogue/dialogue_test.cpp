@@ -10,6 +10,7 @@
 #include "platform/sim/machine_file/machine_file.h"
 #include "platform/sim/model/sim_machine.h"
 #include "status_screen.h"
+#include "support/drive_commands.h"
 #include "support/keys.h"
 #include "support/port_accesses.h"
 #include "support/run.h"
@@ -20,8 +21,17 @@ namespace {
 using namespace std::string_literals;
 using Rows = std::vector<std::string>;
 
-constexpr uint8_t Identify = 0xEC;
-constexpr uint8_t Smart = 0xB0;
+using namespace taken;
+
+// What the chosen drive takes in a run, phase by phase: IDENTIFY at the
+// probe; IDENTIFY and SmartReadAll (SMART ENABLE OPERATIONS, thresholds,
+// data) at the choice; SMART ENABLE OPERATIONS and the switch; the choice's
+// four again at the verification.
+const DriveCommands Probe = {Identify};
+const DriveCommands ReadAgain = {Identify, SmartEnable, ReadThresholds, ReadData};
+const DriveCommands UpToTheModePrompt = Then(Probe, ReadAgain);
+const DriveCommands UpToTheSwitch = Then(UpToTheModePrompt, {SmartEnable, AutoOffline});
+const DriveCommands WholeRun = Then(UpToTheSwitch, ReadAgain);
 
 // The code-page-437 square that marks the switch steps.
 const std::string Square = "\xFE";
@@ -54,9 +64,9 @@ std::string OutputAfter(const std::string& marker) {
   return at == std::string::npos ? "<no " + marker + ">" : out.substr(at + marker.size());
 }
 
-std::vector<uint8_t> CommandsOf(uint16_t base, uint8_t unit) {
+DriveCommands CommandsOf(uint16_t base, uint8_t unit) {
   SimDrive* drive = SimFindDrive(base, unit);
-  return drive ? drive->Commands : std::vector<uint8_t>{};
+  return drive ? drive->Commands : DriveCommands{};
 }
 
 const Rows Banner = {R"(\11\Kestrow v1.0)", "", R"(\15\Please wait...)"};
@@ -66,6 +76,24 @@ const std::string OneDrive = R"({ "channels": [ { "base": "1F0h", "drives": [
     { "unit": 0, "model": "DISK ONE", "serial": "SN1", "auto_offline": { "capable": true, "enabled": false } } ] } ] })";
 
 const std::string OneDriveLine = R"( 1) \14\01F0h\2\/\14\0\2\. \15\DISK ONE\2\ (\14\SN1\2\))";
+
+// The lines of the choice's refusals, the switch and its verification.
+const std::string SmartOk = R"(\15\ )" + Square + R"( \2\Enabling SMART... \15\Ok)";
+const std::string SmartFailed = R"(\15\ )" + Square + R"( \2\Enabling SMART... \12\Failed)";
+const std::string Ok = R"(\15\Ok)";
+const std::string Failed = R"(\12\Failed)";
+const std::string Checked = R"(\2\Checking device... \15\Ok)";
+
+const std::string Successful = R"(\15\Switching successfull.)";
+const std::string Unsuccessful = R"(\12\Switching failed.)";
+const std::string NoSmartData = R"(\12\Can`t get S.M.A.R.T. information... :()";
+const std::string NotIdentifiedAgain = R"(\12\Internal error... :()";
+
+// SMART enabled, then the switch step ("Enabling" or "Disabling") with its
+// result, an empty line and the verification's lines.
+Rows SwitchLines(const std::string& step, const std::string& result, const Rows& verification) {
+  return Join({SmartOk, R"(\14\ )" + Square + R"( \2\)" + step + " feature... " + result, ""}, verification);
+}
 
 TEST(Dialogue, MultitaskerHostStopsTheRunBeforeAnyPort) {
   Outcome run = RunMachine(
@@ -190,8 +218,8 @@ TEST(Dialogue, EveryBadAnswerAtTheDrivePromptIsRefused) {
                     "",
                     R"(\12\Invalid selection !)"}));
     // Nothing beyond the probe reached either drive.
-    EXPECT_EQ(CommandsOf(0x1F0, 0), std::vector<uint8_t>{Identify});
-    EXPECT_EQ(CommandsOf(0x170, 0), std::vector<uint8_t>{Identify});
+    EXPECT_EQ(CommandsOf(0x1F0, 0), Probe);
+    EXPECT_EQ(CommandsOf(0x170, 0), Probe);
   }
 }
 
@@ -213,29 +241,37 @@ TEST(Dialogue, RefusalsAtTheChosenDriveStandUnderTheList) {
   struct Case {
     const char* Name;
     const char* Drive;
-    const char* Line;
+    std::string Line;
+    DriveCommands Commands;  // every command the drive received
   } cases[] = {
       {"no capability",
        R"("auto_offline": { "capable": false })",
-       R"(\12\Enable/disable Automatic Off-line subcommand is not supported !)"},
+       R"(\12\Enable/disable Automatic Off-line subcommand is not supported !)",
+       UpToTheModePrompt},
       {"gone since the probe",
        R"("faults": [ { "command": "identify", "from": 2, "result": "vanish" } ])",
-       R"(\12\Internal error... :()"},
+       NotIdentifiedAgain,
+       Then(Probe, {Identify})},
       {"identify aborted",
        R"("faults": [ { "command": "identify", "from": 2, "result": "abort" } ])",
-       R"(\12\Internal error... :()"},
+       NotIdentifiedAgain,
+       Then(Probe, {Identify})},
       {"thresholds unreadable",
        R"("faults": [ { "command": "smart-read-thresholds", "result": "timeout" } ])",
-       R"(\12\Can`t get S.M.A.R.T. information... :()"},
+       NoSmartData,
+       Then(Probe, {Identify, SmartEnable, ReadThresholds})},
       {"data unreadable",
        R"("faults": [ { "command": "smart-read-data", "result": "error" } ])",
-       R"(\12\Can`t get S.M.A.R.T. information... :()"},
+       NoSmartData,
+       UpToTheModePrompt},
       {"data refused (51h)",
        R"("faults": [ { "command": "smart-read-data", "result": "abort" } ])",
-       R"(\12\Can`t get S.M.A.R.T. information... :()"},
+       NoSmartData,
+       UpToTheModePrompt},
       {"data refused after 2 busy ticks",
        R"("busy_ticks": 2, "faults": [ { "command": "smart-read-data", "result": "abort" } ])",
-       R"(\12\Can`t get S.M.A.R.T. information... :()"},
+       NoSmartData,
+       UpToTheModePrompt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -245,6 +281,7 @@ TEST(Dialogue, RefusalsAtTheChosenDriveStandUnderTheList) {
                              "1\r1");
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Screen, Join(Banner, {OneDriveLine, "", R"(\2\Select drive (any other=exit): \7\1)", "", c.Line}));
+    EXPECT_EQ(CommandsOf(0x1F0, 0), c.Commands);
     EXPECT_TRUE(Machine.Console.VideoModeCalls.empty());
     EXPECT_EQ(Machine.Console.Keys.size(), 1u) << "the mode key was read";
   }
@@ -288,39 +325,26 @@ TEST(Dialogue, DriveTextsReachTheScreenByteForByte) {
 
 // The mode prompt and everything after it, on the status screen.
 TEST(Dialogue, ModeSwitchAndVerification) {
-  const std::string on = R"(\15\Switching successfull.)";
-  const std::string ok = R"( \2\Enabling SMART... \15\Ok)";
   struct Case {
     const char* Name;
     const char* Drive;  // machine-file keys of the primary master
-    std::string Keys;   // typed at the mode prompt
+    std::string Keys;   // typed at the mode prompt; the last one is echoed
     const char* State;  // shown on the status screen
-    char Echo;
     Rows After;
-    std::vector<uint8_t> Commands;  // every command the drive received
+    DriveCommands Commands;  // every command the drive received
   } cases[] = {
       {"switch on",
        R"("auto_offline": { "capable": true, "enabled": false }, "busy_ticks": 3)",
        "1",
        "disabled",
-       '1',
-       {R"(\15\ )" + Square + ok,
-        R"(\14\ )" + Square + R"( \2\Enabling feature... \15\Ok)",
-        "",
-        R"(\2\Checking device... \15\Ok)",
-        on},
-       {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify, Smart, Smart, Smart}},
+       SwitchLines("Enabling", Ok, {Checked, Successful}),
+       WholeRun},
       {"switch off",
        R"("auto_offline": { "capable": true, "enabled": true })",
        "2",
        "enabled",
-       '2',
-       {R"(\15\ )" + Square + ok,
-        R"(\14\ )" + Square + R"( \2\Disabling feature... \15\Ok)",
-        "",
-        R"(\2\Checking device... \15\Ok)",
-        on},
-       {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify, Smart, Smart, Smart}},
+       SwitchLines("Disabling", Ok, {Checked, Successful}),
+       WholeRun},
       {"other keys ignored",
        R"("auto_offline": { "capable": true, "enabled": true })",
        "\r\x1b"
@@ -328,72 +352,45 @@ TEST(Dialogue, ModeSwitchAndVerification) {
        "\0\x48\0\x3b"
        "2"s,
        "enabled",
-       '2',
-       {R"(\15\ )" + Square + ok,
-        R"(\14\ )" + Square + R"( \2\Disabling feature... \15\Ok)",
-        "",
-        R"(\2\Checking device... \15\Ok)",
-        on},
-       {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify, Smart, Smart, Smart}},
+       SwitchLines("Disabling", Ok, {Checked, Successful}),
+       WholeRun},
       // Alt+N comes as 00h and scan code 31h, the character 1.
       {"a scan code 31h counts as 1",
        R"("auto_offline": { "capable": true, "enabled": false })",
        "\0\x31"s,
        "disabled",
-       '1',
-       {R"(\15\ )" + Square + ok,
-        R"(\14\ )" + Square + R"( \2\Enabling feature... \15\Ok)",
-        "",
-        R"(\2\Checking device... \15\Ok)",
-        on},
-       {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify, Smart, Smart, Smart}},
+       SwitchLines("Enabling", Ok, {Checked, Successful}),
+       WholeRun},
       {"cancel",
        R"("auto_offline": { "capable": true, "enabled": false })",
        "3",
        "disabled",
-       '3',
        {R"(\12\Operation canceled.)"},
-       {Identify, Identify, Smart, Smart, Smart}},
+       UpToTheModePrompt},
       {"SMART refuses to switch on",
        R"("faults": [ { "command": "smart-enable", "from": 2, "result": "error" } ])",
        "1",
        "disabled",
-       '1',
-       {R"(\15\ )" + Square + R"( \2\Enabling SMART... \12\Failed)"},
-       {Identify, Identify, Smart, Smart, Smart, Smart}},
+       {SmartFailed},
+       Then(UpToTheModePrompt, {SmartEnable})},
       {"a fault that has ended",
        R"("faults": [ { "command": "smart-enable", "from": 1, "until": 1, "result": "error" } ])",
        "1",
        "disabled",
-       '1',
-       {R"(\15\ )" + Square + ok,
-        R"(\14\ )" + Square + R"( \2\Enabling feature... \15\Ok)",
-        "",
-        R"(\2\Checking device... \15\Ok)",
-        on},
-       {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify, Smart, Smart, Smart}},
+       SwitchLines("Enabling", Ok, {Checked, Successful}),
+       WholeRun},
       {"switch fails on a drive already on",
        R"("auto_offline": { "capable": true, "enabled": true }, "faults": [ { "command": "auto-offline", "result": "error" } ])",
        "1",
        "enabled",
-       '1',
-       {R"(\15\ )" + Square + ok,
-        R"(\14\ )" + Square + R"( \2\Enabling feature... \12\Failed)",
-        "",
-        R"(\2\Checking device... \15\Ok)",
-        on},
-       {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify, Smart, Smart, Smart}},
+       SwitchLines("Enabling", Failed, {Checked, Successful}),
+       WholeRun},
       {"switch completes but the bit stays",
        R"("faults": [ { "command": "auto-offline", "result": "ignore" } ])",
        "1",
        "disabled",
-       '1',
-       {R"(\15\ )" + Square + ok,
-        R"(\14\ )" + Square + R"( \2\Enabling feature... \15\Ok)",
-        "",
-        R"(\2\Checking device... \15\Ok)",
-        R"(\12\Switching failed.)"},
-       {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify, Smart, Smart, Smart}},
+       SwitchLines("Enabling", Ok, {Checked, Unsuccessful}),
+       WholeRun},
       // The switch stays busy for 200 ticks: its own wait gives up after 160,
       // and the drive is still busy when the verification's IDENTIFY waits
       // its 32 ticks for it, so IDENTIFY DEVICE is never sent.
@@ -401,40 +398,26 @@ TEST(Dialogue, ModeSwitchAndVerification) {
        R"("auto_offline": { "capable": true, "enabled": true }, "faults": [ { "command": "auto-offline", "result": "timeout" } ])",
        "2",
        "enabled",
-       '2',
-       {R"(\15\ )" + Square + ok,
-        R"(\14\ )" + Square + R"( \2\Disabling feature... \12\Failed)",
-        "",
-        R"(\2\Checking device... \12\Internal error... :()"},
-       {Identify, Identify, Smart, Smart, Smart, Smart, Smart}},
+       SwitchLines("Disabling", Failed, {R"(\2\Checking device... )" + NotIdentifiedAgain}),
+       UpToTheSwitch},
       {"drive gone at the verification",
        R"("faults": [ { "command": "identify", "from": 3, "result": "vanish" } ])",
        "1",
        "disabled",
-       '1',
-       {R"(\15\ )" + Square + ok,
-        R"(\14\ )" + Square + R"( \2\Enabling feature... \15\Ok)",
-        "",
-        R"(\2\Checking device... \12\Internal error... :()"},
-       {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify}},
+       SwitchLines("Enabling", Ok, {R"(\2\Checking device... )" + NotIdentifiedAgain}),
+       Then(UpToTheSwitch, {Identify})},
       {"SMART refuses to switch on (51h)",
        R"("faults": [ { "command": "smart-enable", "from": 2, "result": "abort" } ])",
        "1",
        "disabled",
-       '1',
-       {R"(\15\ )" + Square + R"( \2\Enabling SMART... \12\Failed)"},
-       {Identify, Identify, Smart, Smart, Smart, Smart}},
+       {SmartFailed},
+       Then(UpToTheModePrompt, {SmartEnable})},
       {"switch on refused (51h)",
        R"("faults": [ { "command": "auto-offline", "result": "abort" } ])",
        "1",
        "disabled",
-       '1',
-       {R"(\15\ )" + Square + ok,
-        R"(\14\ )" + Square + R"( \2\Enabling feature... \12\Failed)",
-        "",
-        R"(\2\Checking device... \15\Ok)",
-        R"(\12\Switching failed.)"},
-       {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify, Smart, Smart, Smart}},
+       SwitchLines("Enabling", Failed, {Checked, Unsuccessful}),
+       WholeRun},
       // BSY for 3 ticks before the refusal: the completion wait sees 51h on
       // the second read of a pass, not the first.
       {"switch off refused after 3 busy ticks",
@@ -442,37 +425,22 @@ TEST(Dialogue, ModeSwitchAndVerification) {
           "faults": [ { "command": "auto-offline", "result": "abort" } ])",
        "2",
        "enabled",
-       '2',
-       {R"(\15\ )" + Square + ok,
-        R"(\14\ )" + Square + R"( \2\Disabling feature... \12\Failed)",
-        "",
-        R"(\2\Checking device... \15\Ok)",
-        R"(\12\Switching failed.)"},
-       {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify, Smart, Smart, Smart}},
+       SwitchLines("Disabling", Failed, {Checked, Unsuccessful}),
+       WholeRun},
       {"switch off refused and SMART data refused at the verification",
        R"("auto_offline": { "capable": true, "enabled": true }, "faults": [
           { "command": "auto-offline", "result": "abort" },
           { "command": "smart-read-data", "from": 2, "result": "abort" } ])",
        "2",
        "enabled",
-       '2',
-       {R"(\15\ )" + Square + ok,
-        R"(\14\ )" + Square + R"( \2\Disabling feature... \12\Failed)",
-        "",
-        R"(\2\Checking device... \15\Ok)",
-        R"(\12\Can`t get S.M.A.R.T. information... :()"},
-       {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify, Smart, Smart, Smart}},
+       SwitchLines("Disabling", Failed, {Checked, NoSmartData}),
+       WholeRun},
       {"SMART data refused at the verification",
        R"("faults": [ { "command": "smart-read-data", "from": 2, "result": "abort" } ])",
        "1",
        "disabled",
-       '1',
-       {R"(\15\ )" + Square + ok,
-        R"(\14\ )" + Square + R"( \2\Enabling feature... \15\Ok)",
-        "",
-        R"(\2\Checking device... \15\Ok)",
-        R"(\12\Can`t get S.M.A.R.T. information... :()"},
-       {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify, Smart, Smart, Smart}},
+       SwitchLines("Enabling", Ok, {Checked, NoSmartData}),
+       WholeRun},
       // The drive goes with the verification's READ DATA: its position reads
       // 00h, so the command ends at once, without DRDY and without data.
       {"drive gone at the verification's SMART data",
@@ -480,37 +448,22 @@ TEST(Dialogue, ModeSwitchAndVerification) {
           "faults": [ { "command": "smart-read-data", "from": 2, "result": "vanish" } ])",
        "2",
        "enabled",
-       '2',
-       {R"(\15\ )" + Square + ok,
-        R"(\14\ )" + Square + R"( \2\Disabling feature... \15\Ok)",
-        "",
-        R"(\2\Checking device... \15\Ok)",
-        R"(\12\Can`t get S.M.A.R.T. information... :()"},
-       {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify, Smart, Smart, Smart}},
+       SwitchLines("Disabling", Ok, {Checked, NoSmartData}),
+       WholeRun},
       // Nothing in a run reads the thresholds: a drive that refuses them is
       // switched all the same.
       {"thresholds refused every time",
        R"("faults": [ { "command": "smart-read-thresholds", "result": "abort" } ])",
        "1",
        "disabled",
-       '1',
-       {R"(\15\ )" + Square + ok,
-        R"(\14\ )" + Square + R"( \2\Enabling feature... \15\Ok)",
-        "",
-        R"(\2\Checking device... \15\Ok)",
-        on},
-       {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify, Smart, Smart, Smart}},
+       SwitchLines("Enabling", Ok, {Checked, Successful}),
+       WholeRun},
       {"SMART data unreadable at the verification",
        R"("faults": [ { "command": "smart-read-data", "from": 2, "result": "error" } ])",
        "2",
        "disabled",
-       '2',
-       {R"(\15\ )" + Square + ok,
-        R"(\14\ )" + Square + R"( \2\Disabling feature... \15\Ok)",
-        "",
-        R"(\2\Checking device... \15\Ok)",
-        R"(\12\Can`t get S.M.A.R.T. information... :()"},
-       {Identify, Identify, Smart, Smart, Smart, Smart, Smart, Identify, Smart, Smart, Smart}},
+       SwitchLines("Disabling", Ok, {Checked, NoSmartData}),
+       WholeRun},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -519,7 +472,7 @@ TEST(Dialogue, ModeSwitchAndVerification) {
                                  c.Drive + "} ] } ] }",
                              "1\r" + c.Keys);
     EXPECT_EQ(run.ExitCode, 0);
-    EXPECT_EQ(run.Screen, Join(StatusScreen("DISK ONE", "SN1", c.State, c.Echo), c.After)) << ScreenDump();
+    EXPECT_EQ(run.Screen, Join(StatusScreen("DISK ONE", "SN1", c.State, c.Keys.back()), c.After)) << ScreenDump();
     EXPECT_EQ(CommandsOf(0x1F0, 0), c.Commands);
     EXPECT_TRUE(Machine.Console.Keys.empty()) << "keys left unread";
     // A verdict is followed by an empty line; every other end by nothing.
@@ -536,8 +489,9 @@ TEST(Dialogue, ChosenSlotIsTheDriveSwitched) {
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Screen[1], R"(\2\Model: \15\KESTROW SIMULATED DISK 2  \2\S/N: \15\SIM0002)");
   EXPECT_EQ(run.Screen.back(), R"(\15\Switching successfull.)");
-  EXPECT_EQ(CommandsOf(0x1F0, 0), std::vector<uint8_t>{Identify});
-  EXPECT_EQ(CommandsOf(0x170, 0), std::vector<uint8_t>{Identify});
+  EXPECT_EQ(CommandsOf(0x1F0, 0), Probe);
+  EXPECT_EQ(CommandsOf(0x170, 0), Probe);
+  EXPECT_EQ(CommandsOf(0x1F0, 1), WholeRun);
   EXPECT_FALSE(SimFindDrive(0x1F0, 1)->AutoOfflineEnabled());
   // The switch went to the slave: device select B0h and sector count 00h.
   std::vector<PortAccess> writes;
@@ -561,12 +515,9 @@ TEST(Dialogue, DefaultMachineWholeDialogue) {
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Screen,
             Join(StatusScreen("KESTROW SIMULATED DISK 1", "SIM0001", "disabled", '1'),
-                 {R"(\15\ )" + Square + R"( \2\Enabling SMART... \15\Ok)",
-                  R"(\14\ )" + Square + R"( \2\Enabling feature... \15\Ok)",
-                  "",
-                  R"(\2\Checking device... \15\Ok)",
-                  R"(\15\Switching successfull.)"}));
+                 SwitchLines("Enabling", Ok, {Checked, Successful})));
   EXPECT_TRUE(SimFindDrive(0x1F0, 0)->AutoOfflineEnabled());
+  EXPECT_EQ(CommandsOf(0x1F0, 0), WholeRun);
   EXPECT_TRUE(Machine.Ports.Violations.empty()) << DescribeViolations(Machine.Ports.Violations);
 }
 
@@ -603,11 +554,7 @@ TEST(Dialogue, AnIndexPulseNeverHidesADrive) {
       EXPECT_EQ(RunToExit([] { KestrowRun(); }), 0);
       EXPECT_EQ(ScreenUsedRows(),
                 Join(StatusScreen("DISK ONE", "SN1", "disabled", '1'),
-                     {R"(\15\ )" + Square + R"( \2\Enabling SMART... \15\Ok)",
-                      R"(\14\ )" + Square + R"( \2\Enabling feature... \15\Ok)",
-                      "",
-                      R"(\2\Checking device... \15\Ok)",
-                      R"(\15\Switching successfull.)"}))
+                     SwitchLines("Enabling", Ok, {Checked, Successful})))
           << ScreenDump();
       EXPECT_TRUE(SimFindDrive(0x1F0, 0)->AutoOfflineEnabled());
     }
@@ -629,7 +576,7 @@ TEST(Dialogue, AHungMasterHidesItsSlave) {
                   "",
                   R"(\2\Select drive (any other=exit):)",
                   R"(\12\Invalid selection !)"}));
-  EXPECT_EQ(CommandsOf(0x1F0, 1), std::vector<uint8_t>{});
+  EXPECT_EQ(CommandsOf(0x1F0, 1), DriveCommands{});
   EXPECT_EQ(SimFindDrive(0x1F0, 1)->Dropped, 0u);
   EXPECT_EQ(Machine.Ata.Channels.at(0x1F0).DeviceHead, 0xA0);
 }
@@ -657,7 +604,7 @@ TEST(Dialogue, DrivesBusyAtPowerOnAndAPulledDownBus) {
     EXPECT_EQ(run.Screen[3], c.Listed ? OneDriveLine : R"(\12\\\)") << ScreenDump();
     bool identifyAt177 = false;
     for (const PortAccess& a : Machine.Ports.Accesses) {
-      identifyAt177 |= SameAccess(a, LogWrite(0x177, Identify));
+      identifyAt177 |= SameAccess(a, LogWrite(0x177, Identify.Command));
     }
     EXPECT_EQ(identifyAt177, c.FloatingBus == 0x7F);
   }
@@ -673,7 +620,7 @@ TEST(Dialogue, CtrlBreakAtTheModePromptEndsWith255AndSendsNothing) {
   Rows screen = ScreenUsedRows();
   ASSERT_FALSE(screen.empty());
   EXPECT_EQ(screen.back(), R"(\2\Select new mode: \7\^C)");
-  EXPECT_EQ(CommandsOf(0x1F0, 0), (std::vector<uint8_t>{Identify, Identify, Smart, Smart, Smart}));
+  EXPECT_EQ(CommandsOf(0x1F0, 0), UpToTheModePrompt);
 }
 
 TEST(Dialogue, PlainAttributeIsTheScreensAtStartUp) {

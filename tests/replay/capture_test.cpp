@@ -9,6 +9,7 @@
 #include "platform/sim/machine_file/machine_file.h"
 #include "platform/sim/model/sim_ata.h"
 #include "platform/sim/model/sim_machine.h"
+#include "support/drive_commands.h"
 
 namespace {
 
@@ -72,10 +73,11 @@ TEST(Capture, SendsOnlyIdentifyAndSmartEnableAndReads) {
   struct Row {
     uint16_t Base;
     uint8_t Unit;
-    std::vector<uint8_t> Commands;
+    DriveCommands Commands;
   };
   // The primary's slave is never asked: its master answered.
-  const Row rows[] = {{0x1F0, 0, {0xEC, 0xB0, 0xB0, 0xB0}}, {0x1F0, 1, {}}, {0x170, 0, {0xEC, 0xB0, 0xB0, 0xB0}}};
+  const DriveCommands asked = {taken::Identify, taken::SmartEnable, taken::ReadThresholds, taken::ReadData};
+  const Row rows[] = {{0x1F0, 0, asked}, {0x1F0, 1, {}}, {0x170, 0, asked}};
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << std::hex << row.Base << "/" << int(row.Unit));
     const SimDrive* d = SimFindDrive(row.Base, row.Unit);

@@ -146,7 +146,7 @@ void StartCommand(SimChannel& ch, uint8_t code) {
   }
   const SimAtaCommand kind = Classify(code, ch.Features);
   const uint32_t nth = ++d->Received[static_cast<int>(kind)];
-  d->Commands.push_back(code);
+  d->Commands.push_back({code, code == command::Smart ? ch.Features : uint8_t{0}});
   d->Pending = kind;
   d->PendingSectorCount = ch.SectorCount;
   d->Completion = Refuses(*d, ch, kind) ? SimCompletion::Abort : SimCompletion::Normal;

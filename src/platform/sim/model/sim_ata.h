@@ -85,6 +85,15 @@ struct SimDriveSetup {
   std::optional<SimDriveData> Captured{};
 };
 
+// A command as a drive took it: the Command register's byte and, for SMART
+// (B0h), the subcommand from Features, which tells SMART ENABLE OPERATIONS
+// from the automatic off-line switch; 00h with any other command.
+struct SimTakenCommand {
+  uint8_t Command = 0;
+  uint8_t Subcommand = 0;
+  bool operator==(const SimTakenCommand&) const = default;
+};
+
 enum class SimDrivePhase : uint8_t { Idle, Busy, Hung, DataOut };
 
 // What a command does when its BSY time is over.
@@ -105,8 +114,8 @@ struct SimDrive {
   std::array<uint32_t, SimAtaCommandKinds> Received{};
   // Commands written while it was BSY or in a data phase, and dropped.
   uint32_t Dropped = 0;
-  // Every command byte the drive took, in order.
-  std::vector<uint8_t> Commands;
+  // Every command the drive took, in order.
+  std::vector<SimTakenCommand> Commands;
   // Status reads so far, for the index pulse.
   uint32_t StatusReads = 0;
 
