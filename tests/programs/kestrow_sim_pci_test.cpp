@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/spawn.h"
+#include "support/terminal_text.h"
 
 namespace {
 
@@ -28,37 +29,6 @@ const char* const ControllerMachine = R"({
     { "base": "100h", "drives": [ { "unit": 0, "model": "ISA DISK", "serial": "I0001" } ] } ]
 })";
 
-// The lines as they stand on a terminal: escape sequences dropped, carriage
-// return and backspace move the cursor, later characters overwrite.
-std::vector<std::string> VisibleLines(const std::string& out) {
-  std::vector<std::string> lines(1);
-  size_t column = 0;
-  for (size_t i = 0; i < out.size(); ++i) {
-    const char c = out[i];
-    if (c == '\x1b') {
-      if (i + 1 < out.size() && out[i + 1] == '[') {
-        i += 2;
-        while (i < out.size() && !(out[i] >= '@' && out[i] <= '~')) ++i;
-      } else {
-        ++i;
-      }
-    } else if (c == '\r') {
-      column = 0;
-    } else if (c == '\n') {
-      lines.emplace_back();
-      column = 0;
-    } else if (c == '\b') {
-      if (column > 0) --column;
-    } else {
-      std::string& line = lines.back();
-      if (line.size() <= column) line.resize(column + 1, ' ');
-      line[column++] = c;
-    }
-  }
-  for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);
-  return lines;
-}
-
 TEST(PciKestrowSim, ControllerDrivesListedAndSwitched) {
   TempFolder folder;
   std::ofstream(folder.path() / "machine.json") << ControllerMachine;
@@ -67,7 +37,7 @@ TEST(PciKestrowSim, ControllerDrivesListedAndSwitched) {
   EXPECT_EQ(run.ExitCode, 0) << out << run.Err;
   EXPECT_EQ(run.Err, "");
 
-  const std::vector<std::string> lines = VisibleLines(out);
+  const std::vector<std::string> lines = TerminalLines(out);
   std::vector<std::string> listed;
   for (const std::string& line : lines)
     if (line.size() > 3 && line[2] == ')') listed.push_back(line);

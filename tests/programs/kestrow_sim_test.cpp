@@ -1,15 +1,11 @@
 // kestrow-sim as a user runs it: under a pseudo-terminal, with its options,
 // its port log and its machine files.
-#include <poll.h>
-#include <pty.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -18,17 +14,13 @@
 #include <vector>
 
 #include "platform/sim/machine_file/machine_file.h"
+#include "support/pty_session.h"
 #include "support/spawn.h"
+#include "support/terminal_text.h"
 
 namespace {
 
 const std::string Program = KESTROW_SIM_PATH;
-
-using Clock = std::chrono::steady_clock;
-
-Clock::time_point Deadline(double seconds) {
-  return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-}
 
 std::string TempPath(const std::string& name) {
   const char* dir = std::getenv("TMPDIR");
@@ -47,100 +39,15 @@ void WriteFile(const std::string& path, const std::string& text) {
   out << text;
 }
 
-// The terminal's text without its colour and cursor sequences.
-std::string PlainText(const std::string& terminal) {
-  static const std::regex sequence("\x1b\\[[0-9;]*[A-Za-z]");
-  return std::regex_replace(terminal, sequence, "");
-}
-
-// kestrow-sim on the slave side of a pseudo-terminal of 80x25.
-class PtySession {
- public:
-  explicit PtySession(const std::vector<std::string>& args) {
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ == 0) {
-      std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(Program.c_str()));
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(Program.c_str(), argv.data());
-      _exit(127);
-    }
-  }
-  ~PtySession() {
-    if (pid_ > 0 && !reaped_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-  }
-
-  bool Started() const { return pid_ > 0; }
-
-  // Reads the terminal until its plain text holds marker; false after the
-  // time limit or at the end of the output.
-  bool ReadUntil(const std::string& marker, double limitSeconds = 20) {
-    const auto end = Deadline(limitSeconds);
-    while (PlainText(output_).find(marker, seen_) == std::string::npos) {
-      if (!ReadSome(end)) return false;
-    }
-    seen_ = PlainText(output_).find(marker, seen_) + marker.size();
-    return true;
-  }
-
-  void Type(const std::string& keys) {
-    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  }
-
-  // Reads to the end of the output and returns the exit code (-1 if the
-  // program did not end in time, or ended by a signal).
-  int Finish(double limitSeconds = 20) {
-    const auto end = Deadline(limitSeconds);
-    while (ReadSome(end)) {}
-    int status = 0;
-    for (;;) {
-      pid_t r = waitpid(pid_, &status, WNOHANG);
-      if (r == pid_) break;
-      if (std::chrono::steady_clock::now() > end) return -1;
-      usleep(10000);
-    }
-    reaped_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  const std::string& Output() const { return output_; }
-
- private:
-  bool ReadSome(std::chrono::steady_clock::time_point end) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
-    if (left <= 0) return false;
-    pollfd fd{master_, POLLIN, 0};
-    if (poll(&fd, 1, static_cast<int>(left)) <= 0) return false;
-    char buf[4096];
-    ssize_t n = read(master_, buf, sizeof buf);
-    if (n <= 0) return false;  // EIO once the slave side has closed
-    output_.append(buf, static_cast<size_t>(n));
-    return true;
-  }
-
-  pid_t pid_ = -1;
-  int master_ = -1;
-  bool reaped_ = false;
-  std::string output_;
-  size_t seen_ = 0;
-};
+// The real clock's probe and a loaded machine: time enough for either.
+constexpr int SessionLimitMs = 20000;
 
 TEST(KestrowSim, DefaultMachineWholeDialogueOnATerminal) {
   // The real-time clock, as `make demo` runs it: the silent secondary slave
   // costs its 1.8 s.
-  PtySession session({});
-  ASSERT_TRUE(session.Started());
-  ASSERT_TRUE(session.ReadUntil("Select drive (any other=exit): ")) << session.Output();
-  const std::string list = PlainText(session.Output());
+  PtySession session(Program, {});
+  ASSERT_TRUE(session.WaitFor("Select drive (any other=exit): ", SessionLimitMs)) << session.Output();
+  const std::string list = WithoutEscapes(session.Output());
   EXPECT_NE(list.find("Kestrow v1.0\r\n\r\nPlease wait...\r\n"
                       " 1) 01F0h/0. KESTROW SIMULATED DISK 1 (SIM0001)\r\n"
                       " 2) 01F0h/1. KESTROW SIMULATED DISK 2 (SIM0002)\r\n"
@@ -153,10 +60,10 @@ TEST(KestrowSim, DefaultMachineWholeDialogueOnATerminal) {
   EXPECT_NE(session.Output().find("\x1b[0;91;40m|\b"), std::string::npos);
 
   session.Type("1\r");
-  ASSERT_TRUE(session.ReadUntil("Select new mode: ")) << session.Output();
+  ASSERT_TRUE(session.WaitFor("Select new mode: ", SessionLimitMs)) << session.Output();
   session.Type("x1");
-  EXPECT_EQ(session.Finish(), 0);
-  const std::string all = PlainText(session.Output());
+  EXPECT_TRUE(EndedAs(session.WaitEvent(SessionLimitMs), 0, 0));
+  const std::string all = WithoutEscapes(session.Output());
   EXPECT_NE(all.find("\r\nModel: KESTROW SIMULATED DISK 1  S/N: SIM0001\r\n\r\n"
                      "      Automatic Off-line Data Collection is disabled\r\n\r\n"
                      " 1. Switch to ON\r\n 2. Switch to OFF\r\n 3. Cancel\r\n\r\n"
@@ -178,13 +85,13 @@ TEST(KestrowSim, PortLogAndAMachineFileLeftAsItWas) {
   ASSERT_EQ(stat(machinePath.c_str(), &before), 0);
   const std::string machineText = ReadFile(machinePath);
 
-  PtySession session({"--virtual-clock", "--port-log", logPath, machinePath});
-  ASSERT_TRUE(session.ReadUntil("Select drive (any other=exit): ")) << session.Output();
+  PtySession session(Program, {"--virtual-clock", "--port-log", logPath, machinePath});
+  ASSERT_TRUE(session.WaitFor("Select drive (any other=exit): ", SessionLimitMs)) << session.Output();
   session.Type("4\r");
-  ASSERT_TRUE(session.ReadUntil("Select new mode: ")) << session.Output();
+  ASSERT_TRUE(session.WaitFor("Select new mode: ", SessionLimitMs)) << session.Output();
   session.Type("2");
-  EXPECT_EQ(session.Finish(), 0);
-  EXPECT_NE(PlainText(session.Output()).find("Switching successfull."), std::string::npos) << session.Output();
+  EXPECT_TRUE(EndedAs(session.WaitEvent(SessionLimitMs), 0, 0));
+  EXPECT_NE(WithoutEscapes(session.Output()).find("Switching successfull."), std::string::npos) << session.Output();
 
   std::istringstream log(ReadFile(logPath));
   static const std::regex line("(R|W) [0-9A-F]{4} [0-9A-F]{2}|R16 [0-9A-F]{4} [0-9A-F]{4}");

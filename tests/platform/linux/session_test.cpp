@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "capture.h"
-#include "pty_session.h"
+#include "support/pty_session.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "pty_session.h"
+#include "support/pty_session.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -213,6 +213,7 @@ std::string SettingsDifference(const termios& a, const termios& b) {
 }
 
 testing::AssertionResult EndedAs(const JobEvent& end, int exitCode, int endSignal) {
+  if (end.Kind != 'E') return testing::AssertionFailure() << "the job did not end (event '" << end.Kind << "')";
   if (exitCode >= 0) {
     if (!WIFEXITED(end.Status)) return testing::AssertionFailure() << "ended by signal " << WTERMSIG(end.Status);
     if (WEXITSTATUS(end.Status) != exitCode)

@@ -58,5 +58,6 @@ bool SameSettings(const termios& a, const termios& b);
 // What the differing fields are, for a failure message.
 std::string SettingsDifference(const termios& a, const termios& b);
 
-// The job ended with exitCode, or, when exitCode is -1, by endSignal.
+// The event is the job's end, with exitCode, or, when exitCode is -1, by
+// endSignal.
 testing::AssertionResult EndedAs(const JobEvent& end, int exitCode, int endSignal);
