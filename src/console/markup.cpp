@@ -48,6 +48,13 @@ void WriteMarkup(const ShortString& text) {
   TextAttr = callerAttr;
 }
 
+void WritePlainText(const ShortString& text, uint8_t attr) {
+  const uint8_t callerAttr = TextAttr;
+  TextAttr = attr;
+  ConsoleWriteText(text);
+  TextAttr = callerAttr;
+}
+
 void WriteMarkupLine(const ShortString& text) {
   WriteMarkup(text);
   ConsoleWriteLineEnd();

@@ -44,7 +44,8 @@ void ReadChosenDrive(AfterIdentify after);
 bool AutoOfflineEnabled();
 
 // The model (40 characters) and serial number (20) of the DriveRecord's
-// IDENTIFY data, blanks trimmed.
+// IDENTIFY data, blanks trimmed and bytes below 20h shown as blanks: text to
+// be written with WritePlainText, never as markup.
 ShortString DriveModelText();
 ShortString DriveSerialText();
 

@@ -33,7 +33,11 @@ void ReadSelection() {
 void ShowStatusScreen() {
   BiosSetVideoMode(VideoModeColourText);
   ConsoleWriteLineEnd();
-  WriteMarkupLine("\\2\\Model: \\15\\" + DriveModelText() + "  \\2\\S/N: \\15\\" + DriveSerialText());
+  WriteMarkup("\\2\\Model: ");
+  WritePlainText(DriveModelText(), AttrWhite);
+  WriteMarkup("\\15\\  \\2\\S/N: ");
+  WritePlainText(DriveSerialText(), AttrWhite);
+  ConsoleWriteLineEnd();
   ConsoleWriteLineEnd();
   WriteMarkupLine(ShortString("\\2\\      Automatic Off-line Data Collection is \\15\\") +
                   (AutoOfflineEnabled() ? "enabled" : "disabled"));

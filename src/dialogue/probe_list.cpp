@@ -24,15 +24,25 @@ void AdvanceAndShowSpinner() {
   WriteMarkup("\\12\\" + glyph + "\x08");
 }
 
+// A text field of the IDENTIFY data, blanks trimmed, then each byte below
+// 20h made a blank: a drive's CR, LF or backspace must not move the cursor.
 ShortString IdentifyText(int offset, int length) {
-  return TrimBlanks(ShortString(reinterpret_cast<const char*>(DriveRecord.Identify.Bytes + offset), length));
+  ShortString text =
+      TrimBlanks(ShortString(reinterpret_cast<const char*>(DriveRecord.Identify.Bytes + offset), length));
+  for (int i = 0; i < text.Length; ++i) {
+    if (text.Chars[i] < ' ') text.Chars[i] = ' ';
+  }
+  return text;
 }
 
 void WriteDriveLine(int slot) {
   ConsoleWriteInt(slot, 2);
   ConsoleWriteText(") ");
   WriteMarkup("\\14\\" + HexWord(DriveRecord.BasePort) + "h\\2\\/\\14\\" + DecimalText(DriveRecord.Unit) + "\\2\\. ");
-  WriteMarkupLine("\\15\\" + DriveModelText() + "\\2\\ (\\14\\" + DriveSerialText() + "\\2\\)");
+  WritePlainText(DriveModelText(), AttrWhite);
+  WriteMarkup("\\2\\ (");
+  WritePlainText(DriveSerialText(), AttrYellow);
+  WriteMarkupLine("\\2\\)");
 }
 
 }  // namespace

@@ -313,14 +313,45 @@ TEST(Dialogue, BlankModelAndSerialShowAsEmptyTexts) {
   EXPECT_EQ(run.Screen[1], R"(\2\Model: \15\  \2\S/N:)");
 }
 
-TEST(Dialogue, DriveTextsReachTheScreenByteForByte) {
-  // ESC and bytes above 7Fh are glyphs; a backslash pair in a drive's text is
-  // markup like any other, and shows as one backslash.
-  Outcome run = RunMachine(R"({ "channels": [ { "base": "1F0h", "drives": [
-      { "unit": 0, "model": "M\u001b[2J\u00e9\u00ff", "serial": "S\\\\1" } ] } ] })",
-                           "");
-  ASSERT_GE(run.Screen.size(), 4u);
-  EXPECT_EQ(run.Screen[3], " 1) \\14\\01F0h\\2\\/\\14\\0\\2\\. \\15\\M\x1b[2J\xe9\xff\\2\\ (\\14\\S\\\\1\\2\\)");
+// A drive's model and serial are text, never markup: a backslash shows as a
+// backslash wherever it stands (first, last, in pairs, after a colour code,
+// at the very end of the status line), and a byte below 20h as a blank, so
+// that CR and LF cannot start a forged list line. Bytes from 7Fh up are
+// glyphs of code page 437. Printable text without a backslash is shown as
+// before: the OneDrive cases of the other tests pin that.
+TEST(Dialogue, DriveTextsAreShownAsTextNeverAsMarkup) {
+  struct Case {
+    const char* Name;
+    std::string Model, Serial;  // as JSON strings
+    std::string ShownModel, ShownSerial;  // as the screen renders them: a backslash cell as "\\"
+  } cases[] = {
+      {"colour codes in the model", R"(ACME \\0\\SECRET\\PART)", "SN1", R"(ACME \\0\\SECRET\\PART)", "SN1"},
+      {"a backslash first and last", R"(\\12\\RED)", R"(SN\\)", R"(\\12\\RED)", R"(SN\\)"},
+      {"backslash pairs, the status line's last", R"(\\\\)", R"(\\\\)", R"(\\\\)", R"(\\\\)"},
+      {"a lone backslash each", R"(\\)", R"(\\)", R"(\\)", R"(\\)"},
+      {"CR and LF forging a list line", R"(M\r\n 9) FAKE)", R"(S\u0000\u0001\u001f)", "M   9) FAKE", "S   "},
+      {"ESC, TAB, DEL and glyphs", R"(M\u001b[2J\t\u007f\u00e9\u00ff)", R"(\u001b]0;T\u0007)", "M [2J \x7f\xe9\xff",
+       " ]0;T "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string machine = R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "model": ")" + c.Model +
+                                R"(", "serial": ")" + c.Serial +
+                                R"(", "auto_offline": { "capable": true, "enabled": false } } ] } ] })";
+    Outcome list = RunMachine(machine, "");
+    ASSERT_GE(list.Screen.size(), 4u) << ScreenDump();
+    EXPECT_EQ(list.Screen[3], " 1) \\14\\01F0h\\2\\/\\14\\0\\2\\. \\15\\" + c.ShownModel + "\\2\\ (\\14\\" +
+                                  c.ShownSerial + "\\2\\)")
+        << ScreenDump();
+    EXPECT_EQ(list.Screen[4], "") << ScreenDump();
+
+    Outcome status = RunMachine(machine, "1\r3");
+    // The serial ends the row, and a row's trailing blanks do not show.
+    const std::string serialAtRowEnd = c.ShownSerial.substr(0, c.ShownSerial.find_last_not_of(' ') + 1);
+    EXPECT_EQ(status.Screen,
+              Join(StatusScreen(c.ShownModel, serialAtRowEnd, "disabled", '3'), {R"(\12\Operation canceled.)"}))
+        << ScreenDump();
+  }
 }
 
 // The mode prompt and everything after it, on the status screen.

@@ -130,10 +130,10 @@ TEST(TerminalProgram, EndOfPipedInputEndsLikeCtrlBreak) {
   ExpectRestored(session);
 }
 
-// A drive whose model and serial number hold escape sequences: they show
-// as glyphs (the bell alone acts, as on a PC), and the only escapes on the
-// terminal are the console's own colour changes and the one screen clear of
-// the status screen.
+// A drive whose model and serial number hold escape sequences: their
+// control bytes show as blanks and the rest as glyphs, and the only escapes
+// on the terminal are the console's own colour changes and the one screen
+// clear of the status screen.
 TEST(TerminalProgram, DriveTextNeverActsOnTheTerminal) {
   if (!Program) GTEST_SKIP() << "kestrow-sim is not built";
   char path[] = "/tmp/kestrow-terminal-XXXXXX";
@@ -153,7 +153,7 @@ TEST(TerminalProgram, DriveTextNeverActsOnTheTerminal) {
   unlink(path);
 
   const std::string& out = session.Output();
-  EXPECT_NE(out.find("←[2JEVIL←]0;x\a"), std::string::npos) << Visible(out);
+  EXPECT_NE(out.find(" [2JEVIL ]0;x "), std::string::npos) << Visible(out);
   EXPECT_NE(out.find("¢6n"), std::string::npos) << Visible(out);
   // Take out every escape the console itself writes; none may be left.
   std::string rest = std::regex_replace(out, std::regex("\x1b\\[0;[39][0-7];4[0-7](;5)?m"), "");
