@@ -2,17 +2,15 @@
 // controllers, then one extra position at port 100h.
 #include "ata/controller_channels.h"
 
+#include "ata/ata_constants.h"
+#include "ata/channel_ports.h"
 #include "ata/drive_record.h"
 #include "ata/drive_table.h"
 #include "ata/identify.h"
+#include "ata/pci_channel_rule.h"
 #include "pci/pci.h"
 
 namespace {
-
-// An ISA IDE controller some machines carry at 100h; its control block
-// follows at 10Ch, the alternate status at 10Eh.
-constexpr uint16_t ExtraBasePort = 0x100;
-constexpr uint16_t ExtraControlPort = 0x10E;
 
 // Master and slave of one channel, from its command-block BAR and its
 // control-block BAR. A recorded BAR is 0 or an I/O BAR with bit 0 set, so
@@ -36,9 +34,7 @@ void AddChannel(uint32_t commandBar, uint32_t controlBar) {
   slave.BasePort = base;
   slave.Unit = 1;
   if (controlBar != 0) {
-    // The alternate status / device control register is at offset 2 of
-    // the control block.
-    const uint16_t control = static_cast<uint16_t>(controlBar - 1 + 2);
+    const uint16_t control = ChannelControlPort(controlBar);
     master.ControlPort = control;
     slave.ControlPort = control;
   }
@@ -52,16 +48,15 @@ void ScanControllerChannels() {
   for (int i = 1; i <= PciDeviceCount; ++i) {
     const PciDevice& d = PciDeviceTable[i];
     if (!GivesAtaSlots(d.ClassCode, d.SubClass)) continue;
-    AddChannel(d.Bar[0], d.Bar[1]);  // primary channel
-    AddChannel(d.Bar[2], d.Bar[3]);  // secondary channel
+    for (const PciChannelBars& channel : PciChannels) AddChannel(d.Bar[channel.Command], d.Bar[channel.Control]);
   }
   if (DriveCount >= DriveSlotCount) return;
   IdentifyBlock scratch;
-  if (AtaIdentify(ExtraBasePort, 0, scratch)) {
+  if (AtaIdentify(ExtraChannel.Base, 0, scratch)) {
     DriveCount = static_cast<uint8_t>(DriveCount + 1);
     DriveSlot& extra = DriveTable[DriveCount];
-    extra.BasePort = ExtraBasePort;
+    extra.BasePort = ExtraChannel.Base;
     extra.Unit = 0;
-    extra.ControlPort = ExtraControlPort;
+    extra.ControlPort = ExtraChannel.Control;
   }
 }

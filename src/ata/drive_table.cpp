@@ -1,5 +1,8 @@
 #include "ata/drive_table.h"
 
+#include "ata/channel_ports.h"
+#include "ata/controller_channels.h"
+
 DriveSlot DriveTable[DriveSlotCount + 1];
 uint8_t DriveCount;
 
@@ -7,10 +10,10 @@ namespace {
 
 // The primary and secondary channels at their ISA addresses.
 constexpr DriveSlot LegacySlots[4] = {
-    {0, 0x1F0, 0, 0x3F6},
-    {1, 0x1F0, 1, 0x3F6},
-    {2, 0x170, 0, 0x376},
-    {3, 0x170, 1, 0x376},
+    {0, PrimaryChannel.Base, 0, PrimaryChannel.Control},
+    {1, PrimaryChannel.Base, 1, PrimaryChannel.Control},
+    {2, SecondaryChannel.Base, 0, SecondaryChannel.Control},
+    {3, SecondaryChannel.Base, 1, SecondaryChannel.Control},
 };
 
 }  // namespace

@@ -19,6 +19,3 @@ extern uint8_t DriveCount;
 // Fills DriveTable and DriveCount: the four legacy slots, then the PCI
 // controller channels and port 100h when a PCI BIOS is present.
 void ScanDrives();
-
-// The second half of ScanDrives: PCI controller channels and port 100h.
-void ScanControllerChannels();

@@ -15,6 +15,12 @@ constexpr uint8_t Bar0 = 0x10;        // six doublewords, 10h to 24h
 constexpr uint8_t IrqLine = 0x3C;     // byte
 }  // namespace pcireg
 
+// Class codes: base class 01h and the mass-storage subclasses of interest.
+constexpr uint8_t PciClassMassStorage = 0x01;
+constexpr uint8_t PciSubClassRaid = 0x04;
+constexpr uint8_t PciSubClassAta = 0x05;
+constexpr uint8_t PciSubClassOtherMassStorage = 0x80;
+
 constexpr uint8_t PciHeaderMultiFunction = 0x80;  // header type bit 7
 constexpr uint32_t PciBarIoSpace = 0x00000001;    // BAR bit 0: I/O space
 constexpr uint16_t PciNoVendor = 0xFFFF;          // vendor ID of an empty function

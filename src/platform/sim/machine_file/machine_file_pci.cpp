@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "ata/controller_channels.h"
+#include "ata/pci_channel_rule.h"
 #include "platform/sim/machine_file/machine_file_values.h"
 #include "platform/sim/model/sim_machine.h"
 
@@ -176,14 +176,13 @@ bool LoadPciSections(const json& machine, std::string& error) {
 void InstallPciControlBlocks() {
   for (const auto& [at, f] : Machine.Pci.Functions) {
     if (f.Config[pcireg::ClassCode] != PciClassMassStorage) continue;
-    for (int channel = 0; channel < 2; ++channel) {
-      // BAR0/BAR1 for the primary channel, BAR2/BAR3 for the secondary.
-      const uint32_t commandBar = f.BarValue(2 * channel);
-      const uint32_t controlBar = f.BarValue(2 * channel + 1);
+    for (const PciChannelBars& channel : PciChannels) {
+      const uint32_t commandBar = f.BarValue(channel.Command);
+      const uint32_t controlBar = f.BarValue(channel.Control);
       if (!(commandBar & PciBarIoSpace)) continue;
       auto it = Machine.Ata.Channels.find(ChannelBase(commandBar));
       if (it == Machine.Ata.Channels.end()) continue;
-      it->second.Control = (controlBar & PciBarIoSpace) ? static_cast<uint16_t>(controlBar - 1 + 2) : 0;
+      it->second.Control = (controlBar & PciBarIoSpace) ? ChannelControlPort(controlBar) : 0;
     }
   }
 }

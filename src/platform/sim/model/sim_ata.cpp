@@ -1,9 +1,8 @@
 #include "platform/sim/model/sim_ata.h"
 
-#include <iterator>
 #include <stdexcept>
 
-#include "ata/controller_channels.h"
+#include "ata/pci_channel_rule.h"
 #include "pci/pci_constants.h"
 #include "platform/sim/model/sim_machine.h"
 
@@ -184,8 +183,8 @@ namespace {
 // The control block of a channel at base: its usual place, or else 206h
 // above the command block, where the legacy channels have it.
 uint16_t UsualControl(uint16_t base) {
-  for (size_t i = 0; i < std::size(SimUsualBases); ++i) {
-    if (SimUsualBases[i] == base) return SimUsualControls[i];
+  for (const ChannelPorts& usual : SimUsualChannels) {
+    if (usual.Base == base) return usual.Control;
   }
   return static_cast<uint16_t>(base + 0x206);
 }
@@ -264,8 +263,8 @@ int OffsetIn(uint16_t base, uint16_t port) {
 // mass-storage function whose I/O BAR 0 or 2 gives a block in 100h to
 // FFFFh. -1 for any other port.
 int OffsetInProbedBlock(uint16_t port) {
-  for (uint16_t base : SimUsualBases) {
-    if (const int offset = OffsetIn(base, port); offset >= 0) return offset;
+  for (const ChannelPorts& usual : SimUsualChannels) {
+    if (const int offset = OffsetIn(usual.Base, port); offset >= 0) return offset;
   }
   for (const auto& [at, f] : Machine.Pci.Functions) {
     if (!GivesAtaSlots(f.Config[pcireg::ClassCode], f.Config[pcireg::SubClass])) continue;
@@ -287,8 +286,8 @@ SimPortPlace SimPortPlaceOf(uint16_t port) {
     if (channel.Control != 0 && (port == channel.Control || port == channel.Control + 1))
       return {SimPortKind::ControlBlock, port - channel.Control};
   }
-  for (uint16_t control : SimUsualControls) {
-    if (port == control || port == control + 1) return {SimPortKind::ControlBlock, port - control};
+  for (const ChannelPorts& usual : SimUsualChannels) {
+    if (port == usual.Control || port == usual.Control + 1) return {SimPortKind::ControlBlock, port - usual.Control};
   }
   const int probed = OffsetInProbedBlock(port);
   if (const SimChannel* ch = SimChannelAt(port)) return {SimPortKind::CommandBlock, port - ch->Base, probed >= 0};

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ata/ata_constants.h"
+#include "ata/channel_ports.h"
 
 // The commands a simulated drive tells apart, for faults and counters.
 enum class SimAtaCommand : uint8_t {
@@ -158,9 +159,8 @@ struct SimAtaBus {
 };
 
 // Where a PC's channels usually sit: primary, secondary and the ISA one at
-// 100h, each command block with its control block at the same index.
-constexpr uint16_t SimUsualBases[] = {0x1F0, 0x170, 0x100};
-constexpr uint16_t SimUsualControls[] = {0x3F6, 0x376, 0x10E};
+// 100h.
+constexpr ChannelPorts SimUsualChannels[] = {PrimaryChannel, SecondaryChannel, ExtraChannel};
 
 // Adds a channel (or returns the one there). Control 0 takes the usual
 // place: 10Eh for 100h, base + 206h otherwise.
