@@ -210,4 +210,35 @@ TEST(KestrowSim, CommandLine) {
   for (const std::string& path : {bad, shortCapture, zeros, unit2, lost}) std::remove(path.c_str());
 }
 
+// A capture file that opens and then fails to read (a failing disk's EIO;
+// here /proc/self/mem, whose first page is never mapped): one line naming
+// the file and the system's reason, exit code 2, and no port log left.
+TEST(KestrowSim, ACaptureFileThatFailsToReadIsOneLine) {
+  const std::string machine = TempPath("failing-capture.json");
+  WriteFile(
+      machine,
+      R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "capture": { "file": "/proc/self/mem" } } ] } ] })");
+  struct Case {
+    std::vector<std::string> Args;
+    std::string Err;
+  } cases[] = {
+      {{"--port-log", "ports.log", "--capture", "/proc/self/mem"},
+       "kestrow-sim: /proc/self/mem: cannot read the capture file: Input/output error\n"},
+      {{"--port-log", "ports.log", machine},
+       "kestrow-sim: " + machine +
+           ": channels[0].drives[0].capture.file: \"/proc/self/mem\": cannot read the capture file: Input/output "
+           "error\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.Args));
+    TempFolder folder;
+    Spawned run = Spawn(folder.path(), Program, c.Args);
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err, c.Err);
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{});
+  }
+  std::remove(machine.c_str());
+}
+
 }  // namespace

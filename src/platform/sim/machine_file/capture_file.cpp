@@ -1,15 +1,41 @@
 #include "platform/sim/machine_file/capture_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
 // A record count is 16 bits: no capture holds more.
 constexpr uintmax_t MostRecords = 65535;
+
+// The file at path into bytes, up to one byte more than limit: a file of
+// /proc may say it is empty and give without end. A read that fails after
+// the open (a failing disk's EIO) is an error like an open that fails.
+bool ReadUpTo(const std::string& path, size_t limit, std::vector<char>& bytes, std::string& error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::string("cannot open the capture file: ") + std::strerror(errno) + "; check the name";
+    return false;
+  }
+  char block[1 << 16];
+  while (bytes.size() <= limit) {
+    const ssize_t n = read(fd, block, sizeof block);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = std::string("cannot read the capture file: ") + std::strerror(errno);
+      close(fd);
+      return false;
+    }
+    bytes.insert(bytes.end(), block, block + n);
+  }
+  close(fd);
+  return true;
+}
 
 }  // namespace
 
@@ -30,14 +56,10 @@ bool ReadCaptureFile(const std::string& path, std::vector<DriveRecordLayout>& re
       return false;
     }
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = std::string("cannot open the capture file: ") + std::strerror(errno) + "; check the name";
-    return false;
-  }
-  const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
-  if (in.bad()) {
-    error = "cannot read the capture file";
+  std::vector<char> bytes;
+  if (!ReadUpTo(path, MostRecords * DriveRecordBytes, bytes, error)) return false;
+  if (bytes.size() > MostRecords * DriveRecordBytes) {
+    error = "the capture file is longer than the " + std::to_string(MostRecords) + " records a capture holds";
     return false;
   }
   if (bytes.size() % DriveRecordBytes != 0) {
