@@ -62,6 +62,7 @@ for page in kestrow:8 kestrow-replay:8 kestrow-capture:8 kestrow-sim:1 kestrow-c
   [ "$where" = "/usr/share/man/man$section/$name.$section.gz" ] || fail "man -w $name gives $where"
 done
 [ -f /usr/share/doc/kestrow/README.md ] || fail "no README in /usr/share/doc/kestrow"
+[ -f /usr/share/doc/kestrow/doc/boot-image.md ] || fail "no manual pages in /usr/share/doc/kestrow/doc"
 
 echo "check-deb: dpkg --purge"
 dpkg --purge kestrow >/dev/null

@@ -10,7 +10,7 @@
 
 namespace {
 
-// The README's RAID controller at device 4, whose primary channel (C000h,
+// kestrow-machine(5)'s RAID controller at device 4, whose primary channel (C000h,
 // control block C100h) holds one drive; nothing on the legacy channels.
 const std::string RaidMachine = "{" + PinnedPciSections + R"(,
   "channels": [ { "base": "C000h",

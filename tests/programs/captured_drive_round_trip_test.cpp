@@ -1,6 +1,7 @@
 // Real drives' records as simulated drives and back: kestrow-capture-sim of
 // a machine whose drives come from captures writes the records it was given,
-// and kestrow-sim --capture rehearses on them as the README shows.
+// and kestrow-sim --capture rehearses on them as the manual shows
+// (doc/replay-and-capture.md).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -101,10 +102,10 @@ TEST(CapturedDriveRoundTrip, AWholeCaptureFileComesBackByteForByte) {
   EXPECT_TRUE(ReadText(folder.path() / "OUT.IDE") == in) << "the file differs from the one the drives came from";
 }
 
-// The README's rehearsal, command for command: a machine file that holds a
+// The manual's rehearsal (doc/replay-and-capture.md), command for command: a machine file that holds a
 // real drive's record, its capture, and kestrow-sim --capture on that
 // (here on the virtual clock) switching the drive off.
-TEST(CapturedDriveRoundTrip, TheReadmesRehearsal) {
+TEST(CapturedDriveRoundTrip, TheManualsRehearsal) {
   TempFolder folder;
   const std::string record = "WDC_WD2500JS-75NCB3--10.02E04.rec";
   fs::create_directories(folder.path() / "tests/data/drives");

@@ -25,10 +25,10 @@ inline SimPciFunction& AddFunction(uint8_t bus, uint8_t device, uint8_t function
   return Machine.Pci.At(bus, device, function).Identity(vendorId, deviceId).HeaderType(headerType);
 }
 
-// The README's example of a PCI function, a RAID controller (1095h:3112h)
-// at device 4 whose primary channel is at C000h with its control block at
-// C100h, behind a PCI BIOS with last bus 0: the "pci_bios" and "pci"
-// members of a machine file, without the braces around them.
+// The PCI function of kestrow-machine(5)'s example, a RAID controller
+// (1095h:3112h) at device 4 whose primary channel is at C000h with its
+// control block at C100h, behind a PCI BIOS with last bus 0: the "pci_bios"
+// and "pci" members of a machine file, without the braces around them.
 inline const std::string PinnedPciSections = R"(
   "pci_bios": { "last_bus": 0, "status": "00h" },
   "pci": [ { "bus": 0, "device": 4, "function": 0,

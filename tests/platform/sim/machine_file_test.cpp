@@ -1,32 +1,54 @@
 // The machine file: what a good one builds, and what a bad one is told.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "dialogue/dialogue.h"
 #include "platform/ports.h"
 #include "platform/sim/machine_file/machine_file.h"
 #include "platform/sim/model/sim_machine.h"
+#include "platform/sim/port_log/port_log.h"
+#include "support/keys.h"
+#include "support/run.h"
+#include "support/screen.h"
 
 namespace {
 
-// The example that documents the format, byte for byte.
-const char* const PinnedExample = R"({
-  "startup_attribute": 7,
-  "multiplex": { "1687h": "0000h" },
-  "pci_bios": { "last_bus": 0 },
-  "pci": [],
-  "channels": [
-    { "base": "1F0h",
-      "drives": [
-        { "unit": 0,
-          "model": "SIMULATED DISK 1", "serial": "SIM00001", "firmware": "1.0",
-          "word47": "8010h",
-          "smart": { "enabled": true },
-          "auto_offline": { "capable": true, "enabled": false },
-          "busy_ticks": 1,
-          "faults": [ { "command": "auto-offline", "from": 1, "result": "ignore" } ]
-        } ] } ]
-})";
+// The examples of the machine file's manual page, kestrow-machine(5), the one
+// description of the format: the text between each .EX and .EE, roff's
+// escapes undone, in the page's order.
+std::vector<std::string> ManPageExamples() {
+  std::ifstream page(KESTROW_MAN_DIR "/kestrow-machine.5");
+  EXPECT_TRUE(page) << KESTROW_MAN_DIR "/kestrow-machine.5 cannot be read";
+  std::vector<std::string> examples;
+  bool inExample = false;
+  for (std::string line; std::getline(page, line);) {
+    if (line == ".EX") {
+      examples.emplace_back();
+      inExample = true;
+    } else if (line == ".EE") {
+      inExample = false;
+    } else if (inExample) {
+      for (auto [roff, text] : {std::pair{"\\-", "-"}, {"\\(dq", "\""}, {"\\e", "\\"}})
+        for (size_t at = line.find(roff); at != std::string::npos; at = line.find(roff, at + 1))
+          line.replace(at, std::string(roff).size(), text);
+      examples.back() += line + "\n";
+    }
+  }
+  return examples;
+}
+
+// The page's examples that are whole machine files (the others are a
+// fragment or an error line).
+std::vector<std::string> ManPageMachineFiles() {
+  std::vector<std::string> files;
+  for (const std::string& example : ManPageExamples())
+    if (example.starts_with("{")) files.push_back(example);
+  return files;
+}
 
 // The text of an IDENTIFY field as the drive delivers it, first character
 // of each pair in the high byte.
@@ -39,10 +61,12 @@ std::string IdentifyText(const SimDrive& drive, int firstWord, int words) {
   return text;
 }
 
-TEST(MachineFile, PinnedExampleBuildsItsMachine) {
+TEST(MachineFile, ManPageExampleBuildsItsMachine) {
+  const std::vector<std::string> files = ManPageMachineFiles();
+  ASSERT_FALSE(files.empty());
   SimReset();
   std::string error;
-  ASSERT_TRUE(LoadMachineText(PinnedExample, error)) << error;
+  ASSERT_TRUE(LoadMachineText(files[0], error)) << error;
   EXPECT_EQ(Machine.Multiplex.Answers, (std::map<uint16_t, uint16_t>{{0x1687, 0x0000}}));
   EXPECT_TRUE(Machine.Pci.Bios.Present);
   SimDrive* drive = SimFindDrive(0x1F0, 0);
@@ -61,6 +85,57 @@ TEST(MachineFile, PinnedExampleBuildsItsMachine) {
   EXPECT_EQ(drive->Setup.Faults[0].From, 1u);
   EXPECT_EQ(drive->Setup.Faults[0].Until, 0u) << "no until: no end";
   EXPECT_EQ(Machine.Console.Cells[0][0].Attr, 7);
+}
+
+// Every whole machine file of the page through the whole dialogue, the
+// first drive chosen and switched ON: the last line the page's reader sees.
+TEST(MachineFile, ManPageMachineFilesRunOnTheSimulatedPc) {
+  const std::vector<std::string> files = ManPageMachineFiles();
+  const std::vector<std::string> lastLines = {
+      "\\12\\Multi-task environment present !",  // the format's example, a DPMI host among its keys
+      "\\12\\Multi-task environment present !",  // the DPMI host alone
+      "\\12\\Switching failed.",                 // the switch the drive ignores
+      "\\15\\Switching successfull.",            // the real drive's record
+  };
+  ASSERT_EQ(files.size(), lastLines.size()) << "each machine file of kestrow-machine(5) has its outcome here";
+  for (size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i]);
+    SimReset();
+    std::string error;
+    ASSERT_TRUE(LoadMachineText(files[i], error, KESTROW_TEST_DATA "/drives")) << error;
+    TypeKeys("1\r1");
+    EXPECT_EQ(RunToExit(KestrowRun), 0);
+    EXPECT_EQ(DescribeViolations(Machine.Ports.Violations), "");
+    const std::vector<std::string> rows = ScreenUsedRows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back(), lastLines[i]);
+  }
+}
+
+// The page's PCI function, a RAID controller, inside a machine file with a
+// PCI BIOS; and the page's error line, word for word what the loader says.
+TEST(MachineFile, ManPagePciFunctionAndErrorLine) {
+  const std::vector<std::string> examples = ManPageExamples();
+  auto example = [&](std::string_view start) {
+    for (const std::string& e : examples)
+      if (e.starts_with(start)) return e;
+    ADD_FAILURE() << "kestrow-machine(5) has no example that starts with " << start;
+    return std::string();
+  };
+  SimReset();
+  std::string error;
+  ASSERT_TRUE(LoadMachineText(R"({ "pci_bios": { "last_bus": 0 }, )" + example("\"pci\"") + "}", error)) << error;
+  const SimPciFunction& raid = Machine.Pci.At(0, 4, 0);
+  EXPECT_EQ(raid.Dword(0x00), 0x31121095u) << "device and vendor ID";
+  EXPECT_EQ(raid.BarValue(0), 0xC001u);
+  EXPECT_EQ(raid.BarValue(5), 0xFEB00000u);
+  EXPECT_EQ(raid.Config[0x40], 0x12);
+
+  const std::string line = example("kestrow-sim: disks.json: ");
+  SimReset();
+  EXPECT_FALSE(
+      LoadMachineText(R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0 }, { "unit": 2 } ] } ] })", error));
+  EXPECT_EQ("kestrow-sim: disks.json: " + error + "\n", line);
 }
 
 TEST(MachineFile, DefaultsOfAnUnsaidDrive) {

@@ -1,33 +1,10 @@
 #pragma once
-// The machine file: a simulated PC described in JSON.
-//
-//   {
-//     "startup_attribute": 7,
-//     "multiplex": { "1687h": "0000h" },
-//     "pci_bios": { "last_bus": 0 },
-//     "pci": [],
-//     "channels": [
-//       { "base": "1F0h",
-//         "drives": [
-//           { "unit": 0,
-//             "model": "SIMULATED DISK 1", "serial": "SIM00001", "firmware": "1.0",
-//             "word47": "8010h",
-//             "smart": { "enabled": true },
-//             "auto_offline": { "capable": true, "enabled": false },
-//             "busy_ticks": 1,
-//             "faults": [ { "command": "auto-offline", "from": 1, "result": "ignore" } ]
-//           } ] } ]
-//   }
-//
-// A drive may instead take its bytes from a capture file:
-//   { "unit": 0, "capture": { "file": "QUINDAX.IDE", "record": 496 } }
-// (see machine_file_capture.h).
-//
-// Numbers are JSON integers or hexadecimal strings with an h suffix ("1F0h").
-// Every key is optional except a channel's "base" and a drive's "unit"; a key
-// the format does not know is an error. Text fields take one byte per
-// character (U+0000 to U+00FF) and are padded with blanks as a drive pads
-// them. The file is only ever read.
+// The machine file: a simulated PC described in JSON. Its format, every key
+// with its default and its example, is described in the manual page
+// kestrow-machine(5) (man/kestrow-machine.5), and only there; the tests load
+// that page's examples, so a change of the format here goes with a change
+// of the page. A drive that takes its bytes from a capture file is read by
+// machine_file_capture.h. The file is only ever read.
 #include <string>
 
 #include "platform/sim/machine_file/machine_file_pci.h"
