@@ -7,6 +7,10 @@
 // that number.
 #include <cstdint>
 
+// The replay file's name: what kestrow-capture writes by default and the
+// replay build opens.
+constexpr char ReplayFileStandardName[] = "QUINDAX.IDE";
+
 // Number of records in the file the last ReplayLoad looked at: 0 when it
 // could not be opened or is not a whole number of records.
 extern uint16_t ReplayRecordCount;

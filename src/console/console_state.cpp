@@ -9,7 +9,6 @@ uint8_t TextAttr;
 
 namespace {
 
-constexpr uint8_t TextMode80x25 = 0x03;
 constexpr uint8_t MonochromeTextMode = 0x07;
 constexpr uint8_t BlinkBit = 0x80;
 
@@ -19,7 +18,7 @@ void ConsoleStartup() {
   ConsoleState = ConsoleRecord{};
   uint8_t mode = ScreenVideoMode();
   // Modes 0-3 and 7 are text modes with the attribute layout we draw in.
-  if (mode > TextMode80x25 && mode != MonochromeTextMode) BiosSetVideoMode(TextMode80x25);
+  if (mode > VideoModeColourText && mode != MonochromeTextMode) BiosSetVideoMode(VideoModeColourText);
   TextAttr = ScreenAttributeUnderCursor() & static_cast<uint8_t>(~BlinkBit);
 }
 

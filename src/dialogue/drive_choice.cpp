@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr uint8_t VideoModeColourText = 0x03;  // 80x25 colour text
-
 [[noreturn]] void RefuseSelection() {
   ConsoleWriteLineEnd();
   WriteMarkupLine("\\12\\Invalid selection !");

@@ -41,4 +41,5 @@ constexpr void SetRegHigh8(uint32_t& reg, uint8_t value) { reg = (reg & 0xFFFF00
 
 // INT 10h, AH = 00h: set the video mode. Mode 03h (80x25 colour text)
 // clears the screen and puts the cursor at the top-left.
+constexpr uint8_t VideoModeColourText = 0x03;
 void BiosSetVideoMode(uint8_t mode);

@@ -6,7 +6,9 @@
 // stays meaningful across its wrap.
 #include <cstdint>
 
-constexpr double PitInputHz = 1193182.0;
-constexpr double TicksPerSecond = PitInputHz / 65536.0;
+// The 8254's input clock, and channel 0's divisor of 65536 as a shift.
+constexpr uint64_t PitInputHz = 1193182;
+constexpr unsigned PitCyclesPerTickShift = 16;
+constexpr double TicksPerSecond = static_cast<double>(PitInputHz) / (uint64_t{1} << PitCyclesPerTickShift);
 
 uint32_t TickCount();

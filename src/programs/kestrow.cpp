@@ -1,6 +1,9 @@
 // kestrow and kestrow-replay: the dialogue, from the banner to the end of
 // the run. They take no arguments; --help and --version are answered before
 // anything is touched.
+#include <string>
+
+#include "ata/replay.h"
 #include "ata/replay_mode.h"
 #include "dialogue/dialogue.h"
 #include "programs/command_line.h"
@@ -28,28 +31,37 @@ const char* const LiveHelp =
     "Exit status: 0 at every end of the dialogue, 1 when port access is\n"
     "refused, 2 for a wrong command line, 255 after Ctrl+C.\n";
 
-const char* const ReplayHelp =
-    "usage: kestrow-replay [--help | --version]\n"
-    "\n"
-    "Kestrow's dialogue with every drive's data taken from the file\n"
-    "QUINDAX.IDE in the current folder (1651-byte drive records, record\n"
-    "number = base port, as kestrow-capture writes them) instead of from the\n"
-    "drives. A replayed drive cannot be switched.\n"
-    "\n"
-    "It touches no ATA port. It opens QUINDAX.IDE for reading and writing and\n"
-    "never writes it, reads PCI configuration space from sysfs and draws on\n"
-    "this terminal. Without arguments it starts at once.\n"
-    "\n"
-    "  --help      this text; nothing is touched\n"
-    "  --version   the version; nothing is touched\n"
-    "\n"
-    "Exit status: 0 at every end of the dialogue, 2 for a wrong command line,\n"
-    "255 after Ctrl+C; a DOS error code (2 to 156) when reading QUINDAX.IDE\n"
-    "fails after it was opened (\"Runtime error 100 at FileRead(QUINDAX.IDE).\").\n";
+std::string ReplayHelp() {
+  const std::string file = ReplayFileStandardName;
+  return "usage: kestrow-replay [--help | --version]\n"
+         "\n"
+         "Kestrow's dialogue with every drive's data taken from the file\n" +
+         file +
+         " in the current folder (1651-byte drive records, record\n"
+         "number = base port, as kestrow-capture writes them) instead of from the\n"
+         "drives. A replayed drive cannot be switched.\n"
+         "\n"
+         "It touches no ATA port. It opens " +
+         file +
+         " for reading and writing and\n"
+         "never writes it, reads PCI configuration space from sysfs and draws on\n"
+         "this terminal. Without arguments it starts at once.\n"
+         "\n"
+         "  --help      this text; nothing is touched\n"
+         "  --version   the version; nothing is touched\n"
+         "\n"
+         "Exit status: 0 at every end of the dialogue, 2 for a wrong command line,\n"
+         "255 after Ctrl+C; a DOS error code (2 to 156) when reading " +
+         file +
+         "\n"
+         "fails after it was opened (\"Runtime error 100 at FileRead(" +
+         file + ").\").\n";
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  TakeNoArguments(argc, argv, ReplayMode ? ReplayHelp : LiveHelp);
+  const std::string help = ReplayMode ? ReplayHelp() : LiveHelp;
+  TakeNoArguments(argc, argv, help.c_str());
   KestrowRun();
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "ata/capture/capture.h"
+#include "ata/replay.h"
 #include "platform/process.h"
 #include "programs/capture_output.h"
 #include "programs/capture_platform.h"
@@ -21,7 +22,7 @@
 namespace {
 
 constexpr int ExitFailed = 1;
-constexpr const char* DefaultFileName = "QUINDAX.IDE";
+constexpr const char* DefaultFileName = ReplayFileStandardName;
 
 // The help text: the live and the simulated capture differ in --sim, in
 // what they touch and in how they can fail.

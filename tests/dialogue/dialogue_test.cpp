@@ -583,9 +583,9 @@ TEST(Dialogue, AnIndexPulseNeverHidesADrive) {
       SimFindDrive(0x1F0, 0)->StatusReads = phase;
       TypeKeys("1\r1");
       EXPECT_EQ(RunToExit([] { KestrowRun(); }), 0);
-      EXPECT_EQ(ScreenUsedRows(),
-                Join(StatusScreen("DISK ONE", "SN1", "disabled", '1'),
-                     SwitchLines("Enabling", Ok, {Checked, Successful})))
+      EXPECT_EQ(
+          ScreenUsedRows(),
+          Join(StatusScreen("DISK ONE", "SN1", "disabled", '1'), SwitchLines("Enabling", Ok, {Checked, Successful})))
           << ScreenDump();
       EXPECT_TRUE(SimFindDrive(0x1F0, 0)->AutoOfflineEnabled());
     }

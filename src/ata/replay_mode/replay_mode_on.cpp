@@ -1,4 +1,6 @@
 #include "ata/replay_mode.h"
 
+#include "ata/replay.h"
+
 const bool ReplayMode = true;
-const char* const ReplayFileName = "QUINDAX.IDE";
+const char* const ReplayFileName = ReplayFileStandardName;

@@ -91,7 +91,7 @@ uint8_t ScreenAttributeUnderCursor() {
 
 uint8_t ScreenVideoMode() {
   TerminalStart();
-  return 0x03;
+  return VideoModeColourText;
 }
 
 // A mode set clears the screen to grey on black and homes the cursor. Plain

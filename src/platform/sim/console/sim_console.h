@@ -4,6 +4,8 @@
 #include <deque>
 #include <vector>
 
+#include "platform/bios.h"
+
 // What the simulated ProcessExit throws; the test harness catches it.
 struct SimProgramExit {
   uint8_t Code;
@@ -22,10 +24,10 @@ struct SimConsole {
   SimCell Cells[25][80];
   int CursorRow = 0;
   int CursorColumn = 0;
-  uint8_t VideoMode = 0x03;             // what ScreenVideoMode answers
-  std::vector<uint8_t> VideoModeCalls;  // every BiosSetVideoMode, in order
-  int Bells = 0;                        // 07h bytes written
-  std::vector<SimCell> Written;         // every byte written, control bytes too, with its attribute
+  uint8_t VideoMode = VideoModeColourText;  // what ScreenVideoMode answers
+  std::vector<uint8_t> VideoModeCalls;      // every BiosSetVideoMode, in order
+  int Bells = 0;                            // 07h bytes written
+  std::vector<SimCell> Written;             // every byte written, control bytes too, with its attribute
 
   // Keyboard. Bytes are read from the front; the input has ended when the
   // queue is empty. A SimBreakKey entry is a Ctrl+Break press: it is noted

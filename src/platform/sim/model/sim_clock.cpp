@@ -1,11 +1,15 @@
 #include "platform/sim/model/sim_clock.h"
 
+#include <bit>
+
 #include "platform/monotonic_ticks.h"
 #include "platform/sim/model/sim_machine.h"
+#include "platform/ticks.h"
 
 namespace {
-// 65536 input cycles a tick, 16 fine steps a tick.
-constexpr unsigned CyclesPerFineShift = 12;
+// 65536 input cycles a tick, 16 fine steps a tick: 4096 cycles a step.
+constexpr unsigned CyclesPerFineShift = PitCyclesPerTickShift - std::countr_zero(SimFinePerTick);
+static_assert(std::has_single_bit(SimFinePerTick));
 }  // namespace
 
 uint64_t SimClockFine() {
