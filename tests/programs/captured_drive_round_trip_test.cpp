@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/spawn.h"
+#include "support/terminal_text.h"
 
 #if defined(KESTROW_CAPTURE_SIM) && defined(KESTROW_SIM)
 namespace {
@@ -39,29 +40,6 @@ std::string CaptureFile(const std::vector<std::pair<uint16_t, std::string>>& rec
     file += record;
   }
   return file;
-}
-
-// The screen a terminal shows for the text: carriage return, line feed and
-// backspace move the cursor, every other byte stands where it is written.
-std::vector<std::string> TerminalRows(const std::string& text) {
-  std::vector<std::string> rows(1);
-  size_t column = 0;
-  for (char c : text) {
-    if (c == '\r') {
-      column = 0;
-    } else if (c == '\n') {
-      rows.emplace_back();
-    } else if (c == '\b') {
-      if (column > 0) --column;
-    } else {
-      std::string& row = rows.back();
-      if (row.size() <= column) row.resize(column + 1, ' ');
-      row[column++] = c;
-    }
-  }
-  for (std::string& row : rows) row.erase(row.find_last_not_of(' ') + 1);
-  while (!rows.empty() && rows.back().empty()) rows.pop_back();
-  return rows;
 }
 
 TEST(CapturedDriveRoundTrip, EveryRealDriveComesBackByteForByte) {
@@ -122,7 +100,7 @@ TEST(CapturedDriveRoundTrip, TheManualsRehearsal) {
   const std::string captured = ReadText(folder.path() / "WD.IDE");
   Spawned run = Spawn(folder.path(), KESTROW_SIM, {"--virtual-clock", "--capture", "WD.IDE"}, "1\r2");
   EXPECT_EQ(run.ExitCode, 0) << run.Err;
-  EXPECT_EQ(TerminalRows(run.Out),
+  EXPECT_EQ(TerminalLines(run.Out),
             (std::vector<std::string>{
                 "Kestrow v1.0",
                 "",

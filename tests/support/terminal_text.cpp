@@ -45,5 +45,6 @@ std::vector<std::string> TerminalLines(const std::string& terminal) {
     }
   }
   for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
   return lines;
 }

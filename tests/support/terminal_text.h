@@ -9,6 +9,6 @@
 std::string WithoutEscapes(const std::string& terminal);
 
 // The lines as they stand on the terminal: carriage return and backspace
-// move the cursor, a later character overwrites an earlier one, trailing
-// blanks are dropped.
+// move the cursor, a later character overwrites an earlier one; blanks at
+// the end of a line and empty lines at the end are dropped.
 std::vector<std::string> TerminalLines(const std::string& terminal);
