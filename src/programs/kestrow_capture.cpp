@@ -23,6 +23,9 @@ namespace {
 
 constexpr int ExitFailed = 1;
 constexpr const char* DefaultFileName = ReplayFileStandardName;
+// Why a drive that answered is not in the file: its record is chosen by the
+// base port alone.
+constexpr const char* OneDrivePerChannel = "the file holds one drive per channel";
 
 // The help text: the live and the simulated capture differ in --sim, in
 // what they touch and in how they can fail.
@@ -173,7 +176,27 @@ void ListCaptured() {
                 Field(d.Record.Identify.Bytes + IdentifySerialOffset, IdentifySerialLength).c_str(),
                 smart);
   }
+  for (int i = 0; i < LeftOutCount; ++i) {
+    const LeftOutDrive& d = LeftOutDrives[i];
+    std::printf("%s/%u %s (%s) not captured: %s\n",
+                Hex4(d.BasePort).c_str(),
+                unsigned{d.Unit},
+                Field(d.Identify.Bytes + IdentifyModelOffset, IdentifyModelLength).c_str(),
+                Field(d.Identify.Bytes + IdentifySerialOffset, IdentifySerialLength).c_str(),
+                OneDrivePerChannel);
+  }
   std::fflush(stdout);
+}
+
+// "; not captured: 01F0h/1, 0170h/1 (why)" for the summary line, or nothing.
+std::string LeftOutSummary() {
+  if (LeftOutCount == 0) return "";
+  std::string text = "; not captured: ";
+  for (int i = 0; i < LeftOutCount; ++i) {
+    if (i > 0) text += ", ";
+    text += Hex4(LeftOutDrives[i].BasePort) + "/" + std::to_string(LeftOutDrives[i].Unit);
+  }
+  return text + " (" + OneDrivePerChannel + ")";
 }
 
 // The records into the capture file, then in place as path.
@@ -208,11 +231,12 @@ int main(int argc, char** argv) {
   WriteFile(output, options.Path, options.Force);
 
   const uint32_t records = CaptureRecordCount();
-  std::printf("Captured %d drive%s into %s: %u records, %llu bytes.\n",
+  std::printf("Captured %d drive%s into %s: %u records, %llu bytes%s.\n",
               CapturedCount,
               CapturedCount == 1 ? "" : "s",
               options.Path.c_str(),
               records,
-              static_cast<unsigned long long>(records) * DriveRecordBytes);
+              static_cast<unsigned long long>(records) * DriveRecordBytes,
+              LeftOutSummary().c_str());
   return 0;
 }

@@ -50,7 +50,9 @@ TEST(KestrowCapture, WritesTheDefaultMachinesFileAndRefusesToOverwriteIt) {
   EXPECT_EQ(first.Out,
             "01F0h/0  record 496  KESTROW SIMULATED DISK 1 (SIM0001)\n"
             "0170h/0  record 368  KESTROW SIMULATED OLD DISK (SIM0003)\n"
-            "Captured 2 drives into QUINDAX.IDE: 497 records, 820547 bytes.\n");
+            "01F0h/1 KESTROW SIMULATED DISK 2 (SIM0002) not captured: the file holds one drive per channel\n"
+            "Captured 2 drives into QUINDAX.IDE: 497 records, 820547 bytes; not captured: 01F0h/1 (the file holds "
+            "one drive per channel).\n");
   SimReset();
   std::string error;
   ASSERT_TRUE(LoadMachineText(DefaultMachineText, error)) << error;
@@ -87,6 +89,24 @@ TEST(KestrowCapture, TellsWhichSmartReadFailed) {
             "01F0h/1  record 496  NO THRESHOLDS (S1)  (SMART thresholds not read)\n"
             "0170h/0  record 368  NO SMART (S2)  (SMART not read)\n"
             "Captured 2 drives into two.ide: 497 records, 820547 bytes.\n");
+}
+
+// Every drive the file cannot hold is named, on its line and in the
+// summary: here both slaves, each behind its channel's master.
+TEST(KestrowCapture, NamesEveryDriveLeftOut) {
+  TempFolder folder;
+  std::ofstream(folder.path() / "m.json") << R"({ "channels": [
+      { "base": "1F0h", "drives": [ { "unit": 0, "model": "PM", "serial": "S1" }, { "unit": 1, "model": "PS", "serial": "S2" } ] },
+      { "base": "170h", "drives": [ { "unit": 0, "model": "SM", "serial": "S3" }, { "unit": 1, "model": "SS\u001b", "serial": "" } ] } ] })";
+  Spawned s = Spawn(folder.path(), KESTROW_CAPTURE_SIM, {"--sim", "m.json", "four.ide"});
+  EXPECT_EQ(s.ExitCode, 0) << s.Err;
+  EXPECT_EQ(s.Out,
+            "01F0h/0  record 496  PM (S1)\n"
+            "0170h/0  record 368  SM (S3)\n"
+            "01F0h/1 PS (S2) not captured: the file holds one drive per channel\n"
+            "0170h/1 SS. () not captured: the file holds one drive per channel\n"
+            "Captured 2 drives into four.ide: 497 records, 820547 bytes; not captured: 01F0h/1, 0170h/1 (the file "
+            "holds one drive per channel).\n");
 }
 
 TEST(KestrowCapture, WritesNothingWhenItCannotCapture) {

@@ -67,6 +67,16 @@ TEST(Capture, StoresEachChannelsMasterAtTheRecordOfItsBasePort) {
   }
 }
 
+TEST(Capture, NamesTheDrivesTheFileCannotHold) {
+  DefaultMachine();
+  CaptureDrives();
+  ASSERT_EQ(LeftOutCount, 1);
+  EXPECT_EQ(+LeftOutDrives[0].BasePort, 0x1F0);
+  EXPECT_EQ(+LeftOutDrives[0].Unit, 1);
+  EXPECT_EQ(Text(LeftOutDrives[0].Identify.Bytes + IdentifyModelOffset, 24), "KESTROW SIMULATED DISK 2");
+  EXPECT_EQ(CaptureRecord(0x1F0)->Unit, 0);
+}
+
 TEST(Capture, SendsOnlyIdentifyAndSmartEnableAndReads) {
   DefaultMachine();
   CaptureDrives();
@@ -75,14 +85,15 @@ TEST(Capture, SendsOnlyIdentifyAndSmartEnableAndReads) {
     uint8_t Unit;
     DriveCommands Commands;
   };
-  // The primary's slave is never asked: its master answered.
+  // The primary's slave is only identified, to be named as left out: its
+  // master took the channel's record.
   const DriveCommands asked = {taken::Identify, taken::SmartEnable, taken::ReadThresholds, taken::ReadData};
-  const Row rows[] = {{0x1F0, 0, asked}, {0x1F0, 1, {}}, {0x170, 0, asked}};
+  const Row rows[] = {{0x1F0, 0, asked}, {0x1F0, 1, {taken::Identify}}, {0x170, 0, asked}};
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << std::hex << row.Base << "/" << int(row.Unit));
     const SimDrive* d = SimFindDrive(row.Base, row.Unit);
     EXPECT_EQ(d->Commands, row.Commands);
-    if (!row.Commands.empty()) {
+    if (row.Commands == asked) {
       EXPECT_EQ(d->Count(SimAtaCommand::SmartEnable), 1u);
       EXPECT_EQ(d->Count(SimAtaCommand::SmartReadThresholds), 1u);
       EXPECT_EQ(d->Count(SimAtaCommand::SmartReadData), 1u);
@@ -148,6 +159,7 @@ TEST(Capture, NoDriveNoRecords) {
   SimReset();
   CaptureDrives();
   EXPECT_EQ(CapturedCount, 0);
+  EXPECT_EQ(LeftOutCount, 0);
   EXPECT_EQ(CaptureRecordCount(), 0u);
 }
 

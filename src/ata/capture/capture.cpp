@@ -6,6 +6,8 @@
 
 CapturedDrive CapturedDrives[DriveSlotCount];
 int CapturedCount;
+LeftOutDrive LeftOutDrives[DriveSlotCount];
+int LeftOutCount;
 
 namespace {
 
@@ -16,20 +18,34 @@ bool PortSeen(uint16_t base, int beforeSlot) {
   return false;
 }
 
-// IDENTIFY on each unit the table lists for base, the first to answer taken.
-bool IdentifyAtPort(uint16_t base, int fromSlot) {
-  for (int slot = fromSlot; slot <= DriveCount; ++slot) {
-    if (DriveTable[slot].BasePort != base) continue;
-    DriveRecord = DriveRecordLayout{};
-    DriveRecord.BasePort = base;
-    DriveRecord.Unit = DriveTable[slot].Unit;
-    if (AtaIdentify(base, DriveRecord.Unit, DriveRecord.Identify)) return true;
-  }
-  return false;
+bool IdentifySlot(int slot) {
+  DriveRecord = DriveRecordLayout{};
+  DriveRecord.BasePort = DriveTable[slot].BasePort;
+  DriveRecord.Unit = DriveTable[slot].Unit;
+  return AtaIdentify(DriveRecord.BasePort, DriveRecord.Unit, DriveRecord.Identify);
 }
 
-void Keep(bool thresholdsRead, bool dataRead) {
+// The drive in the DriveRecord, with its SMART blocks.
+void Capture() {
+  SmartSetEnabled(true);
+  const bool thresholdsRead = SmartReadThresholds();
+  const bool dataRead = SmartReadData();
   CapturedDrives[CapturedCount++] = CapturedDrive{DriveRecord, thresholdsRead, dataRead};
+}
+
+// Every unit the table lists for base, from fromSlot on: the first to
+// answer is captured, the others named as left out.
+void CapturePort(uint16_t base, int fromSlot) {
+  bool captured = false;
+  for (int slot = fromSlot; slot <= DriveCount; ++slot) {
+    if (DriveTable[slot].BasePort != base || !IdentifySlot(slot)) continue;
+    if (!captured) {
+      Capture();
+      captured = true;
+    } else {
+      LeftOutDrives[LeftOutCount++] = LeftOutDrive{base, DriveRecord.Unit, DriveRecord.Identify};
+    }
+  }
 }
 
 }  // namespace
@@ -38,15 +54,11 @@ void CaptureDrives() {
   AtaStartup();
   PciStartup();
   CapturedCount = 0;
+  LeftOutCount = 0;
 
   ScanDrives();
   for (int slot = 1; slot <= DriveCount; ++slot) {
-    const uint16_t base = DriveTable[slot].BasePort;
-    if (PortSeen(base, slot) || !IdentifyAtPort(base, slot)) continue;
-    SmartSetEnabled(true);
-    const bool thresholdsRead = SmartReadThresholds();
-    const bool dataRead = SmartReadData();
-    Keep(thresholdsRead, dataRead);
+    if (!PortSeen(DriveTable[slot].BasePort, slot)) CapturePort(DriveTable[slot].BasePort, slot);
   }
 }
 

@@ -17,13 +17,25 @@ struct CapturedDrive {
 extern CapturedDrive CapturedDrives[DriveSlotCount];
 extern int CapturedCount;
 
+// A drive that answered at a base port whose record another drive of the
+// channel took first: the file holds one drive per base port.
+struct LeftOutDrive {
+  uint16_t BasePort;
+  uint8_t Unit;
+  IdentifyBlock Identify;
+};
+
+// In discovery order.
+extern LeftOutDrive LeftOutDrives[DriveSlotCount];
+extern int LeftOutCount;
+
 // Starts the ATA and PCI layers, runs discovery (ScanDrives) and, for every
-// base port of the drive table, sends IDENTIFY DEVICE to its master and, if
-// the master is silent, to its slave (the units the table lists for that
-// port, in table order). For the drive that answers: SMART ENABLE
-// OPERATIONS, READ ATTRIBUTE THRESHOLDS, READ DATA. No other command is
-// sent. Each record starts from zeros, so a block that could not be read is
-// zeros in the file.
+// base port of the drive table, sends IDENTIFY DEVICE to the units the
+// table lists for that port, in table order. The first that answers is
+// captured: SMART ENABLE OPERATIONS, READ ATTRIBUTE THRESHOLDS, READ DATA.
+// Each later one is only identified, to be named in LeftOutDrives. No
+// other command is sent. Each record starts from zeros, so a block that
+// could not be read is zeros in the file.
 void CaptureDrives();
 
 // The file's length in records: the highest captured base port + 1, 0 when

@@ -87,7 +87,8 @@ TEST_F(ImageBiosUsb, CaptureGoesToTheFatStickNotToTheBootStick) {
       RunSeconds,
       &s))
       << s.Dump();
-  EXPECT_NE(s.Find("Captured 2 drives into QUINDAX.IDE: 497 records, 820547 bytes."), -1) << s.Dump();
+  // The summary's end, the primary's slave left out, wraps to the next row.
+  EXPECT_NE(s.Find("Captured 2 drives into QUINDAX.IDE: 497 records, 820547 bytes; not captured: "), -1) << s.Dump();
   int went = s.Find("The capture went to");
   ASSERT_NE(went, -1) << s.Dump();
   EXPECT_EQ(s.Text(went).rfind(
