@@ -14,6 +14,7 @@
 #include "dialogue/dialogue.h"
 #include "platform/sim/machine_file/machine_file.h"
 #include "platform/sim/model/sim_machine.h"
+#include "support/port_rules.h"
 
 namespace {
 
@@ -49,6 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   SimReset();
   Machine.Ports.Record = false;  // a silent drive is polled for many ticks
+  size_t broken = 0;
+  Machine.Ports.Sink = [&broken](const PortAccess& a) { broken += PortRuleBroken(a) != nullptr; };
   std::string error;
   if (!LoadMachineText(text, error)) {
     Check(!error.empty() && PrintableUtf8(error));
@@ -61,6 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KestrowRun();
   } catch (const SimProgramExit&) {
   }
-  Check(Machine.Ports.Violations.empty());
+  Check(broken == 0);
   return 0;
 }

@@ -13,7 +13,7 @@
 #include "dialogue/dialogue.h"
 #include "platform/linux/console/terminal.h"
 #include "platform/process.h"
-#include "platform/sim/machine_file/capture_machine.h"
+#include "platform/sim/machine_file/capture_file_machine.h"
 #include "platform/sim/machine_file/machine_file.h"
 #include "platform/sim/machine_file/machine_file_quote.h"
 #include "platform/sim/model/sim_machine.h"

@@ -5,6 +5,7 @@
 #include "ata/drive_record.h"
 #include "ata/drive_table.h"
 #include "support/pci_machine.h"
+#include "support/port_rules.h"
 
 namespace {
 
@@ -210,7 +211,7 @@ TEST(ControllerChannels, SlotsFromControllers) {
     bool probed;
     EXPECT_TRUE(ProbedOnlyExtraPosition(probed)) << DescribePortLog(Machine.Ports.Accesses);
     EXPECT_EQ(probed, c.Probes100);
-    EXPECT_EQ(DescribeViolations(Machine.Ports.Violations), "");
+    EXPECT_EQ(DescribeViolations(PortViolations()), "");
   }
 }
 

@@ -17,6 +17,7 @@
 #include "status_screen.h"
 #include "support/keys.h"
 #include "support/port_accesses.h"
+#include "support/port_rules.h"
 #include "support/run.h"
 #include "support/screen.h"
 
@@ -142,7 +143,7 @@ TEST(CapturedDrives, RealDrivesAreListedRefusedOrSwitchedBothWays) {
       ASSERT_GT(log.size(), switches[0] + 1);
       EXPECT_TRUE(SameAccess(log[switches[0] + 1], LogWrite(0x1F2, on ? 0xF8 : 0x00)))
           << DescribePortLog(log, switches[0]);
-      EXPECT_TRUE(Machine.Ports.Violations.empty()) << DescribeViolations(Machine.Ports.Violations);
+      EXPECT_TRUE(PortViolations().empty()) << DescribeViolations(PortViolations());
 
       // The drive changed bit 7 of byte 362 alone and kept its checksum.
       const uint8_t after = static_cast<uint8_t>((d.Byte362 & 0x7F) | (on ? 0x80 : 0x00));

@@ -13,6 +13,7 @@
 #include "support/drive_commands.h"
 #include "support/keys.h"
 #include "support/port_accesses.h"
+#include "support/port_rules.h"
 #include "support/run.h"
 #include "support/screen.h"
 
@@ -48,7 +49,7 @@ Outcome RunMachine(const std::string& machine, std::string_view keys) {
   EXPECT_TRUE(LoadMachineText(machine, error)) << error;
   TypeKeys(keys);
   int code = RunToExit([] { KestrowRun(); });
-  EXPECT_EQ(DescribeViolations(Machine.Ports.Violations), "");
+  EXPECT_EQ(DescribeViolations(PortViolations()), "");
   return {code, ScreenUsedRows()};
 }
 
@@ -549,7 +550,7 @@ TEST(Dialogue, DefaultMachineWholeDialogue) {
                  SwitchLines("Enabling", Ok, {Checked, Successful})));
   EXPECT_TRUE(SimFindDrive(0x1F0, 0)->AutoOfflineEnabled());
   EXPECT_EQ(CommandsOf(0x1F0, 0), WholeRun);
-  EXPECT_TRUE(Machine.Ports.Violations.empty()) << DescribeViolations(Machine.Ports.Violations);
+  EXPECT_TRUE(PortViolations().empty()) << DescribeViolations(PortViolations());
 }
 
 TEST(Dialogue, DefaultMachineList) {

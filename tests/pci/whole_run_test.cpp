@@ -5,6 +5,7 @@
 #include "support/keys.h"
 #include "support/pci_machine.h"
 #include "support/port_accesses.h"
+#include "support/port_rules.h"
 #include "support/run.h"
 #include "support/screen.h"
 
@@ -60,7 +61,7 @@ TEST(PciWholeRun, DriveOnRaidControllerSwitchedOn) {
                              LogWrite(0xC006, 0xA0),
                              LogWrite(0xC007, 0xB0)}))
       << DescribePortLog(Machine.Ports.Accesses);
-  EXPECT_EQ(DescribeViolations(Machine.Ports.Violations), "");
+  EXPECT_EQ(DescribeViolations(PortViolations()), "");
 }
 
 }  // namespace

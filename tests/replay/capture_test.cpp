@@ -7,9 +7,10 @@
 
 #include "ata/capture/capture.h"
 #include "platform/sim/machine_file/machine_file.h"
-#include "platform/sim/model/sim_ata.h"
+#include "platform/sim/model/sim_channels.h"
 #include "platform/sim/model/sim_machine.h"
 #include "support/drive_commands.h"
+#include "support/port_rules.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ TEST(Capture, SendsOnlyIdentifyAndSmartEnableAndReads) {
       default: ADD_FAILURE() << "write to a register the capture never writes";
     }
   }
-  EXPECT_EQ(DescribeViolations(Machine.Ports.Violations), "");
+  EXPECT_EQ(DescribeViolations(PortViolations()), "");
 }
 
 TEST(Capture, TakesTheSlaveWhenTheMasterIsSilentAndTheExtraPosition) {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "dialogue/dialogue.h"
-#include "platform/sim/model/sim_ata.h"
+#include "platform/sim/model/sim_channels.h"
 #include "support/keys.h"
 #include "support/replay_files.h"
 #include "support/run.h"

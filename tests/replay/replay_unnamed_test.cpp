@@ -5,7 +5,7 @@
 #include "ata/identify.h"
 #include "ata/replay.h"
 #include "ata/smart.h"
-#include "platform/sim/model/sim_ata.h"
+#include "platform/sim/model/sim_channels.h"
 #include "support/file_calls.h"
 #include "support/replay_files.h"
 

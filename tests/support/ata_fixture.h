@@ -10,6 +10,7 @@
 #include "ata/drive_record.h"
 #include "platform/sim/model/sim_machine.h"
 #include "support/port_accesses.h"
+#include "support/port_rules.h"
 
 class AtaFixture : public ::testing::Test {
  protected:
@@ -19,7 +20,7 @@ class AtaFixture : public ::testing::Test {
   }
   // The program never touches register 3, a control block, or a register
   // the wrong way, whatever a test does to it.
-  void TearDown() override { EXPECT_EQ(DescribeViolations(Machine.Ports.Violations), ""); }
+  void TearDown() override { EXPECT_EQ(DescribeViolations(PortViolations()), ""); }
 };
 
 inline const std::vector<PortAccess>& Log() { return Machine.Ports.Accesses; }

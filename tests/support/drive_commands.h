@@ -5,7 +5,7 @@
 #include <ostream>
 #include <vector>
 
-#include "platform/sim/model/sim_ata.h"
+#include "platform/sim/model/sim_drive.h"
 
 using DriveCommands = std::vector<SimTakenCommand>;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/machine_file/capture_machine.h"
+#include "platform/sim/machine_file/capture_file_machine.h"
 #include "platform/sim/machine_file/machine_file.h"
 #include "platform/sim/model/sim_machine.h"
 #include "support/spawn.h"

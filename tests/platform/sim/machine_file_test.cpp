@@ -12,6 +12,7 @@
 #include "platform/sim/model/sim_machine.h"
 #include "platform/sim/port_log/port_log.h"
 #include "support/keys.h"
+#include "support/port_rules.h"
 #include "support/run.h"
 #include "support/screen.h"
 
@@ -105,7 +106,7 @@ TEST(MachineFile, ManPageMachineFilesRunOnTheSimulatedPc) {
     ASSERT_TRUE(LoadMachineText(files[i], error, KESTROW_TEST_DATA "/drives")) << error;
     TypeKeys("1\r1");
     EXPECT_EQ(RunToExit(KestrowRun), 0);
-    EXPECT_EQ(DescribeViolations(Machine.Ports.Violations), "");
+    EXPECT_EQ(DescribeViolations(PortViolations()), "");
     const std::vector<std::string> rows = ScreenUsedRows();
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.back(), lastLines[i]);

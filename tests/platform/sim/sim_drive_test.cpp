@@ -280,7 +280,7 @@ TEST_F(PortLogTest, AccessesAndViolations) {
   PortReadByte(0x1F7);
   EXPECT_EQ(lines, (std::vector<std::string>{"W 01F6 A0 1042", "R 01F7 50 1042"}));
   EXPECT_EQ(Log().size(), 2u);
-  EXPECT_TRUE(Machine.Ports.Violations.empty());
+  EXPECT_TRUE(PortViolations().empty());
 
   PortWriteByte(0x1F3, 0);     // register 3
   PortReadByte(0x173);         // register 3 on a floating channel
@@ -289,8 +289,8 @@ TEST_F(PortLogTest, AccessesAndViolations) {
   PortWriteByte(0x1F0, 0);     // Data is never written
   PortReadByte(0x1F2);         // Sector Count is only written
   PortReadWord(0x1F7);         // only Data is 16 bits wide
-  EXPECT_EQ(Machine.Ports.Violations.size(), 7u);
-  Machine.Ports.Violations.clear();
+  EXPECT_EQ(PortViolations().size(), 7u);
+  Machine.Ports.Accesses.clear();
 }
 
 // The program may probe the legacy blocks, the one at 100h and the channels
@@ -305,17 +305,18 @@ TEST_F(PortLogTest, OnlyTheBlocksTheProgramMayProbe) {
   for (uint16_t port : {0x1F7, 0x177, 0x107, 0xC007, 0xC011, 0xC017}) {
     SCOPED_TRACE(port);
     EXPECT_EQ(PortReadByte(port), 0xFF);
-    EXPECT_TRUE(Machine.Ports.Violations.empty()) << DescribeViolations(Machine.Ports.Violations);
+    EXPECT_TRUE(PortViolations().empty()) << DescribeViolations(PortViolations());
   }
   for (uint16_t port : {0x0004, 0x0005, 0x0006, 0x0007, 0x01EF, 0x01F8, 0x00F8, 0xB007, 0xC008, 0xFFFE}) {
     SCOPED_TRACE(port);
-    Machine.Ports.Violations.clear();
+    Machine.Ports.Accesses.clear();
     PortReadByte(port);
-    ASSERT_EQ(Machine.Ports.Violations.size(), 1u);
-    EXPECT_EQ(Machine.Ports.Violations[0].Reason, "no command block the program may probe holds this port");
+    const std::vector<PortViolation> violations = PortViolations();
+    ASSERT_EQ(violations.size(), 1u);
+    EXPECT_EQ(violations[0].Reason, "no command block the program may probe holds this port");
   }
-  Machine.Ports.Violations.clear();
+  Machine.Ports.Accesses.clear();
   PortWriteByte(0x0006, 0xA0);
-  EXPECT_EQ(Machine.Ports.Violations.size(), 1u);
-  Machine.Ports.Violations.clear();
+  EXPECT_EQ(PortViolations().size(), 1u);
+  Machine.Ports.Accesses.clear();
 }

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "ata/ata_constants.h"
-#include "platform/sim/machine_file/machine_file_capture.h"
+#include "platform/sim/machine_file/machine_file_capture_key.h"
+#include "platform/sim/machine_file/machine_file_fault_names.h"
 #include "platform/sim/machine_file/machine_file_quote.h"
 #include "platform/sim/machine_file/machine_file_read.h"
 #include "platform/sim/machine_file/machine_file_syntax.h"

@@ -4,7 +4,7 @@
 // kestrow-machine(5) (man/kestrow-machine.5), and only there; the tests load
 // that page's examples, so a change of the format here goes with a change
 // of the page. A drive that takes its bytes from a capture file is read by
-// machine_file_capture.h. The file is only ever read.
+// machine_file_capture_key.h. The file is only ever read.
 #include <string>
 
 #include "platform/sim/machine_file/machine_file_pci.h"

@@ -2,30 +2,13 @@
 // bus everywhere else, every access logged.
 #include "platform/ports.h"
 
-#include "ata/ata_constants.h"
-#include "platform/sim/model/ata_model.h"
+#include "platform/sim/model/sim_drive_registers.h"
 #include "platform/sim/model/sim_machine.h"
 
 namespace {
 
-const char* Violation(const PortAccess& a) {
-  const SimPortPlace place = SimPortPlaceOf(a.Port);
-  if (place.Kind == SimPortKind::ControlBlock) return "the control block is never accessed";
-  if (place.Kind == SimPortKind::None || !place.MayBeProbed)
-    return "no command block the program may probe holds this port";
-  const int offset = place.Offset;
-  const bool read = a.Direction == PortDirection::Read;
-  if (offset == reg::SectorNumber) return "register 3 (Sector Number) is never accessed";
-  if (a.Width == 16 && offset != reg::Data) return "only the Data register is accessed 16 bits wide";
-  if (offset == reg::Data && !read) return "the Data register is never written";
-  if (offset == reg::Data && a.Width == 8) return "the Data register is read 16 bits wide";
-  if (read && offset >= reg::SectorCount && offset <= reg::DeviceHead) return "this register is only written";
-  return nullptr;
-}
-
 void Log(PortDirection direction, uint8_t width, uint16_t port, uint16_t value) {
   const PortAccess a{direction, width, port, value, SimClockTicks()};
-  if (const char* reason = Violation(a)) Machine.Ports.Violations.push_back({a, reason});
   if (Machine.Ports.Record) Machine.Ports.Accesses.push_back(a);
   if (Machine.Ports.Sink) Machine.Ports.Sink(a);
   SimClockPortAccess();

@@ -2,7 +2,7 @@
 // A drive record of a capture file, turned back into the drive it was read
 // from: what the drive delivers through the Data register.
 #include "ata/drive_record.h"
-#include "platform/sim/model/sim_ata.h"
+#include "platform/sim/model/sim_drive.h"
 
 // Whether the record holds a drive: a capture leaves the IDENTIFY block of a
 // record without one all zeros.

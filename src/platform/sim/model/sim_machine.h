@@ -4,8 +4,10 @@
 // and reads back the screen, the port log and the exit code.
 #include "platform/sim/console/sim_console.h"
 #include "platform/sim/files/sim_files.h"
-#include "platform/sim/model/sim_ata.h"
+#include "platform/sim/model/sim_channels.h"
 #include "platform/sim/model/sim_clock.h"
+#include "platform/sim/model/sim_drive.h"
+#include "platform/sim/model/sim_drive_bytes.h"
 #include "platform/sim/model/sim_multiplex.h"
 #include "platform/sim/model/sim_pci.h"
 #include "platform/sim/port_log/port_log.h"

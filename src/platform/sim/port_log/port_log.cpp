@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/sim/model/sim_ata.h"
+#include "platform/sim/model/sim_channels.h"
 
 namespace {
 
@@ -58,11 +58,5 @@ std::string DescribePortLog(const std::vector<PortAccess>& accesses, size_t from
     std::snprintf(head, sizeof head, "%5zu  ", i);
     text += head + DescribePortAccess(accesses[i]) + "  (tick " + std::to_string(accesses[i].Tick) + ")\n";
   }
-  return text;
-}
-
-std::string DescribeViolations(const std::vector<PortViolation>& violations) {
-  std::string text;
-  for (const PortViolation& v : violations) text += DescribePortAccess(v.Access) + ": " + v.Reason + "\n";
   return text;
 }

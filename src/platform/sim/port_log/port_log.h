@@ -1,6 +1,5 @@
 #pragma once
-// Every port access of the simulated PC, in order, and the accesses that the
-// program must never make.
+// Every port access of the simulated PC, in order.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -16,14 +15,6 @@ struct PortAccess {
   uint32_t Tick = 0;  // the tick count when the access happened
 };
 
-// An access to a register the program never touches (register 3, a control
-// block) or of the wrong kind for its register (a write to Data, a read of a
-// write-only register, a word access outside Data).
-struct PortViolation {
-  PortAccess Access;
-  std::string Reason;
-};
-
 // The program's notice that a command to a block begins: it came just
 // before Accesses[BeforeAccess].
 struct PortCommandStart {
@@ -35,7 +26,6 @@ struct PortLog {
   bool Record = true;  // keep Accesses (kestrow-sim without --port-log does not)
   std::vector<PortAccess> Accesses;
   std::vector<PortCommandStart> CommandStarts;  // kept with Accesses
-  std::vector<PortViolation> Violations;        // always kept
   std::function<void(const PortAccess&)> Sink;  // sees every access, e.g. --port-log
 };
 
@@ -46,5 +36,3 @@ std::string FormatPortAccess(const PortAccess& access);
 std::string DescribePortAccess(const PortAccess& access);
 // Accesses [from, end) described one a line, each with its index and tick.
 std::string DescribePortLog(const std::vector<PortAccess>& accesses, size_t from = 0);
-// The violations described one a line; empty when there are none.
-std::string DescribeViolations(const std::vector<PortViolation>& violations);

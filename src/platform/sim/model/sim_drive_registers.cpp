@@ -1,4 +1,4 @@
-#include "platform/sim/model/ata_model.h"
+#include "platform/sim/model/sim_drive_registers.h"
 
 #include "ata/ata_constants.h"
 #include "platform/sim/model/sim_clock.h"
@@ -145,7 +145,7 @@ void StartCommand(SimChannel& ch, uint8_t code) {
     return;
   }
   const SimAtaCommand kind = Classify(code, ch.Features);
-  const uint32_t nth = ++d->Received[static_cast<int>(kind)];
+  const uint32_t nth = ++d->Received[kind];
   d->Commands.push_back({code, code == command::Smart ? ch.Features : uint8_t{0}});
   d->Pending = kind;
   d->PendingSectorCount = ch.SectorCount;

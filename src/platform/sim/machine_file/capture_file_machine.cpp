@@ -1,4 +1,4 @@
-#include "platform/sim/machine_file/capture_machine.h"
+#include "platform/sim/machine_file/capture_file_machine.h"
 
 #include <vector>
 

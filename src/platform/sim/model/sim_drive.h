@@ -1,5 +1,5 @@
 #pragma once
-// Simulated ATA channels and drives.
+// Simulated ATA channels and drives: what they are and what they hold.
 //
 // A channel is a command block at a base port with up to two drives. Its
 // registers latch what is written to them while the selected drive (bit 4
@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "ata/ata_constants.h"
-#include "ata/channel_ports.h"
 
 // The commands a simulated drive tells apart, for faults and counters.
 enum class SimAtaCommand : uint8_t {
@@ -33,7 +32,6 @@ enum class SimAtaCommand : uint8_t {
   AutoOffline,          // B0h / DBh
   Other,                // anything else; always aborted
 };
-constexpr int SimAtaCommandKinds = 7;
 
 enum class SimFaultResult : uint8_t {
   Abort,    // refused: BSY clear, status 51h, error 04h (a data command delivers no data)
@@ -112,7 +110,7 @@ struct SimDrive {
   bool Vanished = false;
 
   // Every command the drive took, by kind (the n of a fault's From).
-  std::array<uint32_t, SimAtaCommandKinds> Received{};
+  std::map<SimAtaCommand, uint32_t> Received;
   // Commands written while it was BSY or in a data phase, and dropped.
   uint32_t Dropped = 0;
   // Every command the drive took, in order.
@@ -133,7 +131,10 @@ struct SimDrive {
 
   bool AutoOfflineEnabled() const { return (SmartData[SmartOfflineStatusOffset] & SmartOfflineAutoEnabled) != 0; }
   bool AutoOfflineCapable() const { return (SmartData[SmartOfflineCapabilityOffset] & SmartOfflineAutoSupported) != 0; }
-  uint32_t Count(SimAtaCommand c) const { return Received[static_cast<int>(c)]; }
+  uint32_t Count(SimAtaCommand c) const {
+    auto it = Received.find(c);
+    return it == Received.end() ? 0 : it->second;
+  }
 };
 
 struct SimChannel {
@@ -157,51 +158,3 @@ struct SimAtaBus {
   uint8_t FloatingBus = SimFloatingBusDefault;
   uint16_t FloatingWord() const { return static_cast<uint16_t>(FloatingBus * 0x0101); }
 };
-
-// Where a PC's channels usually sit: primary, secondary and the ISA one at
-// 100h.
-constexpr ChannelPorts SimUsualChannels[] = {PrimaryChannel, SecondaryChannel, ExtraChannel};
-
-// Adds a channel (or returns the one there). Control 0 takes the usual
-// place: 10Eh for 100h, base + 206h otherwise.
-SimChannel& SimAddChannel(uint16_t base, uint16_t control = 0);
-// Builds a drive from setup at base/unit, adding the channel when missing.
-// Throws std::invalid_argument for a unit above 1, a taken position or an
-// overlong text.
-SimDrive& SimAddDrive(uint16_t base, uint8_t unit, const SimDriveSetup& setup = {});
-SimDrive* SimFindDrive(uint16_t base, uint8_t unit);
-// The channel whose command block holds port, or nullptr.
-SimChannel* SimChannelAt(uint16_t port);
-
-// What a port is to the port checks and the port log: a port of a control
-// block (offset 0: Alternate Status / Device Control, 1: Drive Address) or a
-// task-file register of a command block (offset 0 to 7), among the
-// machine's channels, the usual places and the channels of the PCI
-// controllers the program takes slots from; or neither. MayBeProbed: the
-// command block is one the program may probe (a usual place or a PCI
-// controller's channel, whether a drive is there or not).
-enum class SimPortKind : uint8_t { None, ControlBlock, CommandBlock };
-struct SimPortPlace {
-  SimPortKind Kind = SimPortKind::None;
-  int Offset = -1;
-  bool MayBeProbed = false;
-};
-SimPortPlace SimPortPlaceOf(uint16_t port);
-
-// The names a machine file gives the commands a fault can strike
-// ("identify", "smart-enable", ...) and the faults ("abort", ...): what a
-// name stands for (false when unknown), and every name, quoted and
-// separated by commas, for a message.
-bool SimCommandFromName(const std::string& name, SimAtaCommand& kind);
-bool SimFaultFromName(const std::string& name, SimFaultResult& result);
-std::string SimCommandNames();
-std::string SimFaultNames();
-
-// SMART ENABLE or DISABLE OPERATIONS taking effect: the state, and with it
-// IDENTIFY word 85 bit 0 when it changes.
-void SimSetSmartEnabled(SimDrive& drive, bool on);
-
-// Recomputes the checksum byte 511 of a SMART sector and the integrity word
-// 255 of IDENTIFY data after a change.
-void SimSealSmartSector(std::array<uint8_t, 512>& sector);
-void SimSealIdentify(std::array<uint16_t, 256>& words);

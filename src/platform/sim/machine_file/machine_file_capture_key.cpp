@@ -1,4 +1,4 @@
-#include "platform/sim/machine_file/machine_file_capture.h"
+#include "platform/sim/machine_file/machine_file_capture_key.h"
 
 #include <filesystem>
 #include <vector>

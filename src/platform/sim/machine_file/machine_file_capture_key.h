@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/sim/machine_file/machine_file_values.h"
-#include "platform/sim/model/sim_ata.h"
+#include "platform/sim/model/sim_drive.h"
 
 namespace machine_file {
 

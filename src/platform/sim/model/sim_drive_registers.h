@@ -2,7 +2,7 @@
 // The drive model behind the simulated PC's ATA ports.
 #include <cstdint>
 
-#include "platform/sim/model/sim_ata.h"
+#include "platform/sim/model/sim_drive.h"
 
 // One access to register `offset` (0 to 7) of a channel's command block.
 void SimAtaWrite(SimChannel& channel, int offset, uint8_t value);
