@@ -87,8 +87,10 @@ constexpr int FirmwareWord = 23;  // words 23-26
 constexpr int FirmwareLength = 8;
 constexpr int ModelWord = 27;  // words 27-46
 constexpr int ModelLength = 40;
-constexpr int MultipleWord = 47;      // READ/WRITE MULTIPLE; the drive record keeps it
-constexpr int SmartEnabledWord = 85;  // bit 0: the SMART feature set enabled
+constexpr int MultipleWord = 47;        // READ/WRITE MULTIPLE; the drive record keeps it
+constexpr int SmartSupportedWord = 82;  // bit 0: the SMART feature set supported
+constexpr int SmartEnabledWord = 85;    // bit 0: the SMART feature set enabled
+constexpr uint16_t SmartFeatureBit = 0x0001;
 }  // namespace identify
 
 // Positions in the SMART data sector: the off-line data collection status
@@ -98,6 +100,7 @@ constexpr int SmartOfflineStatusOffset = 362;
 constexpr uint8_t SmartOfflineAutoEnabled = 0x80;
 constexpr int SmartOfflineCapabilityOffset = 367;
 constexpr uint8_t SmartOfflineAutoSupported = 0x02;
+constexpr int SmartCapabilityWord = 184;  // bytes 368-369: the SMART capability
 
 // Time-outs, in BIOS timer ticks of about 54.9 ms.
 constexpr uint32_t TimeoutBaseTicks = 16;

@@ -42,21 +42,30 @@ void AddChannel(uint32_t commandBar, uint32_t controlBar) {
 
 }  // namespace
 
-void ScanControllerChannels() {
-  if (!PciBiosPresent()) return;
+bool ScanPciChannels() {
+  if (!PciBiosPresent()) return false;
   PciScanBus();
   for (int i = 1; i <= PciDeviceCount; ++i) {
     const PciDevice& d = PciDeviceTable[i];
     if (!GivesAtaSlots(d.ClassCode, d.SubClass)) continue;
     for (const PciChannelBars& channel : PciChannels) AddChannel(d.Bar[channel.Command], d.Bar[channel.Control]);
   }
+  return true;
+}
+
+bool AddExtraSlot() {
+  if (DriveCount >= DriveSlotCount) return false;
+  DriveCount = static_cast<uint8_t>(DriveCount + 1);
+  DriveSlot& extra = DriveTable[DriveCount];
+  extra.BasePort = ExtraChannel.Base;
+  extra.Unit = ExtraUnit;
+  extra.ControlPort = ExtraChannel.Control;
+  return true;
+}
+
+void ScanControllerChannels() {
+  if (!ScanPciChannels()) return;
   if (DriveCount >= DriveSlotCount) return;
   IdentifyBlock scratch;
-  if (AtaIdentify(ExtraChannel.Base, 0, scratch)) {
-    DriveCount = static_cast<uint8_t>(DriveCount + 1);
-    DriveSlot& extra = DriveTable[DriveCount];
-    extra.BasePort = ExtraChannel.Base;
-    extra.Unit = 0;
-    extra.ControlPort = ExtraChannel.Control;
-  }
+  if (AtaIdentify(ExtraChannel.Base, ExtraUnit, scratch)) AddExtraSlot();
 }

@@ -18,7 +18,9 @@ constexpr DriveSlot LegacySlots[4] = {
 
 }  // namespace
 
-void ScanDrives() {
+namespace {
+
+void FillLegacySlots() {
   for (int slot = 1; slot <= DriveSlotCount; ++slot) {
     DriveTable[slot].Index = static_cast<uint8_t>(slot - 1);
     DriveTable[slot].BasePort = 0;
@@ -26,5 +28,16 @@ void ScanDrives() {
   }
   for (int i = 0; i < 4; ++i) DriveTable[i + 1] = LegacySlots[i];
   DriveCount = 4;
+}
+
+}  // namespace
+
+void ScanDrives() {
+  FillLegacySlots();
   ScanControllerChannels();
+}
+
+bool ScanChannelSlots() {
+  FillLegacySlots();
+  return ScanPciChannels() && DriveCount < DriveSlotCount;
 }

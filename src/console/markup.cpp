@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr uint8_t Backslash = 0x5C;
+constexpr uint8_t BackslashChar = 0x5C;
 
 // The characters of text from first up to, not including, end.
 ShortString Run(const ShortString& text, int first, int end) {
@@ -16,19 +16,26 @@ ShortString Run(const ShortString& text, int first, int end) {
 
 // Index of the next backslash at or after from, or the text's length.
 int NextBackslash(const ShortString& text, int from) {
-  while (from < text.Length && text[from] != Backslash) ++from;
+  while (from < text.Length && text[from] != BackslashChar) ++from;
   return from;
 }
 
+// Writes the markup on the console in the attributes it sets.
+class ConsoleMarkup final : public MarkupReader {
+ public:
+  void Text(const ShortString& run) override { ConsoleWriteText(run); }
+  void Backslash() override { ConsoleWriteChar(BackslashChar); }
+  void Attribute(uint8_t value) override { TextAttr = value; }
+};
+
 }  // namespace
 
-void WriteMarkup(const ShortString& text) {
-  const uint8_t callerAttr = TextAttr;
+void ReadMarkup(const ShortString& text, MarkupReader& reader) {
   const int length = text.Length;
   int p = 0;
   while (p < length) {
     int plainEnd = NextBackslash(text, p);
-    if (plainEnd > p) ConsoleWriteText(Run(text, p, plainEnd));
+    if (plainEnd > p) reader.Text(Run(text, p, plainEnd));
     if (plainEnd == length) break;
 
     int codeStart = plainEnd + 1;
@@ -38,13 +45,19 @@ void WriteMarkup(const ShortString& text) {
     if (codeEnd >= length - 1) break;
 
     if (codeEnd == codeStart) {
-      ConsoleWriteChar(Backslash);
+      reader.Backslash();
     } else {
       int32_t value;
-      if (TextToNumber(Run(text, codeStart, codeEnd), value)) TextAttr = static_cast<uint8_t>(value);
+      if (TextToNumber(Run(text, codeStart, codeEnd), value)) reader.Attribute(static_cast<uint8_t>(value));
     }
     p = codeEnd + 1;
   }
+}
+
+void WriteMarkup(const ShortString& text) {
+  const uint8_t callerAttr = TextAttr;
+  ConsoleMarkup console;
+  ReadMarkup(text, console);
   TextAttr = callerAttr;
 }
 

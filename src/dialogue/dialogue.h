@@ -30,19 +30,6 @@ void ChooseDrive();
 // The mode key, the switch, its verification and the verdict. Ends the run.
 [[noreturn]] void SwitchMode();
 
-// What the choice and the verification both do to the chosen drive (the
-// DriveRecord's BasePort and Unit): IDENTIFY DEVICE, then the SMART
-// thresholds and data. Ends the run with "\12\Internal error... :(" when
-// the drive does not identify itself, and with "\12\Can`t get S.M.A.R.T.
-// information... :(" when its SMART data cannot be read. The verification
-// writes the line "\15\Ok" between the two (OkLine); the choice does not.
-enum class AfterIdentify : uint8_t { Nothing, OkLine };
-void ReadChosenDrive(AfterIdentify after);
-
-// Bit 7 of byte 362 of the DriveRecord's SMART data: automatic off-line
-// data collection enabled.
-bool AutoOfflineEnabled();
-
 // The model (40 characters) and serial number (20) of the DriveRecord's
 // IDENTIFY data, blanks trimmed and bytes below 20h shown as blanks: text to
 // be written with WritePlainText, never as markup.

@@ -1,15 +1,15 @@
-#include "ata/drive_record.h"
 #include "ata/drive_table.h"
 #include "console/console.h"
 #include "console/markup.h"
 #include "dialogue/dialogue.h"
+#include "dialogue/drive_steps.h"
 #include "platform/bios.h"
 
 namespace {
 
 [[noreturn]] void RefuseSelection() {
   ConsoleWriteLineEnd();
-  WriteMarkupLine("\\12\\Invalid selection !");
+  WriteMarkupLine(verdict_line::InvalidSelection);
   EndRun();
 }
 
@@ -37,8 +37,7 @@ void ShowStatusScreen() {
   WritePlainText(DriveSerialText(), AttrWhite);
   ConsoleWriteLineEnd();
   ConsoleWriteLineEnd();
-  WriteMarkupLine(ShortString("\\2\\      Automatic Off-line Data Collection is \\15\\") +
-                  (AutoOfflineEnabled() ? "enabled" : "disabled"));
+  WriteMarkupLine(AutoOfflineStateLine(AutoOfflineEnabled()));
   ConsoleWriteLineEnd();
   WriteMarkupLine(" \\14\\1. Switch to \\15\\ON");
   WriteMarkupLine(" \\14\\2. Switch to \\15\\OFF");
@@ -51,15 +50,10 @@ void ShowStatusScreen() {
 
 void ChooseDrive() {
   ReadSelection();
-
-  // After the probe the record points at the last slot probed.
-  DriveRecord.BasePort = DriveTable[SelectedSlot].BasePort;
-  DriveRecord.Unit = DriveTable[SelectedSlot].Unit;
-  ReadChosenDrive(AfterIdentify::Nothing);
-  if ((DriveRecord.SmartData.Bytes[SmartOfflineCapabilityOffset] & SmartOfflineAutoSupported) == 0) {
-    WriteMarkupLine("\\12\\Enable/disable Automatic Off-line subcommand is not supported !");
+  const DriveCheck check = CheckChosenDrive(SelectedSlot);
+  if (check != DriveCheck::Ready) {
+    WriteMarkupLine(DriveCheckLine(check));
     EndRun();
   }
-
   ShowStatusScreen();
 }

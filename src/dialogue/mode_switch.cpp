@@ -1,7 +1,7 @@
-#include "ata/smart.h"
 #include "console/console.h"
 #include "console/markup.h"
 #include "dialogue/dialogue.h"
+#include "dialogue/drive_steps.h"
 
 namespace {
 
@@ -19,6 +19,23 @@ void ReadModeKey() {
   }
 }
 
+// The switch's lines, each written as the drive takes its step.
+class ScreenSteps final : public SwitchSteps {
+ public:
+  void SmartEnabled() override { WriteMarkupLine(verdict_line::SmartEnableOk); }
+  void SwitchSending(bool turnOn) override {
+    WriteMarkup(turnOn ? verdict_line::EnablingFeature : verdict_line::DisablingFeature);
+  }
+  // A failed switch is only reported: the verdict rests on the status bit
+  // read back.
+  void SwitchSent(bool completed) override {
+    WriteMarkupLine(completed ? verdict_line::StepOk : verdict_line::StepFailed);
+    ConsoleWriteLineEnd();
+  }
+  void Verifying() override { WriteMarkup("\\2\\Checking device... "); }
+  void Identified() override { WriteMarkupLine(verdict_line::StepOk); }
+};
+
 }  // namespace
 
 void SwitchMode() {
@@ -30,22 +47,9 @@ void SwitchMode() {
     EndRun();
   }
 
-  if (!SmartSetEnabled(true)) {
-    WriteMarkupLine("\\15\\ \xFE \\2\\Enabling SMART... \\12\\Failed");
-    EndRun();
-  }
-  WriteMarkupLine("\\15\\ \xFE \\2\\Enabling SMART... \\15\\Ok");
-
-  bool turnOn = ModeKey == KeyOn;
-  WriteMarkup(turnOn ? "\\14\\ \xFE \\2\\Enabling feature... " : "\\14\\ \xFE \\2\\Disabling feature... ");
-  // A failed switch is only reported: the verdict rests on the status bit
-  // read back below.
-  WriteMarkupLine(SmartSetAutoOffline(turnOn) ? "\\15\\Ok" : "\\12\\Failed");
-  ConsoleWriteLineEnd();
-
-  WriteMarkup("\\2\\Checking device... ");
-  ReadChosenDrive(AfterIdentify::OkLine);
-  WriteMarkupLine(AutoOfflineEnabled() == turnOn ? "\\15\\Switching successfull." : "\\12\\Switching failed.");
-  ConsoleWriteLineEnd();
+  ScreenSteps steps;
+  const SwitchResult result = SwitchAutoOffline(ModeKey == KeyOn, steps);
+  WriteMarkupLine(SwitchVerdictLine(result.Verdict));
+  if (result.Verdict == SwitchVerdict::Switched || result.Verdict == SwitchVerdict::NotSwitched) ConsoleWriteLineEnd();
   EndRun();
 }

@@ -1,10 +1,10 @@
 #include "ata/drive_record.h"
 #include "ata/drive_table.h"
-#include "ata/identify.h"
 #include "console/console.h"
 #include "console/markup.h"
 #include "console/text.h"
 #include "dialogue/dialogue.h"
+#include "dialogue/drive_steps.h"
 
 namespace {
 
@@ -24,17 +24,6 @@ void AdvanceAndShowSpinner() {
   WriteMarkup("\\12\\" + glyph + "\x08");
 }
 
-// A text field of the IDENTIFY data, blanks trimmed, then each byte below
-// 20h made a blank: a drive's CR, LF or backspace must not move the cursor.
-ShortString IdentifyText(int offset, int length) {
-  ShortString text =
-      TrimBlanks(ShortString(reinterpret_cast<const char*>(DriveRecord.Identify.Bytes + offset), length));
-  for (int i = 0; i < text.Length; ++i) {
-    if (text.Chars[i] < ' ') text.Chars[i] = ' ';
-  }
-  return text;
-}
-
 void WriteDriveLine(int slot) {
   ConsoleWriteInt(slot, 2);
   ConsoleWriteText(") ");
@@ -47,8 +36,8 @@ void WriteDriveLine(int slot) {
 
 }  // namespace
 
-ShortString DriveModelText() { return IdentifyText(IdentifyModelOffset, IdentifyModelLength); }
-ShortString DriveSerialText() { return IdentifyText(IdentifySerialOffset, IdentifySerialLength); }
+ShortString DriveModelText() { return IdentifyModelText(DriveRecord.Identify); }
+ShortString DriveSerialText() { return IdentifySerialText(DriveRecord.Identify); }
 
 void ProbeDrives() {
   ScanDrives();
@@ -56,9 +45,7 @@ void ProbeDrives() {
   WriteMarkupLine("\\15\\Please wait...");
 
   for (int slot = 1; slot <= DriveCount; ++slot) {
-    DriveRecord.BasePort = DriveTable[slot].BasePort;
-    DriveRecord.Unit = DriveTable[slot].Unit;
-    PresentFlags[slot] = AtaIdentify(DriveRecord.BasePort, DriveRecord.Unit, DriveRecord.Identify) ? 1 : 0;
+    PresentFlags[slot] = ProbeSlot(slot) ? 1 : 0;
     if (PresentFlags[slot]) {
       WriteDriveLine(slot);
     } else {

@@ -11,8 +11,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ansi_colour.h"
 #include "platform/bios.h"
-#include "platform/linux/console/cp437.h"
+#include "platform/cp437.h"
 #include "platform/linux/console/terminal_state.h"
 #include "platform/linux/console/virtual_console.h"
 
@@ -20,14 +21,9 @@ namespace {
 
 constexpr uint8_t PlainAttribute = 0x07;  // grey on black
 
-// PC colour number (red, green, blue bits as 4, 2, 1) to ANSI colour number
-// (1, 2, 4).
-constexpr int AnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 // ESC[0;<fg>;<bg>[;5]m for a PC attribute byte.
 int SelectGraphic(uint8_t attribute, char* out) {
-  int foreground = attribute & 0x0F;
-  int fg = foreground < 8 ? 30 + AnsiColour[foreground] : 90 + AnsiColour[foreground - 8];
+  int fg = AnsiForeground(attribute);
   int bg = 40 + AnsiColour[(attribute >> 4) & 0x07];
   return std::snprintf(out, 16, "\x1b[0;%d;%d%sm", fg, bg, (attribute & 0x80) ? ";5" : "");
 }

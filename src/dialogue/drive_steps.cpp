@@ -1,0 +1,100 @@
+#include "dialogue/drive_steps.h"
+
+#include "ata/drive_record.h"
+#include "ata/drive_table.h"
+#include "ata/identify.h"
+#include "ata/smart.h"
+#include "console/text.h"
+
+namespace {
+
+bool IdentifyRecordDrive() { return AtaIdentify(DriveRecord.BasePort, DriveRecord.Unit, DriveRecord.Identify); }
+
+// A text field of the IDENTIFY data, blanks trimmed, then each byte below
+// 20h made a blank: a drive's CR, LF or backspace must not move the cursor.
+ShortString IdentifyText(const IdentifyBlock& identify, int offset, int length) {
+  ShortString text =
+      TrimBlanks(ShortString(reinterpret_cast<const char*>(identify.Bytes + offset), static_cast<size_t>(length)));
+  for (int i = 0; i < text.Length; ++i) {
+    if (text.Chars[i] < ' ') text.Chars[i] = ' ';
+  }
+  return text;
+}
+
+}  // namespace
+
+ShortString IdentifyModelText(const IdentifyBlock& identify) {
+  return IdentifyText(identify, IdentifyModelOffset, IdentifyModelLength);
+}
+ShortString IdentifySerialText(const IdentifyBlock& identify) {
+  return IdentifyText(identify, IdentifySerialOffset, IdentifySerialLength);
+}
+ShortString IdentifyFirmwareText(const IdentifyBlock& identify) {
+  return IdentifyText(identify, 2 * identify::FirmwareWord, identify::FirmwareLength);
+}
+
+ShortString AutoOfflineStateLine(bool enabled) {
+  return ShortString("\\2\\      Automatic Off-line Data Collection is \\15\\") + (enabled ? "enabled" : "disabled");
+}
+
+void PointRecordAtSlot(int slot) {
+  DriveRecord.BasePort = DriveTable[slot].BasePort;
+  DriveRecord.Unit = DriveTable[slot].Unit;
+}
+
+bool ProbeSlot(int slot) {
+  PointRecordAtSlot(slot);
+  return IdentifyRecordDrive();
+}
+
+bool AutoOfflineSupported() {
+  return (DriveRecord.SmartData.Bytes[SmartOfflineCapabilityOffset] & SmartOfflineAutoSupported) != 0;
+}
+
+bool AutoOfflineEnabled() {
+  return (DriveRecord.SmartData.Bytes[SmartOfflineStatusOffset] & SmartOfflineAutoEnabled) == SmartOfflineAutoEnabled;
+}
+
+DriveCheck CheckChosenDrive(int slot) {
+  // After the probe the record points at the last slot probed.
+  PointRecordAtSlot(slot);
+  if (!IdentifyRecordDrive()) return DriveCheck::NoAnswer;
+  if (!SmartReadAll()) return DriveCheck::NoSmartData;
+  if (!AutoOfflineSupported()) return DriveCheck::NotSupported;
+  return DriveCheck::Ready;
+}
+
+const char* DriveCheckLine(DriveCheck check) {
+  switch (check) {
+    case DriveCheck::NoAnswer: return verdict_line::InternalError;
+    case DriveCheck::NoSmartData: return verdict_line::NoSmartData;
+    case DriveCheck::NotSupported: return verdict_line::NotSupported;
+    case DriveCheck::Ready: break;
+  }
+  return nullptr;
+}
+
+SwitchResult SwitchAutoOffline(bool turnOn, SwitchSteps& steps) {
+  if (!SmartSetEnabled(true)) return {SwitchVerdict::SmartEnableFailed, false};
+  steps.SmartEnabled();
+  steps.SwitchSending(turnOn);
+  const bool completed = SmartSetAutoOffline(turnOn);
+  steps.SwitchSent(completed);
+
+  steps.Verifying();
+  if (!IdentifyRecordDrive()) return {SwitchVerdict::NoAnswer, completed};
+  steps.Identified();
+  if (!SmartReadAll()) return {SwitchVerdict::NoSmartData, completed};
+  return {AutoOfflineEnabled() == turnOn ? SwitchVerdict::Switched : SwitchVerdict::NotSwitched, completed};
+}
+
+const char* SwitchVerdictLine(SwitchVerdict verdict) {
+  switch (verdict) {
+    case SwitchVerdict::SmartEnableFailed: return verdict_line::SmartEnableFailed;
+    case SwitchVerdict::NoAnswer: return verdict_line::InternalError;
+    case SwitchVerdict::NoSmartData: return verdict_line::NoSmartData;
+    case SwitchVerdict::Switched: return verdict_line::Switched;
+    case SwitchVerdict::NotSwitched: break;
+  }
+  return verdict_line::NotSwitched;
+}

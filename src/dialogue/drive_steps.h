@@ -1,0 +1,85 @@
+#pragma once
+// The commands the run sends to a drive, step by step, with the verdict of
+// each step and the dialogue's line for it: the probe of a slot, the checks
+// on the chosen drive, and the switch with its verification. The dialogue and
+// the command-line mode both go through these, so that a drive receives the
+// same commands and gets the same verdict either way.
+#include <cstdint>
+
+#include "ata/drive_record.h"
+#include "console/short_string.h"
+
+// The dialogue's lines for the verdicts, in its colour markup.
+namespace verdict_line {
+constexpr const char* InvalidSelection = "\\12\\Invalid selection !";
+constexpr const char* InternalError = "\\12\\Internal error... :(";
+constexpr const char* NoSmartData = "\\12\\Can`t get S.M.A.R.T. information... :(";
+constexpr const char* NotSupported = "\\12\\Enable/disable Automatic Off-line subcommand is not supported !";
+constexpr const char* SmartEnableFailed = "\\15\\ \xFE \\2\\Enabling SMART... \\12\\Failed";
+constexpr const char* SmartEnableOk = "\\15\\ \xFE \\2\\Enabling SMART... \\15\\Ok";
+constexpr const char* EnablingFeature = "\\14\\ \xFE \\2\\Enabling feature... ";
+constexpr const char* DisablingFeature = "\\14\\ \xFE \\2\\Disabling feature... ";
+constexpr const char* StepOk = "\\15\\Ok";
+constexpr const char* StepFailed = "\\12\\Failed";
+constexpr const char* Switched = "\\15\\Switching successfull.";
+constexpr const char* NotSwitched = "\\12\\Switching failed.";
+}  // namespace verdict_line
+
+// The status screen's line for the state of automatic off-line data
+// collection.
+ShortString AutoOfflineStateLine(bool enabled);
+
+// The texts of IDENTIFY data as the screen shows them: the model (40
+// characters), the serial number (20) and the firmware revision (8), blanks
+// trimmed and bytes below 20h shown as blanks: text to be written with
+// WritePlainText, never as markup.
+ShortString IdentifyModelText(const IdentifyBlock& identify);
+ShortString IdentifySerialText(const IdentifyBlock& identify);
+ShortString IdentifyFirmwareText(const IdentifyBlock& identify);
+
+// Copies BasePort and Unit of drive slot `slot` into the DriveRecord.
+void PointRecordAtSlot(int slot);
+
+// The probe of one slot: the record pointed at it, then IDENTIFY DEVICE
+// into the record's Identify. True when a drive answered.
+bool ProbeSlot(int slot);
+
+// What the SMART data in the DriveRecord show: byte 367 bit 1, the drive can
+// switch automatic off-line data collection; byte 362 bit 7, it is on.
+bool AutoOfflineSupported();
+bool AutoOfflineEnabled();
+
+// The checks on the chosen drive, in the order the drive receives them:
+// IDENTIFY DEVICE again, the SMART data (SmartReadAll sends SMART ENABLE
+// OPERATIONS first), then the capability bit.
+enum class DriveCheck { Ready, NoAnswer, NoSmartData, NotSupported };
+DriveCheck CheckChosenDrive(int slot);
+// The dialogue's line for a check that failed; nullptr for Ready.
+const char* DriveCheckLine(DriveCheck check);
+
+// Hears each step of the switch as the drive takes it; the dialogue writes
+// its lines from here, between the commands.
+class SwitchSteps {
+ public:
+  virtual void SmartEnabled() {}
+  virtual void SwitchSending(bool /*turnOn*/) {}
+  virtual void SwitchSent(bool /*completed*/) {}
+  virtual void Verifying() {}
+  virtual void Identified() {}
+
+ protected:
+  ~SwitchSteps() = default;
+};
+
+// The switch on the current drive: SMART ENABLE OPERATIONS, then ENABLE or
+// DISABLE AUTOMATIC OFF-LINE, then IDENTIFY DEVICE and the SMART data afresh.
+// The verdict rests on the status bit read back, whatever the switch
+// command answered.
+enum class SwitchVerdict { SmartEnableFailed, NoAnswer, NoSmartData, Switched, NotSwitched };
+struct SwitchResult {
+  SwitchVerdict Verdict;
+  bool CommandCompleted;  // ENABLE/DISABLE AUTOMATIC OFF-LINE completed
+};
+SwitchResult SwitchAutoOffline(bool turnOn, SwitchSteps& steps);
+// The dialogue's line for the verdict.
+const char* SwitchVerdictLine(SwitchVerdict verdict);
