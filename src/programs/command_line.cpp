@@ -38,10 +38,3 @@ void CommandLineError(const std::string& what) {
   std::fprintf(stderr, "%s: %s\n", ProgramName, what.c_str());
   std::exit(ExitUsage);
 }
-
-void TakeNoArguments(int argc, char** argv, const char* help) {
-  if (argc < 2) return;
-  AnswerHelpOrVersion(argv[1], help);
-  CommandLineError("unexpected argument " + QuotedArgument(argv[1]) + " (" + ProgramName + " takes no arguments; see " +
-                   ProgramName + " --help)");
-}

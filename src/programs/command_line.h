@@ -20,7 +20,3 @@ std::string QuotedArgument(std::string_view arg);
 
 // "PROGRAM: what" on standard error, then exit code 2.
 [[noreturn]] void CommandLineError(const std::string& what);
-
-// The command line of a program that takes no arguments (kestrow,
-// kestrow-replay): --help or --version, or nothing at all.
-void TakeNoArguments(int argc, char** argv, const char* help);

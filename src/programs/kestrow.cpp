@@ -1,17 +1,26 @@
-// kestrow and kestrow-replay: the dialogue, from the banner to the end of
-// the run. They take no arguments; --help and --version are answered before
-// anything is touched.
+// kestrow and kestrow-replay: without arguments the dialogue, from the
+// banner to the end of the run; with --list, --status or --offline the
+// command-line mode. --help and --version are answered before anything is
+// touched.
+#include <unistd.h>
+
 #include <string>
 
 #include "ata/replay.h"
 #include "ata/replay_mode.h"
 #include "dialogue/dialogue.h"
+#include "platform/process.h"
 #include "programs/command_line.h"
+#include "programs/script_options.h"
+#include "script/script_mode.h"
 
 namespace {
 
 const char* const LiveHelp =
     "usage: kestrow [--help | --version]\n"
+    "       kestrow --list [--json]\n"
+    "       kestrow --status DRIVE [--json]\n"
+    "       kestrow --offline on|off DRIVE [--json]\n"
     "\n"
     "Lists the ATA (IDE) drives on the legacy IDE channels, on the channels of\n"
     "PCI mass-storage controllers and at port 100h, reads the chosen drive's\n"
@@ -23,17 +32,29 @@ const char* const LiveHelp =
     "CAP_SYS_RAWIO) for the eight I/O ports of each command block it probes,\n"
     "and stops before a block that a kernel driver holds (/proc/ioports). It\n"
     "reads PCI configuration space from sysfs, draws on this terminal and\n"
-    "writes no file. Without arguments it starts at once.\n"
+    "writes no file. Without arguments it starts the dialogue at once.\n"
     "\n"
-    "  --help      this text; nothing is touched\n"
-    "  --version   the version; nothing is touched\n"
+    "  --help                 this text; nothing is touched\n"
+    "  --version              the version; nothing is touched\n";
+
+// The exit codes of the command-line mode, after those of the dialogue.
+const char* const ScriptExitStatus =
+    " With --list,\n"
+    "--status or --offline: 0 when everything asked for was done (and, for\n"
+    "--offline, verified); else, from the least severe: 160 cannot switch\n"
+    "(byte 367), 161 refused by the drive or no SMART data, 162 switch not\n"
+    "verified, 163 drive not found, 164 standard output not written; with\n"
+    "all, the most severe outcome decides. 1 also under a multitasking host.\n";
+
+const char* const LiveExitStatus =
     "\n"
     "Exit status: 0 at every end of the dialogue, 1 when port access is\n"
-    "refused, 2 for a wrong command line, 255 after Ctrl+C.\n";
+    "refused, 2 for a wrong command line, 255 after Ctrl+C.";
 
 std::string ReplayHelp() {
   const std::string file = ReplayFileStandardName;
   return "usage: kestrow-replay [--help | --version]\n"
+         "       kestrow-replay --list | --status DRIVE | --offline on|off DRIVE [--json]\n"
          "\n"
          "Kestrow's dialogue with every drive's data taken from the file\n" +
          file +
@@ -45,23 +66,37 @@ std::string ReplayHelp() {
          file +
          " for reading and writing and\n"
          "never writes it, reads PCI configuration space from sysfs and draws on\n"
-         "this terminal. Without arguments it starts at once.\n"
+         "this terminal. Without arguments it starts the dialogue at once; with\n"
+         "--offline every drive refuses the switch (exit code 161).\n"
          "\n"
-         "  --help      this text; nothing is touched\n"
-         "  --version   the version; nothing is touched\n"
-         "\n"
+         "  --help                 this text; nothing is touched\n"
+         "  --version              the version; nothing is touched\n";
+}
+
+std::string ReplayExitStatus() {
+  const std::string file = ReplayFileStandardName;
+  return "\n"
          "Exit status: 0 at every end of the dialogue, 2 for a wrong command line,\n"
          "255 after Ctrl+C; a DOS error code (2 to 156) when reading " +
          file +
          "\n"
          "fails after it was opened (\"Runtime error 100 at FileRead(" +
-         file + ").\").\n";
+         file + ").\").";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string help = ReplayMode ? ReplayHelp() : LiveHelp;
-  TakeNoArguments(argc, argv, help.c_str());
+  const std::string help = (ReplayMode ? ReplayHelp() : std::string(LiveHelp)) + ScriptOptionsHelp +
+                           (ReplayMode ? ReplayExitStatus() : std::string(LiveExitStatus)) + ScriptExitStatus;
+  ScriptRequest request;
+  for (int i = 1; i < argc; ++i) {
+    AnswerHelpOrVersion(argv[i], help.c_str());
+    if (TakeScriptOption(i, argc, argv, request)) continue;
+    CommandLineError("unexpected argument " + QuotedArgument(argv[i]) +
+                     " (a drive goes after --status or --offline on|off; see " + ProgramName + " --help)");
+  }
+  CheckScriptRequest(request);
+  if (request.Command != ScriptCommand::None) RunScriptMode(request, isatty(STDOUT_FILENO) == 1);
   KestrowRun();
 }

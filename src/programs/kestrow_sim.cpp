@@ -18,12 +18,16 @@
 #include "platform/sim/machine_file/machine_file_quote.h"
 #include "platform/sim/model/sim_machine.h"
 #include "programs/command_line.h"
+#include "programs/script_options.h"
+#include "script/script_mode.h"
 
 namespace {
 
 const char* const Help =
     "usage: kestrow-sim [--virtual-clock] [--port-log FILE] [MACHINE.json]\n"
     "       kestrow-sim [--virtual-clock] [--port-log FILE] --capture FILE\n"
+    "       kestrow-sim [OPTIONS] [MACHINE.json] --list | --status DRIVE |\n"
+    "                   --offline on|off DRIVE [--json]\n"
     "\n"
     "Runs Kestrow on a simulated PC whose drives a machine file describes\n"
     "(without one, a built-in machine with three drives), drawn on this\n"
@@ -41,8 +45,16 @@ const char* const Help =
     "  --help            this text; nothing is touched\n"
     "  --version         the version; nothing is touched\n"
     "\n"
+    "Kestrow's command-line mode, on the simulated PC:\n";
+
+const char* const ExitStatus =
+    "\n"
     "Exit status: 0 at every end of the dialogue, 2 for a wrong command line,\n"
-    "machine file, capture file or port log, 255 after Ctrl+C.\n";
+    "machine file, capture file or port log, 255 after Ctrl+C. With --list,\n"
+    "--status or --offline, kestrow's: 0 when all was done and verified, 160\n"
+    "cannot switch, 161 refused or no SMART data, 162 switch not verified, 163\n"
+    "drive not found, 164 standard output not written (the most severe for\n"
+    "all), 1 under a multitasking host.\n";
 
 // A wrong command line, machine file, capture file or port log: one line,
 // exit code 2.
@@ -85,13 +97,16 @@ struct Options {
   const char* PortLogPath = nullptr;
   const char* MachinePath = nullptr;
   const char* CapturePath = nullptr;
+  ScriptRequest Script;
 };
 
 Options ParseCommandLine(int argc, char** argv) {
   Options o;
+  const std::string help = std::string(Help) + ScriptOptionsHelp + ExitStatus;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
-    AnswerHelpOrVersion(arg, Help);
+    AnswerHelpOrVersion(arg, help.c_str());
+    if (TakeScriptOption(i, argc, argv, o.Script)) continue;
     if (std::strcmp(arg, "--virtual-clock") == 0) {
       o.VirtualClock = true;
     } else if (std::strcmp(arg, "--port-log") == 0) {
@@ -115,6 +130,7 @@ Options ParseCommandLine(int argc, char** argv) {
     Fail("a machine file (" + machine_file::Escape(o.MachinePath) + ") and a capture file (" +
          machine_file::Escape(o.CapturePath) + ") both describe the PC; give one");
   }
+  CheckScriptRequest(o.Script);
   return o;
 }
 
@@ -153,5 +169,6 @@ int main(int argc, char** argv) {
   if (options.PortLogPath) OpenPortLog(options.PortLogPath);
   if (!options.VirtualClock) SimClockUseRealTime();
 
+  if (options.Script.Command != ScriptCommand::None) RunScriptMode(options.Script, isatty(STDOUT_FILENO) == 1);
   KestrowRun();
 }

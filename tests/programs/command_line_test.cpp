@@ -138,13 +138,15 @@ std::vector<Case> Cases() {
        {"/dev/sda"},
        2,
        "",
-       "kestrow: unexpected argument '/dev/sda' (kestrow takes no arguments; see kestrow --help)\n"},
+       "kestrow: unexpected argument '/dev/sda' (a drive goes after --status or --offline on|off; see kestrow "
+       "--help)\n"},
       // The first argument decides; an argument's control bytes reach no terminal.
       {"kestrow",
        {"\x1b[2J'\\", "--help"},
        2,
        "",
-       "kestrow: unexpected argument '\\x1B[2J\\'\\\\' (kestrow takes no arguments; see kestrow --help)\n"},
+       "kestrow: unexpected argument '\\x1B[2J\\'\\\\' (a drive goes after --status or --offline on|off; see kestrow "
+       "--help)\n"},
       {"kestrow", {"--version", "/dev/sda"}, 0, Version, ""},
       {"kestrow-replay", {"--help"}, 0, Usage("kestrow-replay [--help | --version]"), ""},
       {"kestrow-replay", {"--version"}, 0, Version, ""},
@@ -152,8 +154,8 @@ std::vector<Case> Cases() {
        {"QUINDAX.IDE"},
        2,
        "",
-       "kestrow-replay: unexpected argument 'QUINDAX.IDE' (kestrow-replay takes no arguments; see kestrow-replay "
-       "--help)\n"},
+       "kestrow-replay: unexpected argument 'QUINDAX.IDE' (a drive goes after --status or --offline on|off; see "
+       "kestrow-replay --help)\n"},
       {"kestrow-capture", {"--help"}, 0, Usage("kestrow-capture [--force] [FILE]"), ""},
       {"kestrow-capture", {"--force", "--version"}, 0, Version, ""},
       {"kestrow-capture",

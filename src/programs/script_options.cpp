@@ -1,0 +1,103 @@
+#include "programs/script_options.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/process.h"
+#include "programs/command_line.h"
+#include "script/outcome.h"
+
+namespace {
+
+std::string SeeHelp() { return std::string("; see ") + ProgramName + " --help"; }
+
+// The option's name and, after "=", its first value.
+struct SplitOption {
+  std::string_view Name;
+  const char* Value = nullptr;
+};
+
+SplitOption Split(const char* arg) {
+  const char* equals = std::strchr(arg, '=');
+  if (!equals) return {arg, nullptr};
+  return {std::string_view(arg, static_cast<size_t>(equals - arg)), equals + 1};
+}
+
+// The next value: the one after "=", else the next argument.
+const char* NextValue(const char*& inlineValue, int& i, int argc, char** argv, const std::string& missing) {
+  if (inlineValue) {
+    const char* v = inlineValue;
+    inlineValue = nullptr;
+    return v;
+  }
+  if (i + 1 >= argc) CommandLineError(missing + SeeHelp());
+  return argv[++i];
+}
+
+void SetCommand(ScriptRequest& request, ScriptCommand command, std::string_view name) {
+  if (request.Command != ScriptCommand::None)
+    CommandLineError("more than one of --list, --status and --offline (" + std::string(name) + "); give one" +
+                     SeeHelp());
+  request.Command = command;
+}
+
+void TakeDrive(std::string_view option, const char* text, ScriptRequest& request) {
+  std::string why;
+  if (!ParseDriveArgument(text, request.Drive, why))
+    CommandLineError(std::string(option) + ": " + QuotedArgument(text) + " " + why);
+}
+
+}  // namespace
+
+bool TakeScriptOption(int& i, int argc, char** argv, ScriptRequest& request) {
+  SplitOption option = Split(argv[i]);
+  if (option.Name == "--list" || option.Name == "--json") {
+    if (option.Value) CommandLineError(std::string(option.Name) + " takes no value" + SeeHelp());
+    if (option.Name == "--json") {
+      request.Json = true;
+    } else {
+      SetCommand(request, ScriptCommand::List, option.Name);
+    }
+    return true;
+  }
+  if (option.Name == "--status") {
+    SetCommand(request, ScriptCommand::Status, option.Name);
+    TakeDrive(option.Name, NextValue(option.Value, i, argc, argv, "--status needs a drive"), request);
+    return true;
+  }
+  if (option.Name == "--offline") {
+    SetCommand(request, ScriptCommand::Offline, option.Name);
+    const char* mode = NextValue(option.Value, i, argc, argv, "--offline needs on or off, then a drive");
+    if (std::strcmp(mode, "on") == 0) {
+      request.TurnOn = true;
+    } else if (std::strcmp(mode, "off") == 0) {
+      request.TurnOn = false;
+    } else {
+      CommandLineError("--offline: " + QuotedArgument(mode) + " is neither on nor off" + SeeHelp());
+    }
+    TakeDrive(option.Name, NextValue(option.Value, i, argc, argv, "--offline needs a drive after on or off"), request);
+    return true;
+  }
+  return false;
+}
+
+void CheckScriptRequest(const ScriptRequest& request) {
+  if (request.Json && request.Command == ScriptCommand::None)
+    CommandLineError("--json needs --list, --status or --offline" + SeeHelp());
+}
+
+const char* const ScriptOptionsHelp =
+    "\n  --list                 list the drives found: number, address, model,\n"
+    "                         serial; no SMART command is sent\n"
+    "  --status DRIVE         model, serial, whether the drive can switch\n"
+    "                         automatic off-line data collection and whether\n"
+    "                         it is on (sends SMART ENABLE OPERATIONS first,\n"
+    "                         as the dialogue does)\n"
+    "  --offline on|off DRIVE switch it and read it back, as the dialogue does\n"
+    "  --json                 the result as one JSON document\n"
+    "\n"
+    "DRIVE is the number --list shows, an address as it shows it (01F0h/0 or\n"
+    "1F0h/0, either case), or all. An address probes that slot alone; a\n"
+    "number and all probe every slot, as the dialogue does. One line per\n"
+    "drive, in colour only on a terminal; no prompt, no spinner.\n";

@@ -1,0 +1,80 @@
+// The JSON document. Where a field means what a field of smartctl's JSON
+// output means, it has smartctl's name and form, so that a script written
+// around smartctl reads it as it is; smartctl describes one device, this
+// document holds a drives array of such objects. Capability and state, the
+// two facts the switch is decided by, are Kestrow's own booleans under
+// auto_offline.
+#include <nlohmann/json.hpp>
+
+#include "console/short_string.h"
+#include "dialogue/drive_steps.h"
+#include "script/painted_text.h"
+#include "script/script_output.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The text as the screen shows it: code page 437 as UTF-8.
+std::string ScreenText(const ShortString& text) {
+  return Cp437ToUtf8(std::string_view(reinterpret_cast<const char*>(text.Chars), text.Length));
+}
+
+bool WordBit(const IdentifyBlock& identify, int word, uint16_t bit) { return (identify.Word(word) & bit) != 0; }
+
+const char* CommandWord(ScriptCommand command) {
+  switch (command) {
+    case ScriptCommand::List: return "list";
+    case ScriptCommand::Status: return "status";
+    case ScriptCommand::Offline: return "offline";
+    case ScriptCommand::None: break;
+  }
+  return "";
+}
+
+Json DriveObject(const ScriptRequest& request, const DriveReport& drive) {
+  Json j = Json::object();
+  if (drive.Number != 0) j["number"] = drive.Number;
+  const std::string name = DriveName(drive);
+  if (!name.empty()) j["device"] = {{"name", name}, {"protocol", "ATA"}};
+  if (drive.Identified) {
+    j["model_name"] = ScreenText(IdentifyModelText(drive.Identify));
+    j["serial_number"] = ScreenText(IdentifySerialText(drive.Identify));
+    j["firmware_version"] = ScreenText(IdentifyFirmwareText(drive.Identify));
+    // As IDENTIFY showed it, before any SMART command of this run.
+    j["smart_support"] = {
+        {"available", WordBit(drive.Identify, identify::SmartSupportedWord, identify::SmartFeatureBit)},
+        {"enabled", WordBit(drive.Identify, identify::SmartEnabledWord, identify::SmartFeatureBit)}};
+  }
+  if (drive.SmartRead) {
+    const uint8_t* data = drive.SmartData.Bytes;
+    j["ata_smart_data"] = {
+        {"offline_data_collection", {{"status", {{"value", data[SmartOfflineStatusOffset]}}}}},
+        {"capabilities",
+         {{"values", {data[SmartOfflineCapabilityOffset], drive.SmartData.Word(SmartCapabilityWord)}}}}};
+    Json autoOffline = {{"supported", (data[SmartOfflineCapabilityOffset] & SmartOfflineAutoSupported) != 0}};
+    if (request.Command == ScriptCommand::Offline) {
+      autoOffline["enabled_before"] = drive.EnabledBefore;
+      if (drive.Verified) autoOffline["enabled_after"] = drive.EnabledAfter;
+    } else {
+      autoOffline["enabled"] = drive.EnabledBefore;
+    }
+    j["auto_offline"] = autoOffline;
+  }
+  j["outcome"] = OutcomeWord(drive.Result);
+  if (request.Command != ScriptCommand::List) j["message"] = MarkupMessage(drive.Line);
+  return j;
+}
+
+}  // namespace
+
+std::string JsonReport(const ScriptRequest& request, const ScriptReport& report) {
+  Json doc = Json::object();
+  doc["json_format_version"] = {1, 0};
+  doc["kestrow"] = {{"command", CommandWord(request.Command)}};
+  if (request.Command == ScriptCommand::Offline) doc["kestrow"]["offline"] = request.TurnOn ? "on" : "off";
+  Json drives = Json::array();
+  for (const DriveReport& drive : report.Drives) drives.push_back(DriveObject(request, drive));
+  doc["drives"] = drives;
+  return doc.dump(2) + "\n";
+}

@@ -1,0 +1,28 @@
+#include "script/script_mode.h"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/process.h"
+#include "script/script_output.h"
+#include "script/script_run.h"
+
+namespace {
+
+constexpr int ExitMultitasker = 1;  // as a refused port access: nothing touched
+
+}  // namespace
+
+void RunScriptMode(const ScriptRequest& request, bool colour) {
+  const ScriptReport report = RunScriptRequest(request);
+  if (report.MultitaskerPresent) {
+    std::fprintf(stderr, "%s: Multi-task environment present !: no drive port is touched under it\n", ProgramName);
+    ProcessExit(ExitMultitasker);
+  }
+  const std::string text = request.Json ? JsonReport(request, report) : PlainReport(request, report, colour);
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "%s: cannot write standard output; the drives were worked on all the same\n", ProgramName);
+    ProcessExit(ExitOutputFailed);
+  }
+  ProcessExit(static_cast<uint8_t>(ScriptExitCode(report)));
+}

@@ -1,0 +1,205 @@
+#include "script/script_run.h"
+
+#include "ata/channel_ports.h"
+#include "ata/controller_channels.h"
+#include "ata/drive_table.h"
+#include "console/multitasker.h"
+#include "dialogue/dialogue.h"
+#include "dialogue/drive_steps.h"
+#include "pci/pci.h"
+
+namespace {
+
+// The switch without a word between its commands.
+class QuietSteps final : public SwitchSteps {};
+
+DriveReport SlotReport(int slot) {
+  DriveReport report;
+  report.Number = slot;
+  report.HasAddress = true;
+  report.BasePort = DriveTable[slot].BasePort;
+  report.Unit = DriveTable[slot].Unit;
+  return report;
+}
+
+DriveReport NotFound(const DriveArgument& drive) {
+  DriveReport report;
+  report.Result = Outcome::NotFound;
+  report.Line = verdict_line::InvalidSelection;
+  switch (drive.Form) {
+    case DriveArgument::Kind::Number: report.Number = drive.Number; break;
+    case DriveArgument::Kind::Address:
+      report.HasAddress = true;
+      report.BasePort = drive.BasePort;
+      report.Unit = drive.Unit;
+      break;
+    case DriveArgument::Kind::KernelName: report.Name = drive.Name; break;
+    case DriveArgument::Kind::All: break;
+  }
+  return report;
+}
+
+void KeepIdentify(DriveReport& report) {
+  report.Identified = true;
+  report.Identify = DriveRecord.Identify;
+}
+
+void KeepSmartData(DriveReport& report) {
+  report.SmartRead = true;
+  report.SmartData = DriveRecord.SmartData;
+}
+
+// Every slot of the table, as the dialogue's list probes them, with the
+// IDENTIFY data of each drive that answered.
+IdentifyBlock ProbedIdentify[DriveSlotCount + 1];
+
+void ProbeWholeTable() {
+  ScanDrives();
+  for (int slot = 1; slot <= DriveCount; ++slot) {
+    PresentFlags[slot] = ProbeSlot(slot) ? 1 : 0;
+    ProbedIdentify[slot] = DriveRecord.Identify;
+  }
+}
+
+// The slot of an address, the drive table built without a drive port
+// touched: 0 when the table has none there. The extra position at 100h is
+// taken in only when ScanDrives would try it.
+int AddressSlot(uint16_t basePort, uint8_t unit) {
+  const bool extraTried = ScanChannelSlots();
+  for (int slot = 1; slot <= DriveCount; ++slot)
+    if (DriveTable[slot].BasePort == basePort && DriveTable[slot].Unit == unit) return slot;
+  if (extraTried && basePort == ExtraChannel.Base && unit == ExtraUnit && AddExtraSlot()) return DriveCount;
+  return 0;
+}
+
+// The drive checks of the choice, then for --offline the switch: the
+// dialogue's commands and verdicts, in its order.
+DriveReport WorkOnSlot(const ScriptRequest& request, int slot) {
+  DriveReport report = SlotReport(slot);
+  const DriveCheck check = CheckChosenDrive(slot);
+  if (check == DriveCheck::NoAnswer) {
+    report.Result = Outcome::NotFound;
+    report.Line = verdict_line::InternalError;
+    return report;
+  }
+  KeepIdentify(report);
+  if (check == DriveCheck::NoSmartData) {
+    report.Result = Outcome::NoSmartData;
+    report.Line = verdict_line::NoSmartData;
+    return report;
+  }
+  KeepSmartData(report);
+  report.EnabledBefore = AutoOfflineEnabled();
+  if (request.Command == ScriptCommand::Status) {
+    report.Result = Outcome::Read;
+    report.Line = AutoOfflineStateLine(report.EnabledBefore);
+    return report;
+  }
+  if (check == DriveCheck::NotSupported) {
+    report.Result = Outcome::NotSupported;
+    report.Line = verdict_line::NotSupported;
+    return report;
+  }
+
+  QuietSteps quiet;
+  const SwitchResult result = SwitchAutoOffline(request.TurnOn, quiet);
+  report.Line = SwitchVerdictLine(result.Verdict);
+  switch (result.Verdict) {
+    case SwitchVerdict::SmartEnableFailed: report.Result = Outcome::Refused; return report;
+    case SwitchVerdict::NoAnswer:
+    case SwitchVerdict::NoSmartData: report.Result = Outcome::NoSmartData; return report;
+    case SwitchVerdict::Switched:
+    case SwitchVerdict::NotSwitched: break;
+  }
+  KeepSmartData(report);
+  report.Verified = true;
+  report.EnabledAfter = AutoOfflineEnabled();
+  if (result.Verdict == SwitchVerdict::Switched) {
+    report.Result = Outcome::Switched;
+  } else if (!result.CommandCompleted) {
+    // The drive refused the switch, and the bit shows it did not happen.
+    report.Result = Outcome::Refused;
+    report.Line = ShortString(request.TurnOn ? verdict_line::EnablingFeature : verdict_line::DisablingFeature) +
+                  verdict_line::StepFailed;
+  } else {
+    report.Result = Outcome::Unchanged;
+  }
+  return report;
+}
+
+void ListDrives(ScriptReport& out) {
+  ProbeWholeTable();
+  for (int slot = 1; slot <= DriveCount; ++slot) {
+    if (!PresentFlags[slot]) continue;
+    DriveReport report = SlotReport(slot);
+    report.Identified = true;
+    report.Identify = ProbedIdentify[slot];
+    report.Result = Outcome::Read;
+    out.Drives.push_back(report);
+  }
+}
+
+void WorkOnDrives(const ScriptRequest& request, ScriptReport& out) {
+  const DriveArgument& drive = request.Drive;
+  switch (drive.Form) {
+    case DriveArgument::Kind::All:
+      ProbeWholeTable();
+      for (int slot = 1; slot <= DriveCount; ++slot)
+        if (PresentFlags[slot]) out.Drives.push_back(WorkOnSlot(request, slot));
+      return;
+    case DriveArgument::Kind::Number:
+      ProbeWholeTable();
+      if (drive.Number >= 1 && drive.Number <= DriveCount && PresentFlags[drive.Number]) {
+        out.Drives.push_back(WorkOnSlot(request, drive.Number));
+      } else {
+        out.Drives.push_back(NotFound(drive));
+      }
+      return;
+    case DriveArgument::Kind::Address: {
+      // That slot alone: its IDENTIFY as the probe sends it, then the
+      // choice's commands.
+      const int slot = AddressSlot(drive.BasePort, drive.Unit);
+      if (slot != 0 && ProbeSlot(slot)) {
+        PresentFlags[slot] = 1;
+        out.Drives.push_back(WorkOnSlot(request, slot));
+      } else {
+        out.Drives.push_back(NotFound(drive));
+      }
+      return;
+    }
+    case DriveArgument::Kind::KernelName:
+      // No kernel drive is reached yet: no port is touched for the name.
+      out.Drives.push_back(NotFound(drive));
+      return;
+  }
+}
+
+}  // namespace
+
+ScriptReport RunScriptRequest(const ScriptRequest& request) {
+  AtaStartup();
+  PciStartup();
+  for (uint8_t& flag : PresentFlags) flag = 0;
+
+  ScriptReport out;
+  // Under a DPMI host or Windows no drive port may be touched.
+  if (MultitaskerPresent()) {
+    out.MultitaskerPresent = true;
+    return out;
+  }
+  if (request.Command == ScriptCommand::List) {
+    ListDrives(out);
+  } else {
+    WorkOnDrives(request, out);
+  }
+  return out;
+}
+
+int ScriptExitCode(const ScriptReport& report) {
+  int code = ExitDone;
+  for (const DriveReport& drive : report.Drives) {
+    const int c = OutcomeExitCode(drive.Result);
+    if (c > code) code = c;
+  }
+  return code;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The command-line mode's work: the probe it needs, then the dialogue's
+// commands for each drive asked for, with the dialogue's verdicts. Nothing
+// is written here; the report says what was found and done.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ata/drive_record.h"
+#include "console/short_string.h"
+#include "script/outcome.h"
+#include "script/script_request.h"
+
+struct DriveReport {
+  int Number = 0;  // the drive list's number; 0 when the drive has no slot
+  bool HasAddress = false;
+  uint16_t BasePort = 0;
+  uint8_t Unit = 0;
+  std::string Name;  // a kernel device name given, when it has no address
+  bool Identified = false;
+  IdentifyBlock Identify{};  // as the drive answered before any SMART command
+  bool SmartRead = false;
+  SmartDataBlock SmartData{};  // the last SMART data read
+  bool EnabledBefore = false;  // byte 362 bit 7 of the first read
+  bool Verified = false;       // --offline: the data read back after the switch
+  bool EnabledAfter = false;
+  Outcome Result = Outcome::NotFound;
+  ShortString Line;  // the dialogue's line for the outcome, in its markup
+};
+
+struct ScriptReport {
+  bool MultitaskerPresent = false;  // nothing was probed
+  std::vector<DriveReport> Drives;
+};
+
+ScriptReport RunScriptRequest(const ScriptRequest& request);
+
+// The highest exit code of the drives' outcomes; 0 for none.
+int ScriptExitCode(const ScriptReport& report);
