@@ -227,9 +227,15 @@ TEST(MachineFile, BadFilesSayWhereAndWhat) {
        R"(channels[0].base: "1F0" is not a number; write a JSON integer or hexadecimal digits with an h suffix, like "1F0h")"},
       {R"({ "channels": [ { "base": "FFFCh" } ] })",
        "channels[0].base: 65532 (FFFCh) is out of range; use a number from 0 to 65528 (0h to FFF8h)"},
-      {R"({ "channels": [ { "base": "1F0h" }, { "base": "1F4h" } ] })",
-       "channels[1].base: 1F4h shares task-file ports with the channel at 1F0h; a channel occupies its base port and "
+      {R"({ "channels": [ { "base": "1F0h" }, { "base": "1F0h" } ] })",
+       "channels[1].base: 1F0h shares task-file ports with the channel at 1F0h; a channel occupies its base port and "
        "the seven after it"},
+      // The program probes command blocks at multiples of 8 only; a block
+      // off that grid would have its registers named by the wrong offset.
+      {R"({ "channels": [ { "base": "1F0h" }, { "base": "1F4h" } ] })",
+       R"(channels[1].base: 1F4h is not a multiple of 8; a command block starts at a multiple of 8, like "1F0h")"},
+      {R"({ "channels": [ { "base": "C001h" } ] })",
+       R"(channels[0].base: C001h is not a multiple of 8; a command block starts at a multiple of 8, like "1F0h")"},
       {R"({ "channels": [ { "base": "1F0h", "drives": [ { "model": "X" } ] } ] })",
        "channels[0].drives[0].unit: is missing; write 0 for the master or 1 for the slave"},
       {R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 2 } ] } ] })",

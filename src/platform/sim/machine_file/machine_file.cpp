@@ -257,6 +257,12 @@ std::optional<Problem> ParseChannel(const json& value, const std::string& place,
   // The eight task-file registers must fit below 10000h.
   if (auto p = ParseNumber(value.at("base"), Join(place, "base"), 0, HighestCommandBlockBase, n)) return p;
   channel.Base = static_cast<uint16_t>(n);
+  // The program looks for command blocks at multiples of 8 only, as the
+  // eight ports of a PCI I/O BAR are aligned.
+  if (channel.Base % CommandBlockPorts != 0) {
+    return Problem{Join(place, "base"),
+                   Hex(channel.Base) + " is not a multiple of 8; a command block starts at a multiple of 8, like \"1F0h\""};
+  }
   if (value.contains("drives")) {
     const std::string at = Join(place, "drives");
     const json& drives = value.at("drives");
