@@ -1,7 +1,7 @@
 // The simulated capture: a machine file's PC, on the virtual clock so that
 // the silent positions' time-outs cost nothing.
+#include "platform/outside_text.h"
 #include "platform/sim/machine_file/machine_file.h"
-#include "platform/sim/machine_file/machine_file_quote.h"
 #include "platform/sim/model/sim_machine.h"
 #include "programs/capture_platform.h"
 
@@ -20,7 +20,7 @@ bool CapturePlatformStart(const char* simMachinePath, std::string& error) {
   std::string why;
   if (simMachinePath) {
     if (!LoadMachineFile(simMachinePath, why)) {
-      error = machine_file::Escape(simMachinePath) + ": " + why;
+      error = EscapedText(simMachinePath) + ": " + why;
       return false;
     }
   } else if (!LoadMachineText(DefaultMachineText, why)) {

@@ -16,24 +16,6 @@ void AnswerHelpOrVersion(std::string_view arg, const char* help) {
   std::exit(std::fflush(stdout) == 0 ? 0 : 1);
 }
 
-std::string QuotedArgument(std::string_view arg) {
-  std::string quoted = "'";
-  for (char c : arg) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\'' || c == '\\') {
-      quoted += '\\';
-      quoted += c;
-    } else if (byte < 0x20 || byte > 0x7E) {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-      quoted += escape;
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
-
 void CommandLineError(const std::string& what) {
   std::fprintf(stderr, "%s: %s\n", ProgramName, what.c_str());
   std::exit(ExitUsage);

@@ -13,10 +13,5 @@ constexpr int ExitUsage = 2;
 // with exit code 0; returns for any other argument.
 void AnswerHelpOrVersion(std::string_view arg, const char* help);
 
-// The argument between single quotes, written so that it cannot act on a
-// terminal: a byte outside printable ASCII as \xHH, a quote as \' and a
-// backslash as \\.
-std::string QuotedArgument(std::string_view arg);
-
 // "PROGRAM: what" on standard error, then exit code 2.
 [[noreturn]] void CommandLineError(const std::string& what);

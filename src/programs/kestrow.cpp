@@ -9,6 +9,7 @@
 #include "ata/replay.h"
 #include "ata/replay_mode.h"
 #include "dialogue/dialogue.h"
+#include "platform/outside_text.h"
 #include "platform/process.h"
 #include "programs/command_line.h"
 #include "programs/script_options.h"
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     AnswerHelpOrVersion(argv[i], help.c_str());
     if (TakeScriptOption(i, argc, argv, request)) continue;
-    CommandLineError("unexpected argument " + QuotedArgument(argv[i]) +
+    CommandLineError("unexpected argument " + QuotedText(argv[i]) +
                      " (a drive goes after --status or --offline on|off; see " + ProgramName + " --help)");
   }
   CheckScriptRequest(request);

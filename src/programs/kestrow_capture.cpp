@@ -14,6 +14,7 @@
 
 #include "ata/capture/capture.h"
 #include "ata/replay.h"
+#include "platform/outside_text.h"
 #include "platform/process.h"
 #include "programs/capture_output.h"
 #include "programs/capture_platform.h"
@@ -133,10 +134,9 @@ Options ParseCommandLine(int argc, char** argv) {
       if (i + 1 == argc) CommandLineError(std::string("--sim needs a machine file; see ") + ProgramName + " --help");
       options.SimMachine = argv[++i];
     } else if (arg.size() > 1 && arg[0] == '-') {
-      CommandLineError("unknown option " + QuotedArgument(arg) + "; see " + ProgramName + " --help");
+      CommandLineError("unknown option " + QuotedText(arg) + "; see " + ProgramName + " --help");
     } else if (fileArg) {
-      CommandLineError("more than one file name (" + QuotedArgument(fileArg) + ", " + QuotedArgument(arg) +
-                       "); give one");
+      CommandLineError("more than one file name (" + QuotedText(fileArg) + ", " + QuotedText(arg) + "); give one");
     } else {
       fileArg = argv[i];
     }

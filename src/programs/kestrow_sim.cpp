@@ -12,10 +12,10 @@
 
 #include "dialogue/dialogue.h"
 #include "platform/linux/console/terminal.h"
+#include "platform/outside_text.h"
 #include "platform/process.h"
 #include "platform/sim/machine_file/capture_file_machine.h"
 #include "platform/sim/machine_file/machine_file.h"
-#include "platform/sim/machine_file/machine_file_quote.h"
 #include "platform/sim/model/sim_machine.h"
 #include "programs/command_line.h"
 #include "programs/script_options.h"
@@ -115,20 +115,20 @@ Options ParseCommandLine(int argc, char** argv) {
     } else if (std::strcmp(arg, "--capture") == 0) {
       if (i + 1 == argc) Fail(std::string("--capture needs a capture file; see ") + ProgramName + " --help");
       if (o.CapturePath)
-        Fail("more than one capture file (" + QuotedArgument(o.CapturePath) + ", " + QuotedArgument(argv[i + 1]) +
+        Fail("more than one capture file (" + QuotedText(o.CapturePath) + ", " + QuotedText(argv[i + 1]) +
              "); give one");
       o.CapturePath = argv[++i];
     } else if (arg[0] == '-' && arg[1] != '\0') {
-      Fail("unknown option " + QuotedArgument(arg) + "; see " + ProgramName + " --help");
+      Fail("unknown option " + QuotedText(arg) + "; see " + ProgramName + " --help");
     } else if (o.MachinePath) {
-      Fail("more than one machine file (" + QuotedArgument(o.MachinePath) + ", " + QuotedArgument(arg) + "); give one");
+      Fail("more than one machine file (" + QuotedText(o.MachinePath) + ", " + QuotedText(arg) + "); give one");
     } else {
       o.MachinePath = arg;
     }
   }
   if (o.MachinePath && o.CapturePath) {
-    Fail("a machine file (" + machine_file::Escape(o.MachinePath) + ") and a capture file (" +
-         machine_file::Escape(o.CapturePath) + ") both describe the PC; give one");
+    Fail("a machine file (" + EscapedText(o.MachinePath) + ") and a capture file (" + EscapedText(o.CapturePath) +
+         ") both describe the PC; give one");
   }
   CheckScriptRequest(o.Script);
   return o;
@@ -140,9 +140,9 @@ void BuildMachine(const Options& o) {
   SimReset();
   std::string error;
   if (o.CapturePath) {
-    if (!LoadCaptureMachine(o.CapturePath, error)) Fail(machine_file::Escape(o.CapturePath) + ": " + error);
+    if (!LoadCaptureMachine(o.CapturePath, error)) Fail(EscapedText(o.CapturePath) + ": " + error);
   } else if (o.MachinePath) {
-    if (!LoadMachineFile(o.MachinePath, error)) Fail(machine_file::Escape(o.MachinePath) + ": " + error);
+    if (!LoadMachineFile(o.MachinePath, error)) Fail(EscapedText(o.MachinePath) + ": " + error);
   } else if (!LoadMachineText(DefaultMachineText, error)) {
     Fail("the built-in machine: " + error);
   }
@@ -150,7 +150,7 @@ void BuildMachine(const Options& o) {
 
 // Every port access to the file at path, one line each.
 void OpenPortLog(const char* path) {
-  PortLogOut.Name = machine_file::Escape(path);
+  PortLogOut.Name = EscapedText(path);
   PortLogOut.File = std::fopen(path, "w");
   if (!PortLogOut.File) Fail(PortLogOut.Name + ": cannot create the port log: " + std::strerror(errno));
   std::atexit(ClosePortLog);

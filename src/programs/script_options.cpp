@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/outside_text.h"
 #include "platform/process.h"
 #include "programs/command_line.h"
 #include "script/outcome.h"
@@ -45,7 +46,7 @@ void SetCommand(ScriptRequest& request, ScriptCommand command, std::string_view 
 void TakeDrive(std::string_view option, const char* text, ScriptRequest& request) {
   std::string why;
   if (!ParseDriveArgument(text, request.Drive, why))
-    CommandLineError(std::string(option) + ": " + QuotedArgument(text) + " " + why);
+    CommandLineError(std::string(option) + ": " + QuotedText(text) + " " + why);
 }
 
 }  // namespace
@@ -74,7 +75,7 @@ bool TakeScriptOption(int& i, int argc, char** argv, ScriptRequest& request) {
     } else if (std::strcmp(mode, "off") == 0) {
       request.TurnOn = false;
     } else {
-      CommandLineError("--offline: " + QuotedArgument(mode) + " is neither on nor off" + SeeHelp());
+      CommandLineError("--offline: " + QuotedText(mode) + " is neither on nor off" + SeeHelp());
     }
     TakeDrive(option.Name, NextValue(option.Value, i, argc, argv, "--offline needs a drive after on or off"), request);
     return true;

@@ -138,14 +138,17 @@ std::vector<Case> Cases() {
        {"/dev/sda"},
        2,
        "",
-       "kestrow: unexpected argument '/dev/sda' (a drive goes after --status or --offline on|off; see kestrow "
+       "kestrow: unexpected argument \"/dev/sda\" (a drive goes after --status or --offline on|off; see kestrow "
        "--help)\n"},
-      // The first argument decides; an argument's control bytes reach no terminal.
+      // The first argument decides; an argument's control bytes reach no
+      // terminal, its printable UTF-8 reads as typed, and a double quote or
+      // a backslash in it cannot end the quotes.
       {"kestrow",
-       {"\x1b[2J'\\", "--help"},
+       {"\x1b[2J'\\\"\xc3\xa9\xc2\x9b\xff", "--help"},
        2,
        "",
-       "kestrow: unexpected argument '\\x1B[2J\\'\\\\' (a drive goes after --status or --offline on|off; see kestrow "
+       "kestrow: unexpected argument \"\\x1b[2J'\\\\\\\"\xc3\xa9\\u009b\\xff\" (a drive goes after --status or "
+       "--offline on|off; see kestrow "
        "--help)\n"},
       {"kestrow", {"--version", "/dev/sda"}, 0, Version, ""},
       {"kestrow-replay", {"--help"}, 0, Usage("kestrow-replay [--help | --version]"), ""},
@@ -154,7 +157,7 @@ std::vector<Case> Cases() {
        {"QUINDAX.IDE"},
        2,
        "",
-       "kestrow-replay: unexpected argument 'QUINDAX.IDE' (a drive goes after --status or --offline on|off; see "
+       "kestrow-replay: unexpected argument \"QUINDAX.IDE\" (a drive goes after --status or --offline on|off; see "
        "kestrow-replay --help)\n"},
       {"kestrow-capture", {"--help"}, 0, Usage("kestrow-capture [--force] [FILE]"), ""},
       {"kestrow-capture", {"--force", "--version"}, 0, Version, ""},
@@ -162,7 +165,7 @@ std::vector<Case> Cases() {
        {"--bogus"},
        2,
        "",
-       "kestrow-capture: unknown option '--bogus'; see kestrow-capture --help\n"},
+       "kestrow-capture: unknown option \"--bogus\"; see kestrow-capture --help\n"},
       {"kestrow-capture",
        {"--sim", "m.json"},
        2,
@@ -172,7 +175,7 @@ std::vector<Case> Cases() {
        {"a.ide", "b.ide"},
        2,
        "",
-       "kestrow-capture: more than one file name ('a.ide', 'b.ide'); give one\n"},
+       "kestrow-capture: more than one file name (\"a.ide\", \"b.ide\"); give one\n"},
       {"kestrow-capture",
        {""},
        2,
@@ -180,7 +183,7 @@ std::vector<Case> Cases() {
        "kestrow-capture: the file name is empty; give a file name or none for QUINDAX.IDE\n"},
       {"kestrow-sim", {"--help"}, 0, Usage("kestrow-sim [--virtual-clock] [--port-log FILE] [MACHINE.json]"), ""},
       {"kestrow-sim", {"--version"}, 0, Version, ""},
-      {"kestrow-sim", {"-v"}, 2, "", "kestrow-sim: unknown option '-v'; see kestrow-sim --help\n"},
+      {"kestrow-sim", {"-v"}, 2, "", "kestrow-sim: unknown option \"-v\"; see kestrow-sim --help\n"},
       {"kestrow-capture-sim", {"--help"}, 0, Usage("kestrow-capture-sim [--force] [--sim MACHINE.json] [FILE]"), ""},
       {"kestrow-capture-sim", {"--version"}, 0, Version, ""},
       {"kestrow-capture-sim",

@@ -133,7 +133,7 @@ TEST(KestrowCapture, WritesNothingWhenItCannotCapture) {
        "{}",
        {"--sim", "m.json", "-f"},
        2,
-       "kestrow-capture-sim: unknown option '-f'; see kestrow-capture-sim --help\n"},
+       "kestrow-capture-sim: unknown option \"-f\"; see kestrow-capture-sim --help\n"},
       // A folder that takes no new file, root or not; found out before any
       // drive is touched, so no drive is listed.
       {"a folder it cannot write",

@@ -162,9 +162,9 @@ TEST(KestrowSim, CommandLine) {
        "",
        "kestrow-sim: " + missing +
            ": cannot open the machine file for reading: No such file or directory; check the name\n"},
-      {{"--fast"}, 2, "", "kestrow-sim: unknown option '--fast'; see kestrow-sim --help\n"},
+      {{"--fast"}, 2, "", "kestrow-sim: unknown option \"--fast\"; see kestrow-sim --help\n"},
       {{"--port-log"}, 2, "", "kestrow-sim: --port-log needs a file name; see kestrow-sim --help\n"},
-      {{"a.json", "b.json"}, 2, "", "kestrow-sim: more than one machine file ('a.json', 'b.json'); give one\n"},
+      {{"a.json", "b.json"}, 2, "", "kestrow-sim: more than one machine file (\"a.json\", \"b.json\"); give one\n"},
       {{lost},
        2,
        "",

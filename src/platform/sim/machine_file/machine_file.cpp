@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "ata/ata_constants.h"
+#include "platform/outside_text.h"
 #include "platform/sim/machine_file/machine_file_capture_key.h"
 #include "platform/sim/machine_file/machine_file_fault_names.h"
-#include "platform/sim/machine_file/machine_file_quote.h"
 #include "platform/sim/machine_file/machine_file_read.h"
 #include "platform/sim/machine_file/machine_file_syntax.h"
 #include "platform/sim/machine_file/machine_file_values.h"
 #include "platform/sim/model/sim_machine.h"
+#include "platform/utf8.h"
 
 using nlohmann::json;
 
@@ -53,23 +54,9 @@ std::optional<Problem> ParseBytes(const json& value, const std::string& place, s
   const std::string utf8 = value.get<std::string>();
   out.clear();
   for (size_t i = 0; i < utf8.size();) {
-    uint8_t lead = static_cast<uint8_t>(utf8[i]);
     uint32_t code = 0;
-    size_t extra = 0;
-    if (lead < 0x80) {
-      code = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      code = lead & 0x1F;
-      extra = 1;
-    } else if ((lead & 0xF0) == 0xE0) {
-      code = lead & 0x0F;
-      extra = 2;
-    } else {
-      code = lead & 0x07;
-      extra = 3;
-    }
-    if (i + extra >= utf8.size()) return Problem{place, "is not valid UTF-8"};
-    for (size_t k = 1; k <= extra; ++k) code = (code << 6) | (static_cast<uint8_t>(utf8[i + k]) & 0x3F);
+    const size_t length = Utf8Sequence(utf8, i, code);
+    if (length == 0) return Problem{place, "is not valid UTF-8"};
     if (code > 0xFF) {
       char buf[16];
       std::snprintf(buf, sizeof buf, "U+%04X", code);
@@ -78,7 +65,7 @@ std::optional<Problem> ParseBytes(const json& value, const std::string& place, s
                          ") is not a byte; use characters U+0000 to U+00FF only (\\u0000 to \\u00ff)"};
     }
     out.push_back(static_cast<char>(code));
-    i += extra + 1;
+    i += length;
   }
   if (out.size() > maxChars) {
     return Problem{
@@ -90,7 +77,7 @@ std::optional<Problem> ParseBytes(const json& value, const std::string& place, s
 
 // A value the file gave where a name was wanted, as the message shows it.
 std::string Describe(const json& value) {
-  if (value.is_string()) return Quote(value.get<std::string>());
+  if (value.is_string()) return QuotedText(value.get<std::string>());
   if (value.is_array()) return "a JSON list";
   if (value.is_object()) return "a JSON object";
   return value.dump();  // a number, true, false or null
@@ -293,7 +280,7 @@ std::optional<Problem> ParseMultiplex(const json& root, MachineSetup& machine) {
     uint64_t function = 0;
     if (!ParseHexText(it.key(), function) || function > 0xFFFF) {
       return Problem{at,
-                     Quote(it.key()) +
+                     QuotedText(it.key()) +
                          " is not a function number; write four hexadecimal digits with an h suffix, like \"1687h\""};
     }
     uint64_t answer = 0;
@@ -405,7 +392,7 @@ bool LoadMachineText(const std::string& text, std::string& error, const std::str
     InstallPciControlBlocks();
     return true;
   } catch (const json::exception& e) {
-    error = "cannot be read as a machine file: " + Escape(e.what());
+    error = "cannot be read as a machine file: " + EscapedText(e.what());
   } catch (const std::bad_alloc&) {
     error = "there is not enough memory to hold the machine file";
   }

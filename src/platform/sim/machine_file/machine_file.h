@@ -13,7 +13,7 @@
 // failure Machine is unchanged and error says, in one line and without the
 // file's name, where in the file and what is wrong, or why the file could
 // not be read (not a regular file, over 64 MB, the system's reason); any
-// text of the file it quotes is escaped (machine_file_quote.h). Time and
+// text of the file it quotes is escaped (platform/outside_text.h). Time and
 // memory grow linearly with the file.
 bool LoadMachineFile(const std::string& path, std::string& error);
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/outside_text.h"
 #include "platform/sim/machine_file/capture_file.h"
-#include "platform/sim/machine_file/machine_file_quote.h"
 #include "platform/sim/model/sim_captured_drive.h"
 
 using nlohmann::json;
@@ -51,7 +51,7 @@ std::optional<Problem> ReadDriveCapture(const DriveCapture& capture, const std::
   const std::string path = (std::filesystem::path(folder) / capture.File).string();
   std::vector<DriveRecordLayout> records;
   std::string error;
-  if (!ReadCaptureFile(path, records, error)) return Problem{fileAt, Quote(capture.File) + ": " + error};
+  if (!ReadCaptureFile(path, records, error)) return Problem{fileAt, QuotedText(capture.File) + ": " + error};
 
   const uint16_t record = capture.Record.value_or(base);
   const std::string recordAt = capture.Record ? Join(capturePlace, "record") : capturePlace;
@@ -62,7 +62,7 @@ std::optional<Problem> ReadDriveCapture(const DriveCapture& capture, const std::
     const std::string range = records.empty()
                                   ? "no record"
                                   : CaptureRecordsText(records.size()) + ", 0 to " + std::to_string(records.size() - 1);
-    return Problem{recordAt, which + " lies beyond the end of " + Quote(capture.File) + ", which holds " + range};
+    return Problem{recordAt, which + " lies beyond the end of " + QuotedText(capture.File) + ", which holds " + range};
   }
   if (!SimRecordHoldsDrive(records[record])) {
     return Problem{recordAt,

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/sim/machine_file/machine_file_quote.h"
+#include "platform/outside_text.h"
 
 namespace machine_file {
 
@@ -37,9 +37,10 @@ Problem SyntaxError(const std::string& what) {
   const std::string lead = "parse error at ";
   const size_t colon = text.find(": ");
   if (text.rfind(lead, 0) == 0 && colon != std::string::npos) {
-    return Problem{text.substr(lead.size(), colon - lead.size()), "not valid JSON: " + Escape(text.substr(colon + 2))};
+    return Problem{text.substr(lead.size(), colon - lead.size()),
+                   "not valid JSON: " + EscapedText(text.substr(colon + 2))};
   }
-  return Problem{"", "not valid JSON: " + Escape(text)};
+  return Problem{"", "not valid JSON: " + EscapedText(text)};
 }
 
 // Follows the events of nlohmann's parser, knowing at each the place of
@@ -84,7 +85,7 @@ class SyntaxCheck {
   bool parse_error(std::size_t, const std::string& lastToken, const nlohmann::detail::exception& error) {
     if (error.id == 406) {  // out_of_range.406: a number beyond a double, like 1e999
       Found = Problem{Place(),
-                      Escape(lastToken) +
+                      EscapedText(lastToken) +
                           " is too large a number; write a JSON integer or a hexadecimal string with an h suffix, "
                           "like \"1F0h\""};
     } else {

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/sim/machine_file/machine_file_quote.h"
+#include "platform/outside_text.h"
 
 namespace machine_file {
 
@@ -13,7 +13,7 @@ using nlohmann::json;
 std::string Message(const Problem& problem) { return problem.Place + ": " + problem.What; }
 
 std::string Join(const std::string& place, const std::string& key) {
-  return place.empty() ? Escape(key) : place + "." + Escape(key);
+  return place.empty() ? EscapedText(key) : place + "." + EscapedText(key);
 }
 std::string Item(const std::string& place, size_t index) { return place + "[" + std::to_string(index) + "]"; }
 
@@ -59,7 +59,8 @@ std::optional<Problem> ParseNumber(const json& value, const std::string& place, 
     if (!ParseHexText(text, out)) {
       return Problem{
           place,
-          Quote(text) + " is not a number; write a JSON integer or hexadecimal digits with an h suffix, like \"1F0h\""};
+          QuotedText(text) +
+              " is not a number; write a JSON integer or hexadecimal digits with an h suffix, like \"1F0h\""};
     }
   } else {
     return Problem{place, "must be a JSON integer or a hexadecimal string with an h suffix, like \"1F0h\""};
