@@ -14,6 +14,7 @@
 
 #include "ata/capture/capture.h"
 #include "ata/replay.h"
+#include "platform/linux/write_all.h"
 #include "platform/outside_text.h"
 #include "platform/process.h"
 #include "programs/capture_output.h"
@@ -85,20 +86,6 @@ std::string Directory(const std::string& path) {
 std::string BaseName(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool WriteAll(int fd, const void* data, size_t count) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  while (count > 0) {
-    ssize_t n = write(fd, p, count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    count -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 // The records, in order, into fd.

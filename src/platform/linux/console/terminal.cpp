@@ -1,7 +1,6 @@
 // Raw mode on the terminal and putting it back on every way out.
 #include "platform/linux/console/terminal.h"
 
-#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 
 #include "platform/linux/console/signal_handler.h"
 #include "platform/linux/console/terminal_state.h"
+#include "platform/linux/write_all.h"
 #include "platform/process.h"
 
 TerminalState Terminal;
@@ -26,27 +26,6 @@ constexpr char ResetColours[] = "\x1b[0m";
 // The exit code when the screen can no longer be written: the same as when
 // the keyboard's input has ended, the other half of a lost terminal.
 constexpr uint8_t ExitScreenLost = 255;
-
-// Writes all bytes, waiting while a descriptor left non-blocking is full.
-// False with errno set when the write fails for good. Called from signal
-// handlers too: only async-signal-safe calls.
-bool WriteRaw(int fd, const char* bytes, size_t count) {
-  while (count > 0) {
-    ssize_t n = write(fd, bytes, count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        pollfd p{fd, POLLOUT, 0};
-        poll(&p, 1, -1);
-        continue;
-      }
-      return false;
-    }
-    bytes += n;
-    count -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 // The signals whose handlers change the terminal's settings are held back
 // while the settings change, so that none finds them half changed and skips
@@ -107,7 +86,7 @@ void LeaveRaw() {
   const sigset_t before = HoldSettingsSignals();
   TerminalState& s = Terminal;
   if (s.ColourUsed.exchange(false)) {
-    WriteRaw(s.OutputFd, ResetColours, sizeof ResetColours - 1);
+    WriteAll(s.OutputFd, ResetColours, sizeof ResetColours - 1);
     s.LastAttribute = -1;
   }
   if (s.RawActive.exchange(false)) {
@@ -198,7 +177,7 @@ void TerminalStart() {
 // a terminal that hung up, a full disk) ends the run: nobody sees what the
 // program would go on to do.
 void TerminalWrite(const char* bytes, size_t count) {
-  if (WriteRaw(Terminal.OutputFd, bytes, count)) return;
+  if (WriteAll(Terminal.OutputFd, bytes, count)) return;
   const int error = errno;
   TerminalRestore();
   std::fprintf(stderr, "%s: cannot write to the screen: %s; the run ends\n", ProgramName, std::strerror(error));

@@ -5,12 +5,12 @@
 #include <cstdlib>
 
 #include "platform/linux/console/terminal.h"
+#include "platform/linux/write_all.h"
 #include "platform/process.h"
 
 void PortAccessRefused(const std::string& what) {
   TerminalRestore();
   std::string text = std::string(ProgramName) + ": " + what + "\n";
-  ssize_t ignored = write(STDERR_FILENO, text.data(), text.size());
-  (void)ignored;
+  WriteAll(STDERR_FILENO, text.data(), text.size());
   std::exit(1);
 }
