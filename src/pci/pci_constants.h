@@ -23,6 +23,13 @@ constexpr uint8_t PciSubClassOtherMassStorage = 0x80;
 
 constexpr uint8_t PciHeaderMultiFunction = 0x80;  // header type bit 7
 constexpr uint32_t PciBarIoSpace = 0x00000001;    // BAR bit 0: I/O space
+// A memory BAR's bits 2:1 give its type; 10b is a 64-bit BAR, whose upper
+// 32 bits fill the next BAR.
+constexpr uint32_t PciBarMemoryType = 0x00000006;
+constexpr uint32_t PciBarMemory64 = 0x00000004;
+constexpr bool PciBarIsMemory64(uint32_t bar) {
+  return (bar & PciBarIoSpace) == 0 && (bar & PciBarMemoryType) == PciBarMemory64;
+}
 constexpr uint16_t PciNoVendor = 0xFFFF;          // vendor ID of an empty function
 constexpr int PciBarCount = 6;
 // The register of BAR index (0-5).

@@ -21,10 +21,14 @@ void RecordFunction(int n, uint8_t bus, DevFn devFn, uint8_t function, uint16_t 
   d.FunctionNo = function;
   d.VendorId = vendorId;
   d.DeviceId = deviceId;
+  // Only I/O BARs are of use; a memory BAR is kept as 0, and so is the
+  // upper half of a 64-bit memory BAR, whose bit 0 is an address bit.
+  bool upperHalf = false;
   for (int i = 0; i < PciBarCount; ++i) {
     PciReadConfigDword(bus, devFn, PciBarRegister(i), d.Bar[i]);
-    // Only I/O BARs are of use; a memory BAR is kept as 0.
-    if (!(d.Bar[i] & PciBarIoSpace)) d.Bar[i] = 0;
+    const uint32_t read = d.Bar[i];
+    if (upperHalf || !(read & PciBarIoSpace)) d.Bar[i] = 0;
+    upperHalf = !upperHalf && PciBarIsMemory64(read);
   }
   PciReadConfigByte(bus, devFn, pcireg::IrqLine, d.IrqLine);
 }

@@ -15,7 +15,7 @@ struct PciDevice {
   uint8_t IrqLine;
   uint8_t HeaderType;         // whole byte, bit 7 multi-function
   uint8_t FunctionNo;         // 0-7
-  uint32_t Bar[PciBarCount];  // I/O BARs as read (bit 0 set); memory BARs 0
+  uint32_t Bar[PciBarCount];  // I/O BARs as read (bit 0 set); memory BARs and 64-bit upper halves 0
 };
 
 constexpr int PciDeviceTableSize = 31;

@@ -121,6 +121,12 @@ TEST(ControllerChannels, SlotsFromControllers) {
        [] { AddController(4, 0x04, 0xFEB00000, 0xFEB01000, 0xFEB02000, 0xFEB03000); },
        {},
        true},
+      // BAR1 a 64-bit memory BAR: BAR2 holds its upper 32 bits, whatever
+      // its bit 0 says, and names no command block.
+      {"the upper half of a 64-bit memory BAR gives nothing",
+       [] { AddController(4, 0x04, 0xC001, 0x0000000C, 0x00000381, 0); },
+       {{0xC000, 0, 0}, {0xC000, 1, 0}},
+       true},
       {"bits above 15 take no part in the port",
        [] { AddController(4, 0x04, 0xABCD0171, 0x12340375, 0, 0); },
        {{0x0170, 0, 0x0376}, {0x0170, 1, 0x0376}},

@@ -168,6 +168,40 @@ TEST(PciScan, RecordFieldsAndBars) {
                   {0x1095, 0x3112, 0x01, 0x04, 0x8A, 11, 0x81, 1, {0x0000C001, 0, 0xFFFFFFFF, 0, 0x00010001, 0}});
 }
 
+// A 64-bit memory BAR (bits 2:1 = 10b) takes the next BAR for its upper 32
+// bits: that one is recorded as 0 whatever its bit 0, and the BAR after it
+// is judged afresh, even when the upper half looks like a 64-bit BAR itself.
+TEST(PciScan, UpperHalfOfA64BitMemoryBar) {
+  struct Case {
+    const char* Name;
+    uint32_t Bars[PciBarCount];
+    uint32_t Recorded[PciBarCount];
+  };
+  const Case cases[] = {
+      {"upper half with bit 0 set",
+       {0x0000C001, 0x0000000C, 0x00000381, 0x0000C101, 0, 0},
+       {0x0000C001, 0, 0, 0x0000C101, 0, 0}},
+      {"upper half that reads like a 64-bit BAR",
+       {0xFEB0000C, 0x00000004, 0x0000C011, 0, 0, 0},
+       {0, 0, 0x0000C011, 0, 0, 0}},
+      {"64-bit prefetchable BAR4, BAR5 its upper half",
+       {0, 0, 0, 0, 0xE000000C, 0x00000001},
+       {0, 0, 0, 0, 0, 0}},
+      {"32-bit and below-1 MB memory BARs take no upper half",
+       {0xFEB00000, 0x0000C001, 0x00000002, 0x0000C011, 0, 0},
+       {0, 0x0000C001, 0, 0x0000C011, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FreshPciMachine();
+    SimPciFunction& f = AddFunction(0, 3, 0, 0x1000, 0x0079).Class(0x01, 0x04);
+    for (int i = 0; i < PciBarCount; ++i) f.Bar(i, c.Bars[i]);
+    Scan();
+    ASSERT_EQ(PciDeviceCount, 1);
+    for (int i = 0; i < PciBarCount; ++i) EXPECT_EQ(PciDeviceTable[1].Bar[i], c.Recorded[i]) << "Bar[" << i << "]";
+  }
+}
+
 // Past the two identification reads a failure goes unnoticed: the field
 // gets whatever the BIOS left in the value register.
 TEST(PciScan, LaterFailedReadsStoreWhatCameBack) {

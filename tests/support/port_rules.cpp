@@ -30,11 +30,25 @@ bool TakesChannels(const SimPciFunction& f) {
   return base == 0x01 && (sub == 0x04 || sub == 0x05 || sub == 0x80);
 }
 
+uint32_t BarOf(const SimPciFunction& f, int n) { return Dword(f, FirstBarAt + 4 * n); }
+
+// A memory BAR (bit 0 clear) of type 10b in bits 2:1 is 64 bits wide: the
+// BAR after it is its upper half.
+bool Is64BitMemoryBar(uint32_t bar) { return (bar & 0x7) == 0x4; }
+
+// Whether BAR n of f is the upper half of a 64-bit memory BAR, counting
+// pairs from BAR0.
+bool IsUpperHalf(const SimPciFunction& f, int n) {
+  bool upper = false;
+  for (int i = 0; i < n; ++i) upper = !upper && Is64BitMemoryBar(BarOf(f, i));
+  return upper;
+}
+
 // The command block that BAR n of f names, if it is an I/O BAR: its address
 // is the low 16 bits with bit 0, the I/O flag, cleared.
 std::optional<uint16_t> CommandBlockOfBar(const SimPciFunction& f, int n) {
-  const uint32_t bar = Dword(f, FirstBarAt + 4 * n);
-  if ((bar & 1) == 0) return std::nullopt;
+  const uint32_t bar = BarOf(f, n);
+  if ((bar & 1) == 0 || IsUpperHalf(f, n)) return std::nullopt;
   const uint16_t base = static_cast<uint16_t>(bar & 0xFFFE);
   if (base < LowestBlock || base > HighestBlock) return std::nullopt;
   return base;

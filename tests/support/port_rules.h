@@ -14,8 +14,9 @@
 // probe: the primary and secondary channels (1F0h, 170h), the ISA channel
 // at 100h, and the channels of the machine's PCI RAID (01h/04h), ATA
 // (01h/05h) and other mass-storage (01h/80h) functions whose BAR0 or BAR2
-// is an I/O BAR naming a block within 100h to FFFFh, whether a drive is
-// there or not. Nothing for any other port.
+// is an I/O BAR (not the upper half of a 64-bit memory BAR) naming a block
+// within 100h to FFFFh, whether a drive is there or not. Nothing for any
+// other port.
 std::optional<uint16_t> ProbedBlockHolding(uint16_t port);
 
 // An access the program must never make: to a port of no block it may

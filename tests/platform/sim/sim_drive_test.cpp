@@ -302,12 +302,15 @@ TEST_F(PortLogTest, OnlyTheBlocksTheProgramMayProbe) {
   Machine.Pci.At(0, 4, 0).Identity(0x1095, 0x3114).Class(0x01, 0x04).Bar(0, 0xC001).Bar(2, 0xC011);
   Machine.Pci.At(0, 5, 0).Identity(0x8086, 0x7010).Class(0x01, 0x01).Bar(0, 0xB001);
   Machine.Pci.At(0, 6, 0).Identity(0x1095, 0x3112).Class(0x01, 0x04).Bar(0, 0xFFFFFFFF).Bar(2, 0x0001);
+  // A RAID controller whose BAR1 is a 64-bit memory BAR: BAR2 (381h) is its
+  // upper half, no command block.
+  Machine.Pci.At(0, 7, 0).Identity(0x1000, 0x0079).Class(0x01, 0x04).Bar(1, 0x0000000C).Bar(2, 0x00000381);
   for (uint16_t port : {0x1F7, 0x177, 0x107, 0xC007, 0xC011, 0xC017}) {
     SCOPED_TRACE(port);
     EXPECT_EQ(PortReadByte(port), 0xFF);
     EXPECT_TRUE(PortViolations().empty()) << DescribeViolations(PortViolations());
   }
-  for (uint16_t port : {0x0004, 0x0005, 0x0006, 0x0007, 0x01EF, 0x01F8, 0x00F8, 0xB007, 0xC008, 0xFFFE}) {
+  for (uint16_t port : {0x0004, 0x0005, 0x0006, 0x0007, 0x01EF, 0x01F8, 0x00F8, 0xB007, 0xC008, 0xFFFE, 0x0386, 0x0387}) {
     SCOPED_TRACE(port);
     Machine.Ports.Accesses.clear();
     PortReadByte(port);
