@@ -212,6 +212,12 @@ std::string SettingsDifference(const termios& a, const termios& b) {
   return d;
 }
 
+testing::AssertionResult SettingsAsBefore(const PtySession& session) {
+  const std::string difference = SettingsDifference(session.SettingsBefore(), session.Settings());
+  if (difference.empty()) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "the terminal's settings changed: " << difference;
+}
+
 testing::AssertionResult EndedAs(const JobEvent& end, int exitCode, int endSignal) {
   if (end.Kind != 'E') return testing::AssertionFailure() << "the job did not end (event '" << end.Kind << "')";
   if (exitCode >= 0) {

@@ -58,6 +58,10 @@ bool SameSettings(const termios& a, const termios& b);
 // What the differing fields are, for a failure message.
 std::string SettingsDifference(const termios& a, const termios& b);
 
+// The terminal's settings now are those found before the job started;
+// otherwise the fields that differ.
+testing::AssertionResult SettingsAsBefore(const PtySession& session);
+
 // The event is the job's end, with exitCode, or, when exitCode is -1, by
 // endSignal.
 testing::AssertionResult EndedAs(const JobEvent& end, int exitCode, int endSignal);

@@ -37,11 +37,6 @@ bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-void ExpectRestored(const PtySession& session) {
-  EXPECT_TRUE(SameSettings(session.SettingsBefore(), session.Settings()))
-      << SettingsDifference(session.SettingsBefore(), session.Settings());
-}
-
 // One step of a case: wait for a prompt, then type or send a signal.
 struct Step {
   const char* Prompt = nullptr;
@@ -87,7 +82,7 @@ TEST(TerminalProgram, EveryWayOutRestoresTheTerminal) {
     const std::string& out = session.Output();
     EXPECT_EQ(out.find("\x1b[0;96;40mKestrow v1.0\r\n\r\n"), 0u) << Visible(out);
     EXPECT_TRUE(EndsWith(out, std::string(c.Tail) + ResetColours)) << Visible(out);
-    ExpectRestored(session);
+    EXPECT_TRUE(SettingsAsBefore(session));
   }
 }
 
@@ -99,7 +94,7 @@ TEST(TerminalProgram, CtrlZStopsWithTheTerminalRestored) {
   ASSERT_TRUE(session.WaitFor(std::string(DrivePrompt) + "\x1b[0;37;40m1")) << Visible(session.Output());
   session.Type("\x1a");
   ASSERT_EQ(session.WaitEvent().Kind, 'S');
-  ExpectRestored(session);
+  EXPECT_TRUE(SettingsAsBefore(session));
   session.Signal(SIGCONT);
   ASSERT_EQ(session.WaitEvent().Kind, 'C');
   for (int i = 0; i < 200 && (session.Settings().c_lflag & ICANON); ++i) usleep(10000);
@@ -113,7 +108,7 @@ TEST(TerminalProgram, CtrlZStopsWithTheTerminalRestored) {
   JobEvent end = session.WaitEvent();
   ASSERT_EQ(end.Kind, 'E');
   EXPECT_TRUE(WIFEXITED(end.Status) && WEXITSTATUS(end.Status) == 0);
-  ExpectRestored(session);
+  EXPECT_TRUE(SettingsAsBefore(session));
 }
 
 // Keys from a file: the drive number is read, and the mode key read at the
@@ -127,7 +122,7 @@ TEST(TerminalProgram, EndOfPipedInputEndsLikeCtrlBreak) {
   const std::string& out = session.Output();
   EXPECT_NE(out.find("\x1b[0;97;40mSIM0002"), std::string::npos) << Visible(out);
   EXPECT_TRUE(EndsWith(out, "^C\r\n\x1b[0m")) << Visible(out);
-  ExpectRestored(session);
+  EXPECT_TRUE(SettingsAsBefore(session));
 }
 
 // A drive whose model and serial number hold escape sequences: their
@@ -248,5 +243,5 @@ TEST(TerminalProgram, PortLogThatCannotBeWrittenEndsTheRun) {
                            "kestrow-sim: /dev/full: cannot write the port log: No space left on device; the run is "
                            "stopped, its log incomplete\r\n"))
       << Visible(out);
-  ExpectRestored(session);
+  EXPECT_TRUE(SettingsAsBefore(session));
 }

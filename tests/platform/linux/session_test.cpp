@@ -33,11 +33,6 @@ void ExpectRaw(const termios& t) {
   EXPECT_EQ(t.c_cc[VTIME], 0);
 }
 
-void ExpectRestored(const PtySession& session) {
-  EXPECT_TRUE(SameSettings(session.SettingsBefore(), session.Settings()))
-      << SettingsDifference(session.SettingsBefore(), session.Settings());
-}
-
 }  // namespace
 
 // The ways out that the program itself is not made to take in a test
@@ -65,7 +60,7 @@ TEST(TerminalSession, EveryOtherWayOutRestoresTheTerminal) {
     const std::string& out = session.Output();
     std::string expected = std::string(Ready) + c.Tail;
     EXPECT_EQ(Visible(out), Visible(expected));
-    ExpectRestored(session);
+    EXPECT_TRUE(SettingsAsBefore(session));
   }
 }
 
@@ -86,7 +81,7 @@ TEST(TerminalSession, KeysArriveAsAPcKeyboardDeliversThem) {
     EXPECT_TRUE(session.WaitFor(expected + "[1B]")) << Visible(session.Output());
     session.Type("q");
     EXPECT_EQ(session.WaitEvent().Kind, 'E');
-    ExpectRestored(session);
+    EXPECT_TRUE(SettingsAsBefore(session));
   }
 }
 
@@ -118,7 +113,7 @@ TEST(TerminalSession, ASignalInsideTheSwitchToRawModeStillRestores) {
     if (end.Kind == 'C') end = session.WaitEvent();
     ASSERT_EQ(end.Kind, 'E') << Visible(session.Output());
     EXPECT_TRUE(EndedAs(end, -1, c.Sig));
-    ExpectRestored(session);
+    EXPECT_TRUE(SettingsAsBefore(session));
   }
 }
 
