@@ -28,6 +28,8 @@ case "${1:-all}" in
       strace groff-base man-db dpkg-dev lintian
       bochs bochsbios vgabios bochs-term isolinux syslinux-common
       python3
+      # the command-line mode's JSON document checked against its schema
+      python3-jsonschema
     )
     ;;
 esac

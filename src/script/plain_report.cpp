@@ -24,7 +24,9 @@ std::string TwoColumnNumber(int number) {
 // " 1) 01F0h/0. MODEL (SERIAL)", as the dialogue lists the drive; for a
 // drive not found, what was given.
 void AddDriveLabel(PaintedLine& line, const DriveReport& drive) {
-  if (drive.Number != 0) AddText(line, PlainTextAttribute, TwoColumnNumber(drive.Number) + ") ");
+  if (drive.Number != 0) AddText(line, PlainTextAttribute, TwoColumnNumber(drive.Number) + ")");
+  if (drive.HasAddress || !drive.Name.empty())
+    AddText(line, PlainTextAttribute, std::string_view(drive.Number != 0 ? " " : ""));
   if (drive.HasAddress) {
     AddText(line, Yellow, HexWord(drive.BasePort) + ShortString("h"));
     AddText(line, Green, std::string_view("/"));

@@ -1,0 +1,391 @@
+// The command-line mode as a script runs it: kestrow-sim with --list,
+// --status, --offline and --json on the built-in PC and on machine files,
+// its exit code, its lines and its document, and the port accesses it makes
+// beside those of the dialogue for the same drive and key.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/spawn.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+const std::string Program = KESTROW_SIM_PATH;
+
+// A drive as the machine file writes it, with optional extra keys.
+std::string Drive(int unit, const std::string& model, const std::string& serial, bool capable, bool enabled,
+                  const std::string& extra = "") {
+  return "{ \"unit\": " + std::to_string(unit) + ", \"model\": \"" + model + "\", \"serial\": \"" + serial +
+         "\", \"firmware\": \"2.5\", \"auto_offline\": { \"capable\": " + (capable ? "true" : "false") +
+         ", \"enabled\": " + (enabled ? "true" : "false") + " }" + extra + " }";
+}
+
+std::string Machine(const std::string& primaryDrives, const std::string& more = "") {
+  return "{ \"channels\": [ { \"base\": \"1F0h\", \"drives\": [ " + primaryDrives + " ] } ]" + more + " }";
+}
+
+std::string Fault(const std::string& command, const std::string& result, int from = 1) {
+  return ", \"faults\": [ { \"command\": \"" + command + "\", \"result\": \"" + result +
+         "\", \"from\": " + std::to_string(from) + " } ]";
+}
+
+// The PCs of the table: "" is the built-in one.
+const std::string Refuses = Machine(Drive(0, "REFUSING DISK", "R1", true, false, Fault("auto-offline", "abort")));
+const std::string Ignores = Machine(Drive(0, "STUBBORN DISK", "S1", true, false, Fault("auto-offline", "ignore")));
+const std::string NoData = Machine(Drive(0, "MUTE DISK", "M1", true, false, Fault("smart-read-data", "abort")));
+// SMART ENABLE OPERATIONS is taken in the choice's read and refused at the
+// switch.
+const std::string EnableRefused = Machine(Drive(0, "PICKY DISK", "P1", true, true, Fault("smart-enable", "abort", 2)));
+const std::string SmartOff = Machine(Drive(0, "QUIET DISK", "Q1", true, true, ", \"smart\": { \"enabled\": false }"));
+const std::string Mixed = Machine(Drive(0, "GOOD DISK", "G1", true, false) + ", " +
+                                  Drive(1, "STUBBORN DISK", "S2", true, false, Fault("auto-offline", "ignore")));
+// A PCI BIOS, so that the table takes the extra position at 100h.
+const std::string Extra = "{ \"pci_bios\": { \"last_bus\": 0 }, \"channels\": [ { \"base\": \"100h\", \"drives\": [ " +
+                          Drive(0, "ISA DISK", "I1", true, true) + " ] } ] }";
+
+struct SimRun {
+  int ExitCode;
+  std::string Out, Err;
+  std::vector<std::string> Ports;  // "W 01F6 A0", the tick left out
+};
+
+std::vector<std::string> PortLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line.substr(0, line.rfind(' ')));
+  return lines;
+}
+
+// kestrow-sim on the machine (the built-in one for ""), with a port log.
+SimRun RunSim(const std::string& machine, std::vector<std::string> args, const std::string& keys = "") {
+  TempFolder folder;
+  std::vector<std::string> all = {"--virtual-clock", "--port-log", "ports.log"};
+  if (!machine.empty()) {
+    std::ofstream(folder.path() / "pc.json") << machine;
+    all.push_back("pc.json");
+  }
+  all.insert(all.end(), args.begin(), args.end());
+  Spawned s = Spawn(folder.path(), Program, all, keys);
+  return {s.ExitCode, s.Out, s.Err, PortLines(ReadText(folder.path() / "ports.log"))};
+}
+
+struct PlainCase {
+  const char* Name;
+  std::string Machine;
+  std::vector<std::string> Args;
+  int ExitCode;
+  std::string Out;
+  bool NoPortTouched = false;
+};
+
+TEST(ScriptMode, ExitCodeAndPlainLines) {
+  const std::vector<PlainCase> cases = {
+      {"list",
+       "",
+       {"--list"},
+       0,
+       " 1) 01F0h/0. KESTROW SIMULATED DISK 1 (SIM0001)\n"
+       " 2) 01F0h/1. KESTROW SIMULATED DISK 2 (SIM0002)\n"
+       " 3) 0170h/0. KESTROW SIMULATED OLD DISK (SIM0003)\n"},
+      {"list without a drive", Machine(""), {"--list"}, 0, ""},
+      {"status of every drive, the one that cannot switch too",
+       "",
+       {"--status", "all"},
+       0,
+       " 1) 01F0h/0. KESTROW SIMULATED DISK 1 (SIM0001): read: Automatic Off-line Data Collection is disabled (can "
+       "switch; SMART was enabled)\n"
+       " 2) 01F0h/1. KESTROW SIMULATED DISK 2 (SIM0002): read: Automatic Off-line Data Collection is enabled (can "
+       "switch; SMART was enabled)\n"
+       " 3) 0170h/0. KESTROW SIMULATED OLD DISK (SIM0003): read: Automatic Off-line Data Collection is disabled "
+       "(cannot switch; SMART was enabled)\n"},
+      {"status, SMART off before",
+       SmartOff,
+       {"--status=1"},
+       0,
+       " 1) 01F0h/0. QUIET DISK (Q1): read: Automatic Off-line Data Collection is enabled (can switch; SMART was "
+       "disabled)\n"},
+      {"switch on by number",
+       "",
+       {"--offline", "on", "1"},
+       0,
+       " 1) 01F0h/0. KESTROW SIMULATED DISK 1 (SIM0001): switched: Switching successfull. (was disabled, now "
+       "enabled)\n"},
+      {"switch off by address, lower case",
+       "",
+       {"--offline=off", "1f0h/1"},
+       0,
+       " 2) 01F0h/1. KESTROW SIMULATED DISK 2 (SIM0002): switched: Switching successfull. (was enabled, now "
+       "disabled)\n"},
+      {"cannot switch",
+       "",
+       {"--offline", "on", "0170h/0"},
+       160,
+       " 3) 0170h/0. KESTROW SIMULATED OLD DISK (SIM0003): not-supported: Enable/disable Automatic Off-line "
+       "subcommand is not supported !\n"},
+      {"refuses the switch",
+       Refuses,
+       {"--offline", "on", "1"},
+       161,
+       " 1) 01F0h/0. REFUSING DISK (R1): refused: \xE2\x96\xA0 Enabling feature... Failed (was disabled, now "
+       "disabled)\n"},
+      {"refuses SMART ENABLE OPERATIONS",
+       EnableRefused,
+       {"--offline", "off", "1"},
+       161,
+       " 1) 01F0h/0. PICKY DISK (P1): refused: \xE2\x96\xA0 Enabling SMART... Failed\n"},
+      {"no SMART data",
+       NoData,
+       {"--status", "1"},
+       161,
+       " 1) 01F0h/0. MUTE DISK (M1): no-smart-data: Can`t get S.M.A.R.T. information... :(\n"},
+      {"switch not verified",
+       Ignores,
+       {"--offline", "on", "1"},
+       162,
+       " 1) 01F0h/0. STUBBORN DISK (S1): unchanged: Switching failed. (was disabled, now disabled)\n"},
+      {"missing drive by number", "", {"--status", "4"}, 163, " 4): not-found: Invalid selection !\n"},
+      {"missing drive by address", "", {"--status", "0170h/1"}, 163, "0170h/1: not-found: Invalid selection !\n"},
+      {"an address with no slot touches no port",
+       "",
+       {"--status", "0060h/0"},
+       163,
+       "0060h/0: not-found: Invalid selection !\n",
+       true},
+      {"a kernel name touches no port",
+       "",
+       {"--status", "/dev/sda"},
+       163,
+       "sda: not-found: Invalid selection !\n",
+       true},
+      {"the extra position is a slot only for its master",
+       Extra,
+       {"--status", "0100h/1"},
+       163,
+       "0100h/1: not-found: Invalid selection !\n",
+       true},
+      {"the extra position by address",
+       Extra,
+       {"--status", "100H/0"},
+       0,
+       " 5) 0100h/0. ISA DISK (I1): read: Automatic Off-line Data Collection is enabled (can switch; SMART was "
+       "enabled)\n"},
+      {"all, mixed: the most severe decides",
+       Mixed,
+       {"--offline", "on", "all"},
+       162,
+       " 1) 01F0h/0. GOOD DISK (G1): switched: Switching successfull. (was disabled, now enabled)\n"
+       " 2) 01F0h/1. STUBBORN DISK (S2): unchanged: Switching failed. (was disabled, now disabled)\n"},
+  };
+  for (const PlainCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const SimRun run = RunSim(c.Machine, c.Args);
+    EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Err;
+    EXPECT_EQ(run.Out, c.Out);
+    EXPECT_EQ(run.Err, "");
+    if (c.NoPortTouched) {
+      EXPECT_EQ(run.Ports, std::vector<std::string>{});
+    }
+  }
+}
+
+TEST(ScriptMode, WrongCommandLinesAreOneLineAndExitCode2) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--status"}, "kestrow-sim: --status needs a drive; see kestrow-sim --help\n"},
+      {{"--status", "x1"},
+       "kestrow-sim: --status: 'x1' is not a drive; give the number the list shows, an address such as 01F0h/0, a "
+       "device such as sda, or all\n"},
+      {{"--status", "1F0h/2"},
+       "kestrow-sim: --status: '1F0h/2' has a unit other than 0 (master) or 1 (slave) after "
+       "the slash\n"},
+      {{"--status", "10000h/0"},
+       "kestrow-sim: --status: '10000h/0' has more than four hexadecimal digits in its base "
+       "port\n"},
+      {{"--offline", "maybe", "1"}, "kestrow-sim: --offline: 'maybe' is neither on nor off; see kestrow-sim --help\n"},
+      {{"--offline", "on"}, "kestrow-sim: --offline needs a drive after on or off; see kestrow-sim --help\n"},
+      {{"--list", "--status", "1"},
+       "kestrow-sim: more than one of --list, --status and --offline (--status); give one; see kestrow-sim --help\n"},
+      {{"--json"}, "kestrow-sim: --json needs --list, --status or --offline; see kestrow-sim --help\n"},
+      {{"--list=1"}, "kestrow-sim: --list takes no value; see kestrow-sim --help\n"},
+  };
+  for (const auto& [args, err] : cases) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    const SimRun run = RunSim("", args);
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err, err);
+  }
+}
+
+Json Document(const SimRun& run) {
+  EXPECT_EQ(run.Err, "");
+  return Json::parse(run.Out);
+}
+
+TEST(ScriptMode, JsonStatusCarriesSmartctlsFields) {
+  const Json doc = Document(RunSim("", {"--status", "all", "--json"}));
+  EXPECT_EQ(doc["json_format_version"], Json::parse("[1, 0]"));
+  EXPECT_EQ(doc["kestrow"]["command"], "status");
+  ASSERT_EQ(doc["drives"].size(), 3u);
+  const Json& first = doc["drives"][0];
+  EXPECT_EQ(first["number"], 1);
+  EXPECT_EQ(first["device"]["name"], "01F0h/0");
+  EXPECT_EQ(first["model_name"], "KESTROW SIMULATED DISK 1");
+  EXPECT_EQ(first["serial_number"], "SIM0001");
+  EXPECT_EQ(first["firmware_version"], "1.0");
+  EXPECT_EQ(first["smart_support"], Json::parse(R"({"available": true, "enabled": true})"));
+  EXPECT_EQ(first["ata_smart_data"]["offline_data_collection"]["status"]["value"], 0x02);
+  EXPECT_EQ(first["auto_offline"], Json::parse(R"({"supported": true, "enabled": false})"));
+  EXPECT_EQ(first["outcome"], "read");
+  EXPECT_EQ(first["message"], "Automatic Off-line Data Collection is disabled");
+  EXPECT_EQ(doc["drives"][1]["ata_smart_data"]["offline_data_collection"]["status"]["value"], 0x82);
+  EXPECT_EQ(doc["drives"][1]["auto_offline"]["enabled"], true);
+  EXPECT_EQ(doc["drives"][2]["auto_offline"], Json::parse(R"({"supported": false, "enabled": false})"));
+  EXPECT_EQ(doc["drives"][2]["outcome"], "read");
+
+  const Json quiet = Document(RunSim(SmartOff, {"--status", "1", "--json"}));
+  EXPECT_EQ(quiet["drives"][0]["smart_support"], Json::parse(R"({"available": true, "enabled": false})"));
+}
+
+TEST(ScriptMode, JsonOfflineHasStateBeforeAndAfterAndTheOutcome) {
+  struct Case {
+    std::string Machine;
+    std::vector<std::string> Args;
+    int ExitCode;
+    std::string Outcome, Message;
+    Json AutoOffline;
+  };
+  const std::vector<Case> cases = {
+      {"",
+       {"--offline", "on", "1"},
+       0,
+       "switched",
+       "Switching successfull.",
+       Json::parse(R"({"supported": true, "enabled_before": false, "enabled_after": true})")},
+      {Refuses,
+       {"--offline", "on", "1"},
+       161,
+       "refused",
+       "\xE2\x96\xA0 Enabling feature... Failed",
+       Json::parse(R"({"supported": true, "enabled_before": false, "enabled_after": false})")},
+      {Ignores,
+       {"--offline", "on", "1"},
+       162,
+       "unchanged",
+       "Switching failed.",
+       Json::parse(R"({"supported": true, "enabled_before": false, "enabled_after": false})")},
+      {EnableRefused,
+       {"--offline", "off", "1"},
+       161,
+       "refused",
+       "\xE2\x96\xA0 Enabling SMART... Failed",
+       Json::parse(R"({"supported": true, "enabled_before": true})")},
+      {"",
+       {"--offline", "on", "3"},
+       160,
+       "not-supported",
+       "Enable/disable Automatic Off-line subcommand is not supported !",
+       Json::parse(R"({"supported": false, "enabled_before": false})")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Outcome);
+    std::vector<std::string> args = c.Args;
+    args.push_back("--json");
+    const SimRun run = RunSim(c.Machine, args);
+    EXPECT_EQ(run.ExitCode, c.ExitCode);
+    const Json doc = Document(run);
+    EXPECT_EQ(doc["kestrow"]["command"], "offline");
+    ASSERT_EQ(doc["drives"].size(), 1u);
+    EXPECT_EQ(doc["drives"][0]["outcome"], c.Outcome);
+    EXPECT_EQ(doc["drives"][0]["message"], c.Message);
+    EXPECT_EQ(doc["drives"][0]["auto_offline"], c.AutoOffline);
+  }
+
+  const Json missing = Document(RunSim("", {"--offline", "on", "0060h/0", "--json"}));
+  EXPECT_EQ(missing["drives"][0], Json::parse(R"({"device": {"name": "0060h/0", "protocol": "ATA"},
+      "outcome": "not-found", "message": "Invalid selection !"})"));
+}
+
+// The dialogue's accesses from the drive choice on: the whole log of a run
+// with these keys, less that of a run whose choice is refused at once.
+std::vector<std::string> FromTheChoiceOn(const std::string& machine, const std::string& keys) {
+  const SimRun whole = RunSim(machine, {}, keys);
+  const SimRun probeOnly = RunSim(machine, {}, "0\r");
+  EXPECT_GE(whole.Ports.size(), probeOnly.Ports.size());
+  EXPECT_TRUE(std::equal(probeOnly.Ports.begin(), probeOnly.Ports.end(), whole.Ports.begin()));
+  std::vector<std::string> choice(whole.Ports.begin() + static_cast<long>(probeOnly.Ports.size()), whole.Ports.end());
+  // Another block's accesses belong to the other drives' probe.
+  return choice;
+}
+
+// The first IDENTIFY DEVICE of a log: up to its 256th data word.
+std::vector<std::string> FirstIdentify(const std::vector<std::string>& log) {
+  int words = 0;
+  for (size_t i = 0; i < log.size(); ++i)
+    if (log[i].rfind("R16 ", 0) == 0 && ++words == 256) return {log.begin(), log.begin() + static_cast<long>(i) + 1};
+  return log;
+}
+
+bool Contains(const std::vector<std::string>& log, const std::vector<std::string>& part) {
+  return std::search(log.begin(), log.end(), part.begin(), part.end()) != log.end();
+}
+
+TEST(ScriptMode, OfflineByNumberSendsExactlyTheDialoguesAccesses) {
+  const struct {
+    const char* Name;
+    std::string Machine;
+    std::vector<std::string> Args;
+    std::string Keys;
+  } cases[] = {
+      {"switch on", "", {"--offline", "on", "1"}, "1\r1"},
+      {"switch off the slave", "", {"--offline", "off", "2"}, "2\r2"},
+      {"cannot switch", "", {"--offline", "on", "3"}, "3\r"},
+      {"refused", Refuses, {"--offline", "on", "1"}, "1\r1"},
+      {"not verified", Ignores, {"--offline", "on", "1"}, "1\r1"},
+      {"no SMART data", NoData, {"--offline", "off", "1"}, "1\r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const SimRun script = RunSim(c.Machine, c.Args);
+    const SimRun dialogue = RunSim(c.Machine, {}, c.Keys);
+    ASSERT_FALSE(dialogue.Ports.empty());
+    EXPECT_EQ(script.Ports, dialogue.Ports);
+  }
+}
+
+TEST(ScriptMode, OfflineByAddressProbesThatSlotAloneThenSendsTheDialoguesCommands) {
+  const struct {
+    const char* Name;
+    std::string Machine;
+    std::vector<std::string> Args;
+    std::string Keys;
+  } cases[] = {
+      {"the slave", "", {"--offline", "off", "01F0h/1"}, "2\r2"},
+      {"the secondary master", "", {"--offline", "on", "170h/0"}, "3\r"},
+      {"not verified", Ignores, {"--offline", "on", "1F0H/0"}, "1\r1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::vector<std::string> choice = FromTheChoiceOn(c.Machine, c.Keys);
+    // The probe's IDENTIFY of the slot is the choice's: the same drive gives
+    // the same answer, as the dialogue's own probe shows.
+    const std::vector<std::string> identify = FirstIdentify(choice);
+    const SimRun probeOnly = RunSim(c.Machine, {}, "0\r");
+    EXPECT_TRUE(Contains(probeOnly.Ports, identify));
+    std::vector<std::string> expected = identify;
+    expected.insert(expected.end(), choice.begin(), choice.end());
+    const SimRun script = RunSim(c.Machine, c.Args);
+    EXPECT_EQ(script.Ports, expected);
+  }
+}
+
+}  // namespace
