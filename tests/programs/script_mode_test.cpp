@@ -202,15 +202,16 @@ TEST(ScriptMode, WrongCommandLinesAreOneLineAndExitCode2) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"--status"}, "kestrow-sim: --status needs a drive; see kestrow-sim --help\n"},
       {{"--status", "x1"},
-       "kestrow-sim: --status: 'x1' is not a drive; give the number the list shows, an address such as 01F0h/0, a "
+       "kestrow-sim: --status: \"x1\" is not a drive; give the number the list shows, an address such as 01F0h/0, a "
        "device such as sda, or all\n"},
       {{"--status", "1F0h/2"},
-       "kestrow-sim: --status: '1F0h/2' has a unit other than 0 (master) or 1 (slave) after "
+       "kestrow-sim: --status: \"1F0h/2\" has a unit other than 0 (master) or 1 (slave) after "
        "the slash\n"},
       {{"--status", "10000h/0"},
-       "kestrow-sim: --status: '10000h/0' has more than four hexadecimal digits in its base "
+       "kestrow-sim: --status: \"10000h/0\" has more than four hexadecimal digits in its base "
        "port\n"},
-      {{"--offline", "maybe", "1"}, "kestrow-sim: --offline: 'maybe' is neither on nor off; see kestrow-sim --help\n"},
+      {{"--offline", "maybe", "1"},
+       "kestrow-sim: --offline: \"maybe\" is neither on nor off; see kestrow-sim --help\n"},
       {{"--offline", "on"}, "kestrow-sim: --offline needs a drive after on or off; see kestrow-sim --help\n"},
       {{"--list", "--status", "1"},
        "kestrow-sim: more than one of --list, --status and --offline (--status); give one; see kestrow-sim --help\n"},
