@@ -8,8 +8,12 @@ SANITIZE_BUILD ?= build-sanitize
 DEB_BUILD ?= build-deb
 TIDY_BUILD ?= build-tidy
 PREFIX ?= /usr/local
-SANITIZERS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 JOBS ?= $(shell nproc)
+# Every build that make starts treats a warning as an error.
+CMAKE_CONFIGURE = cmake -S . -DKESTROW_WERROR=ON
+# The package's version, from the project() line of CMakeLists.txt.
+VERSION := $(shell sed -n 's/^project.Kestrow VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+DEB = $(DEB_BUILD)/kestrow_$(VERSION)_amd64.deb
 
 .PHONY: all deps configure build demo image test test-e2e test-image fuzz sanitize tidy install deb deb-test check
 .PHONY: bench clean
@@ -20,7 +24,7 @@ deps:
 	scripts/install-deps.sh
 
 configure:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROW_WERROR=ON
+	$(CMAKE_CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -54,18 +58,19 @@ test-e2e: build
 test-image: build
 	ctest --test-dir $(BUILD) --output-on-failure -R '^Image'
 
+# The libFuzzer targets, built with clang under the sanitizers of make
+# sanitize (KESTROW_FUZZ turns them on).
 fuzz:
-	CXX=clang++ CXXFLAGS='-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined' \
-	  cmake -S . -B $(FUZZ_BUILD) -DKESTROW_FUZZ=ON -DKESTROW_TESTS=OFF -DKESTROW_PROGRAMS=OFF -DKESTROW_WERROR=ON
+	$(CMAKE_CONFIGURE) -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DKESTROW_FUZZ=ON -DKESTROW_TESTS=OFF \
+	  -DKESTROW_PROGRAMS=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	scripts/run-fuzzers.sh $(FUZZ_BUILD)
 
 # The test suite built with clang under AddressSanitizer and UBSan, any
 # finding fatal; without the static live programs and their QEMU suite.
 sanitize:
-	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	  -DCMAKE_CXX_FLAGS='$(SANITIZERS)' -DCMAKE_EXE_LINKER_FLAGS='$(SANITIZERS)' -DKESTROW_STATIC_PROGRAMS=OFF \
-	  -DKESTROW_WERROR=ON
+	$(CMAKE_CONFIGURE) -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DKESTROW_SANITIZE=ON -DKESTROW_STATIC_PROGRAMS=OFF
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
@@ -90,22 +95,22 @@ check: deps
 install: build
 	DESTDIR='$(DESTDIR)' cmake --install $(BUILD) --prefix '$(PREFIX)'
 
-# The Debian package, build-deb/kestrow_1.0_amd64.deb: a Release build of
+# The Debian package, build-deb/kestrow_VERSION_amd64.deb: a Release build of
 # the programs alone with Debian's hardening flags, linked against the
 # system's libraries as Debian links its programs.
 deb:
 	DEB_BUILD_MAINT_OPTIONS=hardening=+all; export DEB_BUILD_MAINT_OPTIONS; \
 	  CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
 	  LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
-	  cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DKESTROW_TESTS=OFF -DKESTROW_STATIC_LINK=OFF \
-	    -DKESTROW_WERROR=ON >/dev/null
+	  $(CMAKE_CONFIGURE) -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DKESTROW_TESTS=OFF -DKESTROW_STATIC_LINK=OFF \
+	    >/dev/null
 	cmake --build $(DEB_BUILD) -j $(JOBS)
 	cd $(DEB_BUILD) && cpack -G DEB
 
 # The package checked by lintian, installed on this machine (as root; as
 # another user the check is skipped, exit code 77), run, and removed again.
 deb-test: deb
-	tests/package/check-deb.sh $(DEB_BUILD)/kestrow_1.0_amd64.deb || [ $$? -eq 77 ]
+	tests/package/check-deb.sh $(DEB) || [ $$? -eq 77 ]
 
 # The programs alone (no tests) with warnings as errors, optimised as a
 # distribution builds them, with both compilers: compilers-g++-Release,
@@ -121,8 +126,8 @@ CHECK_COMPILER_BUILDS := $(filter-out compilers-g++-RelWithDebInfo,$(COMPILER_BU
 compilers: $(COMPILER_BUILDS)
 
 $(COMPILER_BUILDS): compilers-%:
-	CXX=$(firstword $(subst -, ,$*)) cmake -S . -B $(BUILD)-compilers/$* -DCMAKE_BUILD_TYPE=$(lastword $(subst -, ,$*)) \
-	  -DKESTROW_WERROR=ON -DKESTROW_TESTS=OFF >/dev/null
+	$(CMAKE_CONFIGURE) -B $(BUILD)-compilers/$* -DCMAKE_CXX_COMPILER=$(firstword $(subst -, ,$*)) \
+	  -DCMAKE_BUILD_TYPE=$(lastword $(subst -, ,$*)) -DKESTROW_TESTS=OFF >/dev/null
 	+cmake --build $(BUILD)-compilers/$* $(if $(findstring jobserver,$(MAKEFLAGS)),,-j $(JOBS))
 
 bench: build

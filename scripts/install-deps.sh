@@ -17,13 +17,31 @@ image_packages=(
   busybox-static cpio xz-utils
   grub-common grub-pc-bin grub-efi-amd64-bin xorriso mtools
 )
+# The sanitizers' and libFuzzer's runtime comes in a package named for
+# clang's major version: the installed clang's, or else the one Debian's
+# clang package stands for.
+clang_runtime() {
+  local major=""
+  if command -v clang >/dev/null 2>&1; then
+    major=$(clang -dumpversion | cut -d. -f1)
+  else
+    major=$(apt-cache depends clang 2>/dev/null | sed -n 's/^ *Depends: clang-\([0-9][0-9]*\)$/\1/p' | head -n 1)
+  fi
+  if [ -z "$major" ]; then
+    echo "install-deps: cannot tell which clang Debian offers: run apt-get update, then this again" >&2
+    exit 1
+  fi
+  echo "libclang-rt-$major-dev"
+}
+
 case "${1:-all}" in
   build) ;;
   image) packages+=("${image_packages[@]}") ;;
   *)
+    clang_runtime=$(clang_runtime)
     packages+=(
       "${image_packages[@]}"
-      clang clang-tidy libclang-rt-14-dev
+      clang clang-tidy "$clang_runtime"
       qemu-system-x86 ovmf tmux dosfstools
       strace groff-base man-db dpkg-dev lintian
       bochs bochsbios vgabios bochs-term isolinux syslinux-common

@@ -7,8 +7,17 @@ set -euo pipefail
 build=$1
 jobs=${2:-$(nproc)}
 cd "$(dirname "$0")/.."
-# clang-tidy prints its findings, compile errors among them, on stdout; on
-# stderr only a count of the warnings it left out (system headers' and the
-# like), which is not worth reading.
+if ! command -v clang-tidy >/dev/null 2>&1; then
+  echo "run-tidy: clang-tidy is not installed: run scripts/install-deps.sh" >&2
+  exit 1
+fi
+# clang-tidy prints its findings, compile errors among them, on stdout. On
+# stderr it counts, for each file, the warnings it left out (system
+# headers' and the like): those lines are dropped, anything else it says
+# there is shown.
 find src -name '*.cpp' | sort |
-  xargs -P "$jobs" -n 4 sh -c 'exec clang-tidy -p "$0" --quiet "$@" 2>/dev/null' "$build"
+  xargs -P "$jobs" -n 4 bash -c '
+    clang-tidy -p "$0" --quiet "$@" 2> >(grep -Ev "^[0-9]+ warnings? generated\.$" >&2 || true)
+    status=$?
+    wait $!
+    exit $status' "$build"
