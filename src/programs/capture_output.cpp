@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/linux/console/signal_handler.h"
+#include "platform/outside_text.h"
 
 namespace {
 
@@ -111,8 +112,9 @@ int LinkUnnamed(int fd, const std::string& path) {
 }
 
 std::string NotPlaced(const std::string& path, int err) {
-  if (err == EEXIST) return path + " appeared while capturing; nothing replaced (give --force to replace it)";
-  return "cannot put the file in place as " + path + ": " + std::strerror(err);
+  if (err == EEXIST)
+    return EscapedText(path) + " appeared while capturing; nothing replaced (give --force to replace it)";
+  return "cannot put the file in place as " + EscapedText(path) + ": " + std::strerror(err);
 }
 
 // A rename needs a name to take: the unnamed file first gets a hidden one
@@ -142,7 +144,7 @@ bool ReplaceWithUnnamed(const CaptureOutput& file, const std::string& path, std:
     if (!renamed) error = NotPlaced(path, renameErr);
     return renamed;
   }
-  error = "cannot put the file in place as " + path + ": no free temporary name beside it";
+  error = "cannot put the file in place as " + EscapedText(path) + ": no free temporary name beside it";
   return false;
 }
 
@@ -192,7 +194,7 @@ bool CaptureOutputOpen(const std::string& folder, const std::string& baseName, C
     file.Fd = OpenNamed(folder, baseName);
   }
   if (file.Fd >= 0) return true;
-  error = "cannot create a temporary file in " + folder + ": " + std::strerror(errno);
+  error = "cannot create a temporary file in " + EscapedText(folder) + ": " + std::strerror(errno);
   return false;
 }
 
@@ -205,7 +207,7 @@ bool CaptureOutputPlace(CaptureOutput& file, const std::string& path, bool repla
     const int err = errno;
     file.Fd = -1;
     placed = closed && PlaceNamed(path, replace, error);
-    if (!closed) error = "cannot write " + path + ": " + std::strerror(err) + "; nothing written";
+    if (!closed) error = "cannot write " + EscapedText(path) + ": " + std::strerror(err) + "; nothing written";
   } else {
     placed = PlaceUnnamed(file, path, replace, error);
   }

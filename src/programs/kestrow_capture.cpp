@@ -139,12 +139,15 @@ Options ParseCommandLine(int argc, char** argv) {
 std::string CheckTarget(const std::string& path, bool force) {
   struct stat st;
   if (lstat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) Fail(ExitFailed, path + " is a directory; give the name of the file to write");
-    if (!force) Fail(ExitFailed, path + " already exists; give --force to replace it, or another file name");
+    if (S_ISDIR(st.st_mode))
+      Fail(ExitFailed, EscapedText(path) + " is a directory; give the name of the file to write");
+    if (!force)
+      Fail(ExitFailed, EscapedText(path) + " already exists; give --force to replace it, or another file name");
   }
   std::string folder = Directory(path);
   if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    Fail(ExitFailed, "there is no folder " + folder + " to write " + BaseName(path) + " into");
+    Fail(ExitFailed,
+         "there is no folder " + EscapedText(folder) + " to write " + EscapedText(BaseName(path)) + " into");
   return folder;
 }
 
@@ -192,7 +195,7 @@ void WriteFile(CaptureOutput& output, const std::string& path, bool force) {
   if (!WriteRecords(output.Fd)) {
     const int err = errno;
     CaptureOutputDiscard(output);
-    Fail(ExitFailed, "cannot write " + path + ": " + std::strerror(err) + "; nothing written");
+    Fail(ExitFailed, "cannot write " + EscapedText(path) + ": " + std::strerror(err) + "; nothing written");
   }
   if (!CaptureOutputPlace(output, path, force, error)) Fail(ExitFailed, error);
 }
@@ -221,7 +224,7 @@ int main(int argc, char** argv) {
   std::printf("Captured %d drive%s into %s: %u records, %llu bytes%s.\n",
               CapturedCount,
               CapturedCount == 1 ? "" : "s",
-              options.Path.c_str(),
+              EscapedText(options.Path).c_str(),
               records,
               static_cast<unsigned long long>(records) * DriveRecordBytes,
               LeftOutSummary().c_str());

@@ -129,6 +129,12 @@ TEST(KestrowCapture, WritesNothingWhenItCannotCapture) {
        {"--sim", "m.json", "nowhere/out.ide"},
        1,
        "kestrow-capture-sim: there is no folder nowhere to write out.ide into\n"},
+      // The names as the user gave them, their control bytes escaped.
+      {"no such folder, its name a control sequence",
+       "{}",
+       {"--sim", "m.json", "\x1b[2J/out\a.ide"},
+       1,
+       "kestrow-capture-sim: there is no folder \\x1b[2J to write out\\x07.ide into\n"},
       {"an unknown option",
        "{}",
        {"--sim", "m.json", "-f"},
