@@ -164,6 +164,49 @@ TEST(KestrowCapture, WritesNothingWhenItCannotCapture) {
   }
 }
 
+// A file name is the user's text: every line that shows it escapes what
+// could act on the terminal, as the other programs do.
+TEST(KestrowCapture, FileNamesCannotActOnTheTerminal) {
+  TempFolder folder;
+  std::ofstream(folder.path() / "m.json") << R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0 } ] } ] })";
+  std::filesystem::create_directory(folder.path() / "d\x1b[7m");
+  struct Row {
+    std::vector<std::string> Args;
+    int ExitCode;
+    std::string OutEnd;
+    std::string Err;
+  } rows[] = {
+      {{"--sim", "m.json", "no\x1b]0;T\x07/out\x1b[2J.ide"},
+       1,
+       "",
+       R"(kestrow-capture-sim: there is no folder no\x1b]0;T\x07 to write out\x1b[2J.ide into)"
+       "\n"},
+      {{"--sim", "m.json", "d\x1b[7m"},
+       1,
+       "",
+       R"(kestrow-capture-sim: d\x1b[7m is a directory; give the name of the file to write)"
+       "\n"},
+      {{"--sim", "m.json", "ok\x1b[7mINV"},
+       0,
+       R"(Captured 1 drive into ok\x1b[7mINV: 497 records, 820547 bytes.)"
+       "\n",
+       ""},
+      {{"--sim", "m.json", "ok\x1b[7mINV"},
+       1,
+       "",
+       R"(kestrow-capture-sim: ok\x1b[7mINV already exists; give --force to replace it, or another file name)"
+       "\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.Args));
+    Spawned s = Spawn(folder.path(), KESTROW_CAPTURE_SIM, row.Args);
+    EXPECT_EQ(s.ExitCode, row.ExitCode) << s.Err;
+    EXPECT_GE(s.Out.size(), row.OutEnd.size());
+    EXPECT_EQ(s.Out.substr(s.Out.size() - std::min(s.Out.size(), row.OutEnd.size())), row.OutEnd);
+    EXPECT_EQ(s.Err, row.Err);
+  }
+}
+
 // One drive on a PCI channel at C000h: a file of 49153 records (81 MB),
 // long enough in the writing to be caught at it.
 const char* const FarDriveMachine = R"({ "pci_bios": { "last_bus": 0 },
