@@ -1,6 +1,7 @@
 #include "ata/drive_record.h"
 
 #include "ata/drive_table.h"
+#include "ata/kernel_way.h"
 
 DriveRecordLayout DriveRecord;
 uint16_t RawThresholds[256];
@@ -16,4 +17,6 @@ void AtaStartup() {
   LastError = 0;
   for (DriveSlot& slot : DriveTable) slot = DriveSlot{};
   DriveCount = 0;
+  KernelSlotCount = 0;
+  CurrentKernelDisk = 0;
 }

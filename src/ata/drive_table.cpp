@@ -2,9 +2,12 @@
 
 #include "ata/channel_ports.h"
 #include "ata/controller_channels.h"
+#include "ata/replay_mode.h"
 
-DriveSlot DriveTable[DriveSlotCount + 1];
+DriveSlot DriveTable[ListedSlotLimit + 1];
 uint8_t DriveCount;
+uint8_t KernelSlotCount;
+KernelDisk KernelDiskTable[ListedSlotLimit];
 
 namespace {
 
@@ -16,11 +19,24 @@ constexpr DriveSlot LegacySlots[4] = {
     {3, SecondaryChannel.Base, 1, SecondaryChannel.Control},
 };
 
+// The kernel's disks, numbered on from the port slots up to the last
+// number the list shows.
+void ScanKernelDisks() {
+  const int room = ListedSlotLimit - DriveCount;
+  KernelSlotCount = static_cast<uint8_t>(KernelDisksFind(KernelDiskTable, room));
+  for (int k = 1; k <= KernelSlotCount; ++k) {
+    const int slot = DriveCount + k;
+    DriveTable[slot] = DriveSlot{static_cast<uint8_t>(slot - 1), 0, 0, 0, static_cast<uint8_t>(k)};
+  }
+}
+
 }  // namespace
 
 namespace {
 
 void FillLegacySlots() {
+  KernelSlotCount = 0;
+  for (int slot = 1; slot <= ListedSlotLimit; ++slot) DriveTable[slot] = DriveSlot{};
   for (int slot = 1; slot <= DriveSlotCount; ++slot) {
     DriveTable[slot].Index = static_cast<uint8_t>(slot - 1);
     DriveTable[slot].BasePort = 0;
@@ -35,6 +51,8 @@ void FillLegacySlots() {
 void ScanDrives() {
   FillLegacySlots();
   ScanControllerChannels();
+  // A replayed drive comes from the file, never from a disk.
+  if (!ReplayMode) ScanKernelDisks();
 }
 
 bool ScanChannelSlots() {

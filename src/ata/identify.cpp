@@ -1,6 +1,7 @@
 #include "ata/identify.h"
 
 #include "ata/ata_constants.h"
+#include "ata/kernel_way.h"
 #include "ata/replay.h"
 #include "ata/replay_mode.h"
 #include "ata/task_file.h"
@@ -22,7 +23,44 @@ bool AllZero(const IdentifyBlock& block) {
 
 bool ReplayIdentify(uint16_t basePort) { return ReplayLoad(basePort) && !AllZero(DriveRecord.Identify); }
 
+// The text words as a drive delivers them (first character in the high
+// byte) put in reading order, and word 47 kept in the record.
+void Arrange(IdentifyBlock& buffer) {
+  for (const auto& range : IdentifyTextWordRanges) {
+    for (int w = range[0]; w <= range[1]; ++w) {
+      const uint8_t low = buffer.Bytes[2 * w];
+      buffer.Bytes[2 * w] = buffer.Bytes[2 * w + 1];
+      buffer.Bytes[2 * w + 1] = low;
+    }
+  }
+  DriveRecord.IdentifyWord47 = buffer.Word(identify::MultipleWord);
+}
+
+// IDENTIFY DEVICE through the kernel: done when the drive ended it ready
+// and without error and all 512 bytes came. A USB disk gets a short limit:
+// most are no ATA drive, and a bridge that does not translate may sit out
+// the whole limit before it says so.
+bool KernelIdentify(IdentifyBlock& buffer) {
+  for (uint8_t& b : buffer.Bytes) b = 0;
+  AtaTaskFile command;
+  command.Device = DeviceSelect(0);
+  command.Command = command::IdentifyDevice;
+  const bool usb = KernelDiskTable[CurrentKernelDisk - 1].Bus == KernelDiskBus::Usb;
+  uint8_t sector[AtaSectorBytes];
+  const PassThroughOutcome outcome = KernelAtaCommand(command, AtaDataPhase::SectorIn, sector,
+                                                      usb ? UsbIdentifyLimitTicks : IdentifyLimitTicks);
+  if (!outcome.Answered || !AtaStatusShows(status::Drdy) || !outcome.DataComplete) return false;
+  for (int i = 0; i < 512; ++i) buffer.Bytes[i] = sector[i];
+  Arrange(buffer);
+  return true;
+}
+
 }  // namespace
+
+bool AtaIdentifyCurrent(IdentifyBlock& buffer) {
+  if (CurrentKernelDisk != 0 && !ReplayMode) return KernelIdentify(buffer);
+  return AtaIdentify(DriveRecord.BasePort, DriveRecord.Unit, buffer);
+}
 
 bool AtaIdentify(uint16_t basePort, uint8_t unit, IdentifyBlock& buffer) {
   // Replay: the record numbered by the base port fills the whole
@@ -55,13 +93,6 @@ bool AtaIdentify(uint16_t basePort, uint8_t unit, IdentifyBlock& buffer) {
     buffer.Bytes[2 * i] = static_cast<uint8_t>(word);
     buffer.Bytes[2 * i + 1] = static_cast<uint8_t>(word >> 8);
   }
-  for (const auto& range : IdentifyTextWordRanges) {
-    for (int w = range[0]; w <= range[1]; ++w) {
-      const uint8_t low = buffer.Bytes[2 * w];
-      buffer.Bytes[2 * w] = buffer.Bytes[2 * w + 1];
-      buffer.Bytes[2 * w + 1] = low;
-    }
-  }
-  DriveRecord.IdentifyWord47 = buffer.Word(identify::MultipleWord);
+  Arrange(buffer);
   return true;
 }

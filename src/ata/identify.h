@@ -10,3 +10,8 @@
 // On success IdentifyWord47 takes word 47 (identify::MultipleWord), whatever
 // buffer was given.
 bool AtaIdentify(uint16_t basePort, uint8_t unit, IdentifyBlock& buffer);
+
+// IDENTIFY DEVICE to the current drive (UseDriveSlot) into buffer, by the
+// way the drive is reached: AtaIdentify on its BasePort and Unit, or one
+// pass-through command to its kernel disk.
+bool AtaIdentifyCurrent(IdentifyBlock& buffer);

@@ -2,6 +2,7 @@
 
 #include "ata/ata_constants.h"
 #include "ata/drive_record.h"
+#include "ata/kernel_way.h"
 #include "ata/replay_mode.h"
 #include "ata/task_file.h"
 #include "platform/ports.h"
@@ -9,11 +10,6 @@
 namespace {
 
 uint16_t Port(uint16_t offset) { return static_cast<uint16_t>(DriveRecord.BasePort + offset); }
-
-// Whether the status that ended the completion wait shows every bit of
-// `required` set and ERR clear: the drive's verdict on the command. A drive
-// that refused it ends with ERR (51h); one that has gone reads 00h.
-bool DriveShows(uint8_t required) { return (LastStatus & (required | status::Err)) == required; }
 
 bool DrqShown() { return (LastStatus & status::Drq) != 0; }
 
@@ -27,9 +23,39 @@ void ReadSector(uint16_t (&raw)[256], Block512& block) {
   }
 }
 
+// The registers of a SMART command, for the kernel way.
+AtaTaskFile SmartTaskFile(uint8_t subcommand, int sectorCount) {
+  AtaTaskFile command;
+  command.Features = subcommand;
+  command.SectorCount = sectorCount == NoSectorCount ? 0 : static_cast<uint8_t>(sectorCount);
+  command.LbaMid = smart::SignatureLow;
+  command.LbaHigh = smart::SignatureHigh;
+  command.Device = DeviceSelect(0);
+  command.Command = command::Smart;
+  return command;
+}
+
+// A SMART read through the kernel: its outcome, and the sector kept in raw
+// and block only when all 512 bytes came.
+PassThroughOutcome KernelSmartRead(uint8_t subcommand, uint16_t (&raw)[256], Block512& block) {
+  uint8_t sector[AtaSectorBytes];
+  const PassThroughOutcome outcome = KernelAtaCommand(SmartTaskFile(subcommand, NoSectorCount), AtaDataPhase::SectorIn,
+                                                      sector, TimeoutBaseTicks * SmartCommandTimeoutFactor);
+  if (outcome.DataComplete) {
+    for (int i = 0; i < 256; ++i) raw[i] = static_cast<uint16_t>(sector[2 * i] | sector[2 * i + 1] << 8);
+    for (int i = 0; i < 512; ++i) block.Bytes[i] = sector[i];
+  }
+  return outcome;
+}
+
 }  // namespace
 
 bool SmartCommand(uint8_t subcommand, int sectorCount, uint8_t timeoutFactor) {
+  if (CurrentKernelDisk != 0) {
+    return KernelAtaCommand(SmartTaskFile(subcommand, sectorCount), AtaDataPhase::None, nullptr,
+                            TimeoutBaseTicks * timeoutFactor)
+        .Answered;
+  }
   PortBlockBeforeCommand(DriveRecord.BasePort);
   // Readiness is read from whichever device of the channel was selected
   // last; the device is selected only with the other registers below.
@@ -46,18 +72,19 @@ bool SmartCommand(uint8_t subcommand, int sectorCount, uint8_t timeoutFactor) {
 bool SmartSetEnabled(bool enable) {
   if (ReplayMode) return false;  // a replayed drive cannot be switched
   const uint8_t subcommand = enable ? smart::EnableOperations : smart::DisableOperations;
-  return SmartCommand(subcommand, NoSectorCount, SmartSwitchTimeoutFactor) && DriveShows(status::Drdy);
+  return SmartCommand(subcommand, NoSectorCount, SmartSwitchTimeoutFactor) && AtaStatusShows(status::Drdy);
 }
 
 bool SmartSetAutoOffline(bool enable) {
   if (ReplayMode) return false;
   const uint8_t sectorCount = enable ? smart::AutoOfflineEnable : smart::AutoOfflineDisable;
-  return SmartCommand(smart::AutoOffline, sectorCount, SmartCommandTimeoutFactor) && DriveShows(status::Drdy);
+  return SmartCommand(smart::AutoOffline, sectorCount, SmartCommandTimeoutFactor) && AtaStatusShows(status::Drdy);
 }
 
 bool SmartReadThresholds() {
   // Replay: the record holds thresholds when its first word is not 0.
   if (ReplayMode) return DriveRecord.Thresholds.Word(0) != 0;
+  if (CurrentKernelDisk != 0) return KernelSmartRead(smart::ReadThresholds, RawThresholds, DriveRecord.Thresholds).Answered;
   if (!SmartCommand(smart::ReadThresholds, NoSectorCount, SmartCommandTimeoutFactor)) return false;
   // The thresholds count as read once the command has completed, even when
   // the drive refused it: nothing in a run looks at them, newer drives have
@@ -70,10 +97,14 @@ bool SmartReadThresholds() {
 
 bool SmartReadData() {
   if (ReplayMode) return DriveRecord.SmartData.Word(0) != 0;
+  if (CurrentKernelDisk != 0) {
+    const PassThroughOutcome outcome = KernelSmartRead(smart::ReadData, RawSmartData, DriveRecord.SmartData);
+    return outcome.Answered && AtaStatusShows(status::Drdy) && outcome.DataComplete;
+  }
   if (!SmartCommand(smart::ReadData, NoSectorCount, SmartCommandTimeoutFactor)) return false;
   // The data are there only when the drive is ready, error-free and
   // asking for the transfer.
-  if (!DriveShows(status::Drdy | status::Drq)) return false;
+  if (!AtaStatusShows(status::Drdy | status::Drq)) return false;
   ReadSector(RawSmartData, DriveRecord.SmartData);
   return true;
 }

@@ -64,3 +64,5 @@ bool AtaWaitComplete(uint8_t factor) {
     }
   }
 }
+
+bool AtaStatusShows(uint8_t required) { return (LastStatus & (required | status::Err)) == required; }

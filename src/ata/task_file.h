@@ -17,3 +17,9 @@ bool AtaWaitReady();
 // BSY clear within 16 x factor ticks; fails at once when ERR shows on the
 // second read of a pass that found BSY set.
 bool AtaWaitComplete(uint8_t factor);
+
+// Whether LastStatus shows every bit of `required` set and ERR clear: the
+// drive's verdict on the command it last ended, by either way to it. A
+// drive that refused the command ends with ERR (51h); one that has gone
+// reads 00h.
+bool AtaStatusShows(uint8_t required);

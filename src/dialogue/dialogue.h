@@ -5,10 +5,10 @@
 #include "ata/drive_table.h"
 #include "console/short_string.h"
 
-// Entry i (1 to 13) is non-zero when drive slot i answered IDENTIFY DEVICE
+// Entry i (1 to 99) is non-zero when drive slot i answered IDENTIFY DEVICE
 // during the probe. Entry 0 is unused.
-extern uint8_t PresentFlags[DriveSlotCount + 1];
-// The drive number accepted at the drive prompt, 1 to 13.
+extern uint8_t PresentFlags[ListedSlotLimit + 1];
+// The drive number accepted at the drive prompt, 1 to 99.
 extern int32_t SelectedSlot;
 // The character accepted at the mode prompt: FFh while none has been, then
 // '1', '2' or '3'.

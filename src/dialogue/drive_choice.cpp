@@ -14,7 +14,8 @@ namespace {
 }
 
 // The drive number typed at the prompt, or a refusal: a token that is no
-// number, a number outside 1 to 13, or a slot where the probe found nothing.
+// number, a number outside the slots (1 to 99, the port slots' 1 to 13 and
+// the kernel's after them), or a slot where the probe found nothing.
 void ReadSelection() {
   // The carriage return and three blanks wipe the spinner character the
   // probe may have left at the start of the line.
@@ -23,7 +24,7 @@ void ReadSelection() {
   ConsoleReadNumber(number);
   ConsoleDiscardLine();
   bool unreadable = ConsoleIoResult() != 0;
-  if (unreadable || number < 1 || number > DriveSlotCount || !PresentFlags[number]) RefuseSelection();
+  if (unreadable || number < 1 || number > ListedSlotLimit || !PresentFlags[number]) RefuseSelection();
   SelectedSlot = number;
   ConsoleWriteLineEnd();
 }

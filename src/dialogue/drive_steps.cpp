@@ -3,12 +3,13 @@
 #include "ata/drive_record.h"
 #include "ata/drive_table.h"
 #include "ata/identify.h"
+#include "ata/kernel_way.h"
 #include "ata/smart.h"
 #include "console/text.h"
 
 namespace {
 
-bool IdentifyRecordDrive() { return AtaIdentify(DriveRecord.BasePort, DriveRecord.Unit, DriveRecord.Identify); }
+bool IdentifyRecordDrive() { return AtaIdentifyCurrent(DriveRecord.Identify); }
 
 // A text field of the IDENTIFY data, blanks trimmed, then each byte below
 // 20h made a blank: a drive's CR, LF or backspace must not move the cursor.
@@ -40,6 +41,7 @@ ShortString AutoOfflineStateLine(bool enabled) {
 void PointRecordAtSlot(int slot) {
   DriveRecord.BasePort = DriveTable[slot].BasePort;
   DriveRecord.Unit = DriveTable[slot].Unit;
+  CurrentKernelDisk = DriveTable[slot].KernelDisk;
 }
 
 bool ProbeSlot(int slot) {

@@ -37,7 +37,8 @@ ShortString IdentifyModelText(const IdentifyBlock& identify);
 ShortString IdentifySerialText(const IdentifyBlock& identify);
 ShortString IdentifyFirmwareText(const IdentifyBlock& identify);
 
-// Copies BasePort and Unit of drive slot `slot` into the DriveRecord.
+// Makes drive slot `slot` the current drive: its BasePort and Unit into the
+// DriveRecord, and the way to it (CurrentKernelDisk).
 void PointRecordAtSlot(int slot);
 
 // The probe of one slot: the record pointed at it, then IDENTIFY DEVICE

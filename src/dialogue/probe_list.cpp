@@ -1,5 +1,6 @@
 #include "ata/drive_record.h"
 #include "ata/drive_table.h"
+#include "ata/kernel_way.h"
 #include "console/console.h"
 #include "console/markup.h"
 #include "console/text.h"
@@ -24,10 +25,16 @@ void AdvanceAndShowSpinner() {
   WriteMarkup("\\12\\" + glyph + "\x08");
 }
 
+// Where the drive is: its base port and unit, or its kernel disk's name.
+ShortString DriveAddressMarkup() {
+  if (CurrentKernelDisk != 0) return "\\14\\" + ShortString(KernelDiskTable[CurrentKernelDisk - 1].Name) + "\\2\\. ";
+  return "\\14\\" + HexWord(DriveRecord.BasePort) + "h\\2\\/\\14\\" + DecimalText(DriveRecord.Unit) + "\\2\\. ";
+}
+
 void WriteDriveLine(int slot) {
   ConsoleWriteInt(slot, 2);
   ConsoleWriteText(") ");
-  WriteMarkup("\\14\\" + HexWord(DriveRecord.BasePort) + "h\\2\\/\\14\\" + DecimalText(DriveRecord.Unit) + "\\2\\. ");
+  WriteMarkup(DriveAddressMarkup());
   WritePlainText(DriveModelText(), AttrWhite);
   WriteMarkup("\\2\\ (");
   WritePlainText(DriveSerialText(), AttrYellow);
@@ -44,7 +51,8 @@ void ProbeDrives() {
   SpinnerPhase = 0;
   WriteMarkupLine("\\15\\Please wait...");
 
-  for (int slot = 1; slot <= DriveCount; ++slot) {
+  // The port slots, then the kernel's disks.
+  for (int slot = 1; slot <= LastSlot(); ++slot) {
     PresentFlags[slot] = ProbeSlot(slot) ? 1 : 0;
     if (PresentFlags[slot]) {
       WriteDriveLine(slot);
@@ -53,7 +61,7 @@ void ProbeDrives() {
     }
   }
 
-  for (int slot = 1; slot <= DriveSlotCount; ++slot) {
+  for (int slot = 1; slot <= ListedSlotLimit; ++slot) {
     if (PresentFlags[slot]) return;
   }
   ConsoleWriteLineEnd();

@@ -6,7 +6,7 @@
 #include "pci/pci.h"
 #include "platform/process.h"
 
-uint8_t PresentFlags[DriveSlotCount + 1];
+uint8_t PresentFlags[ListedSlotLimit + 1];
 int32_t SelectedSlot;
 uint8_t ModeKey;
 

@@ -9,3 +9,8 @@
 // line it writes outside the dialogue, a port refusal among them. Each
 // program defines it.
 extern const char* const ProgramName;
+
+// Ends the program when the system refuses it a device (no permission for
+// its ports or its disks): the line "PROGRAM: what" on standard error, the
+// terminal put back as it was, exit code 1.
+[[noreturn]] void ProcessRefuse(const char* what);

@@ -97,6 +97,7 @@ TEST(MachineFile, ManPageMachineFilesRunOnTheSimulatedPc) {
       "\\12\\Multi-task environment present !",  // the DPMI host alone
       "\\12\\Switching failed.",                 // the switch the drive ignores
       "\\15\\Switching successfull.",            // the real drive's record
+      "\\12\\Invalid selection !",               // the PC in AHCI mode: its drives are 5 and 6
   };
   ASSERT_EQ(files.size(), lastLines.size()) << "each machine file of kestrow-machine(5) has its outcome here";
   for (size_t i = 0; i < files.size(); ++i) {
@@ -207,7 +208,7 @@ TEST(MachineFile, BadFilesSayWhereAndWhat) {
   } cases[] = {
       {R"([])", "the top level: must be a JSON object ({ ... })"},
       {R"({ "channel": [] })",
-       R"(channel: unknown key; the keys allowed here are "channels", "floating_bus", "multiplex", "pci", "pci_bios", "startup_attribute")"},
+       R"(channel: unknown key; the keys allowed here are "channels", "floating_bus", "kernel_disks", "multiplex", "pci", "pci_bios", "startup_attribute")"},
       {R"({ "channels": [], "channels": [] })", "channels: is given twice in the same object; keep one"},
       {R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "smart": { "enabled": 1, "enabled": 0 } } ] } ] })",
        "channels[0].drives[0].smart.enabled: is given twice in the same object; keep one"},
@@ -273,7 +274,7 @@ TEST(MachineFile, BadFilesSayWhereAndWhat) {
       // The file's own text in a message, control bytes, DEL, C1 controls and
       // bytes that are not UTF-8 escaped: nothing of it acts on a terminal.
       {R"({ "\u001b]0;PWNED\u0007\u001b[2J": 1 })",
-       R"(\x1b]0;PWNED\x07\x1b[2J: unknown key; the keys allowed here are "channels", "floating_bus", "multiplex", "pci", "pci_bios", "startup_attribute")"},
+       R"(\x1b]0;PWNED\x07\x1b[2J: unknown key; the keys allowed here are "channels", "floating_bus", "kernel_disks", "multiplex", "pci", "pci_bios", "startup_attribute")"},
       {R"({ "channels": [ { "base": "1F0h", "\u009b2J\u007f\u00e9": 0 } ] })",
        R"(channels[0].\u009b2J\x7fé: unknown key; the keys allowed here are "base", "drives")"},
       {R"({ "\u001b": 1, "\u001b": 2 })", R"(\x1b: is given twice in the same object; keep one)"},

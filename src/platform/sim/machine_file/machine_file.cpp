@@ -1,5 +1,6 @@
 #include "platform/sim/machine_file/machine_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -35,11 +36,19 @@ struct ChannelSetup {
   std::vector<DriveSetup> Drives;
 };
 
+struct KernelDiskSetup {
+  std::string Name;
+  SimKernelBus Bus = SimKernelBus::Ata;
+  std::optional<DriveSetup> Drive;  // none: no ATA drive behind the disk
+  std::vector<SimPassThroughFault> Faults;
+};
+
 struct MachineSetup {
   std::optional<uint8_t> StartupAttribute;
   uint8_t FloatingBus = SimFloatingBusDefault;
   std::vector<std::pair<uint16_t, uint16_t>> Multiplex;
   std::vector<ChannelSetup> Channels;
+  std::vector<KernelDiskSetup> KernelDisks;
 };
 
 std::optional<Problem> ParseBool(const json& value, const std::string& place, bool& out) {
@@ -83,7 +92,12 @@ std::string Describe(const json& value) {
   return value.dump();  // a number, true, false or null
 }
 
-std::optional<Problem> ParseFault(const json& value, const std::string& place, SimFault& fault) {
+// A fault of a drive ("faults") or of a kernel disk's translation
+// ("pass_through_faults"): the command it strikes, from when until when, and
+// its result by one of resultNames.
+template <class Fault, class ResultFromName>
+std::optional<Problem> ParseFaultOf(const json& value, const std::string& place, Fault& fault,
+                                    ResultFromName resultFromName, const std::string& resultNames) {
   if (auto p = ExpectObject(value, place)) return p;
   if (auto p = CheckKeys(value, place, {"command", "from", "until", "result"})) return p;
 
@@ -96,10 +110,10 @@ std::optional<Problem> ParseFault(const json& value, const std::string& place, S
                    Describe(commandName) + " is not a command a fault can strike; name one of " + SimCommandNames()};
   }
   const std::string resultAt = Join(place, "result");
-  if (!value.contains("result")) return Problem{resultAt, "is missing; name one of " + SimFaultNames()};
+  if (!value.contains("result")) return Problem{resultAt, "is missing; name one of " + resultNames};
   const json& resultName = value.at("result");
-  if (!resultName.is_string() || !SimFaultFromName(resultName.get<std::string>(), fault.Result)) {
-    return Problem{resultAt, Describe(resultName) + " is not a fault; name one of " + SimFaultNames()};
+  if (!resultName.is_string() || !resultFromName(resultName.get<std::string>(), fault.Result)) {
+    return Problem{resultAt, Describe(resultName) + " is not a fault; name one of " + resultNames};
   }
 
   uint64_t n = 0;
@@ -119,6 +133,10 @@ std::optional<Problem> ParseFault(const json& value, const std::string& place, S
     }
   }
   return std::nullopt;
+}
+
+std::optional<Problem> ParseFault(const json& value, const std::string& place, SimFault& fault) {
+  return ParseFaultOf(value, place, fault, SimFaultFromName, SimFaultNames());
 }
 
 // object[key] as true or false, when the key is there.
@@ -185,8 +203,12 @@ std::optional<Problem> ParseFaults(const json& value, const std::string& place, 
   return std::nullopt;
 }
 
-std::optional<Problem> ParseDrive(const json& value, const std::string& place, DriveSetup& drive) {
+// A drive on a channel (withUnit: its "unit" required) or behind a kernel
+// disk (no "unit").
+std::optional<Problem> ParseDrive(const json& value, const std::string& place, DriveSetup& drive, bool withUnit = true) {
   if (auto p = ExpectObject(value, place)) return p;
+  if (!withUnit && value.contains("unit"))
+    return Problem{Join(place, "unit"), "is for a drive on a channel; a kernel disk's drive has none"};
   if (auto p = CheckKeys(value,
                          place,
                          {"unit",
@@ -204,10 +226,12 @@ std::optional<Problem> ParseDrive(const json& value, const std::string& place, D
     return p;
   }
   uint64_t n = 0;
-  if (!value.contains("unit"))
-    return Problem{Join(place, "unit"), "is missing; write 0 for the master or 1 for the slave"};
-  if (auto p = ParseNumber(value.at("unit"), Join(place, "unit"), 0, 1, n)) return p;
-  drive.Unit = static_cast<uint8_t>(n);
+  if (withUnit) {
+    if (!value.contains("unit"))
+      return Problem{Join(place, "unit"), "is missing; write 0 for the master or 1 for the slave"};
+    if (auto p = ParseNumber(value.at("unit"), Join(place, "unit"), 0, 1, n)) return p;
+    drive.Unit = static_cast<uint8_t>(n);
+  }
   // A drive the file says nothing else about is the simulator's usual one,
   // blank texts apart.
   SimDriveSetup& setup = drive.Drive;
@@ -310,9 +334,78 @@ std::optional<Problem> ParseChannels(const json& root, MachineSetup& machine) {
   return std::nullopt;
 }
 
+constexpr struct {
+  const char* Name;
+  SimKernelBus Bus;
+} KernelBusNames[] = {{"ata", SimKernelBus::Ata}, {"usb", SimKernelBus::Usb}, {"scsi", SimKernelBus::Scsi}};
+
+bool IsDiskNameCharacter(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// { "name": "sda", "bus": "ata", "drive": { ... }, "pass_through_faults": [ ... ] }
+std::optional<Problem> ParseKernelDisk(const json& value, const std::string& place, KernelDiskSetup& disk) {
+  if (auto p = ExpectObject(value, place)) return p;
+  if (auto p = CheckKeys(value, place, {"name", "bus", "drive", "pass_through_faults"})) return p;
+  const std::string nameAt = Join(place, "name");
+  if (!value.contains("name")) return Problem{nameAt, "is missing; give the disk's name under /dev, like \"sda\""};
+  const json& name = value.at("name");
+  const std::string text = name.is_string() ? name.get<std::string>() : std::string();
+  if (text.empty() || text.size() > KernelDiskNameLength ||
+      !std::all_of(text.begin(), text.end(), IsDiskNameCharacter)) {
+    return Problem{nameAt, Describe(name) + " is not a disk's name; write 1 to " +
+                               std::to_string(KernelDiskNameLength) + " lower-case letters and digits, like \"sda\""};
+  }
+  disk.Name = text;
+  if (value.contains("bus")) {
+    const json& bus = value.at("bus");
+    bool known = false;
+    for (const auto& b : KernelBusNames) {
+      if (bus.is_string() && bus.get<std::string>() == b.Name) {
+        disk.Bus = b.Bus;
+        known = true;
+      }
+    }
+    if (!known) return Problem{Join(place, "bus"), Describe(bus) + " is not a bus; name one of \"ata\", \"usb\", \"scsi\""};
+  }
+  if (value.contains("drive")) {
+    DriveSetup drive;
+    if (auto p = ParseDrive(value.at("drive"), Join(place, "drive"), drive, false)) return p;
+    disk.Drive = drive;
+  }
+  if (value.contains("pass_through_faults")) {
+    const std::string at = Join(place, "pass_through_faults");
+    const json& list = value.at("pass_through_faults");
+    if (auto p = ExpectArray(list, at)) return p;
+    for (size_t i = 0; i < list.size(); ++i) {
+      SimPassThroughFault fault;
+      if (auto p = ParseFaultOf(list[i], Item(at, i), fault, SimPassThroughFaultFromName, SimPassThroughFaultNames()))
+        return p;
+      disk.Faults.push_back(fault);
+    }
+  }
+  return std::nullopt;
+}
+
+// "kernel_disks": [ ... ], in the kernel's order, no two of one name.
+std::optional<Problem> ParseKernelDisks(const json& root, MachineSetup& machine) {
+  if (!root.contains("kernel_disks")) return std::nullopt;
+  const json& disks = root.at("kernel_disks");
+  if (auto p = ExpectArray(disks, "kernel_disks")) return p;
+  for (size_t i = 0; i < disks.size(); ++i) {
+    KernelDiskSetup disk;
+    if (auto p = ParseKernelDisk(disks[i], Item("kernel_disks", i), disk)) return p;
+    for (const KernelDiskSetup& other : machine.KernelDisks) {
+      if (other.Name == disk.Name)
+        return Problem{Join(Item("kernel_disks", i), "name"), QuotedText(disk.Name) + " names a disk given before"};
+    }
+    machine.KernelDisks.push_back(disk);
+  }
+  return std::nullopt;
+}
+
 std::optional<Problem> ParseMachine(const json& root, MachineSetup& machine) {
   if (!root.is_object()) return Problem{"the top level", "must be a JSON object ({ ... })"};
-  if (auto p = CheckKeys(root, "", {"startup_attribute", "floating_bus", "multiplex", "pci_bios", "pci", "channels"}))
+  if (auto p = CheckKeys(root, "",
+                         {"startup_attribute", "floating_bus", "multiplex", "pci_bios", "pci", "channels", "kernel_disks"}))
     return p;
   if (root.contains("startup_attribute")) {
     uint64_t n = 0;
@@ -325,6 +418,7 @@ std::optional<Problem> ParseMachine(const json& root, MachineSetup& machine) {
     machine.FloatingBus = static_cast<uint8_t>(n);
   }
   if (auto p = ParseMultiplex(root, machine)) return p;
+  if (auto p = ParseKernelDisks(root, machine)) return p;
   return ParseChannels(root, machine);
 }
 
@@ -340,6 +434,16 @@ std::optional<Problem> ReadCaptures(MachineSetup& machine, const std::string& fo
       if (auto p = ReadDriveCapture(*drive.Capture, at, folder, channel.Base, data)) return p;
       drive.Drive.Captured = data;
     }
+  }
+  for (size_t i = 0; i < machine.KernelDisks.size(); ++i) {
+    std::optional<DriveSetup>& drive = machine.KernelDisks[i].Drive;
+    if (!drive || !drive->Capture) continue;
+    const std::string at = Join(Join(Item("kernel_disks", i), "drive"), "capture");
+    // A kernel disk has no base port to number its record by.
+    if (!drive->Capture->Record) return Problem{Join(at, "record"), "is missing; a kernel disk's drive names its record"};
+    SimDriveData data;
+    if (auto p = ReadDriveCapture(*drive->Capture, at, folder, 0, data)) return p;
+    drive->Drive.Captured = data;
   }
   return std::nullopt;
 }
@@ -357,6 +461,10 @@ void Install(const MachineSetup& setup) {
   for (const ChannelSetup& channel : setup.Channels) {
     SimAddChannel(channel.Base);
     for (const DriveSetup& d : channel.Drives) SimAddDrive(channel.Base, d.Unit, d.Drive);
+  }
+  for (const KernelDiskSetup& k : setup.KernelDisks) {
+    SimKernelDisk& disk = SimAddKernelDisk(k.Name, k.Bus, k.Drive ? &k.Drive->Drive : nullptr);
+    disk.Faults = k.Faults;
   }
 }
 

@@ -29,6 +29,26 @@ constexpr FaultName FaultNames[] = {
     {"vanish", SimFaultResult::Vanish},
 };
 
+struct PassThroughFaultName {
+  const char* Name;
+  SimPassThroughFaultResult Result;
+};
+constexpr PassThroughFaultName PassThroughFaultNames[] = {
+    {"sense-error", SimPassThroughFaultResult::SenseError},
+    {"eperm", SimPassThroughFaultResult::PermissionDenied},
+    {"timeout", SimPassThroughFaultResult::Timeout},
+    {"aborted", SimPassThroughFaultResult::Aborted},
+    {"short-transfer", SimPassThroughFaultResult::ShortTransfer},
+};
+
+// The entry of table named name, or nullptr.
+template <typename Table>
+auto Named(const Table& table, const std::string& name) -> decltype(&table[0]) {
+  for (const auto& entry : table)
+    if (name == entry.Name) return &entry;
+  return nullptr;
+}
+
 // "\"first\", \"second\", ...".
 template <typename Table>
 std::string QuotedNames(const Table& table) {
@@ -64,3 +84,11 @@ bool SimFaultFromName(const std::string& name, SimFaultResult& result) {
 
 std::string SimCommandNames() { return QuotedNames(CommandNames); }
 std::string SimFaultNames() { return QuotedNames(FaultNames); }
+
+bool SimPassThroughFaultFromName(const std::string& name, SimPassThroughFaultResult& result) {
+  const PassThroughFaultName* n = Named(PassThroughFaultNames, name);
+  if (n) result = n->Result;
+  return n != nullptr;
+}
+
+std::string SimPassThroughFaultNames() { return QuotedNames(PassThroughFaultNames); }

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "ata/pci_channel_rule.h"
 #include "pci/pci_constants.h"
@@ -40,8 +41,7 @@ SimChannel& SimAddChannel(uint16_t base, uint16_t control) {
   return channel;
 }
 
-SimDrive& SimAddDrive(uint16_t base, uint8_t unit, const SimDriveSetup& setup) {
-  if (unit > 1) throw std::invalid_argument("unit " + std::to_string(unit) + " is neither 0 (master) nor 1 (slave)");
+void SimBuildDrive(SimDrive& d, const SimDriveSetup& setup) {
   CheckText(setup.Model, identify::ModelLength, "the model");
   CheckText(setup.Serial, identify::SerialLength, "the serial number");
   CheckText(setup.Firmware, identify::FirmwareLength, "the firmware revision");
@@ -49,9 +49,7 @@ SimDrive& SimAddDrive(uint16_t base, uint8_t unit, const SimDriveSetup& setup) {
     if (f.From == 0) throw std::invalid_argument("a fault's \"from\" counts from 1");
     if (f.Until != 0 && f.Until < f.From) throw std::invalid_argument("a fault's \"until\" lies before its \"from\"");
   }
-  SimChannel& channel = SimAddChannel(base);
-  if (channel.Drives[unit]) throw std::invalid_argument("a drive is already attached there");
-  SimDrive& d = channel.Drives[unit].emplace();
+  d = SimDrive{};
   d.Setup = setup;
   d.SmartEnabled = setup.SmartEnabled;
   if (setup.BusyAtStartTicks != 0) {
@@ -67,12 +65,20 @@ SimDrive& SimAddDrive(uint16_t base, uint8_t unit, const SimDriveSetup& setup) {
     d.Identify = setup.Captured->Identify;
     d.Thresholds = setup.Captured->Thresholds;
     d.SmartData = setup.Captured->SmartData;
-    return d;
+    return;
   }
   d.Identify = SimBuildIdentify(setup);
   d.Thresholds = SimBuildThresholds();
   d.SmartData = SimBuildSmartData(setup);
-  return d;
+}
+
+SimDrive& SimAddDrive(uint16_t base, uint8_t unit, const SimDriveSetup& setup) {
+  if (unit > 1) throw std::invalid_argument("unit " + std::to_string(unit) + " is neither 0 (master) nor 1 (slave)");
+  SimDrive built;
+  SimBuildDrive(built, setup);
+  SimChannel& channel = SimAddChannel(base);
+  if (channel.Drives[unit]) throw std::invalid_argument("a drive is already attached there");
+  return channel.Drives[unit].emplace(std::move(built));
 }
 
 SimDrive* SimFindDrive(uint16_t base, uint8_t unit) {

@@ -18,6 +18,9 @@ SimChannel& SimAddChannel(uint16_t base, uint16_t control = 0);
 // overlong text.
 SimDrive& SimAddDrive(uint16_t base, uint8_t unit, const SimDriveSetup& setup = {});
 SimDrive* SimFindDrive(uint16_t base, uint8_t unit);
+// Builds a drive from setup in place, attached nowhere (a kernel disk's
+// drive); throws as SimAddDrive for an overlong text or a bad fault.
+void SimBuildDrive(SimDrive& drive, const SimDriveSetup& setup);
 // The channel whose command block holds port, or nullptr.
 SimChannel* SimChannelAt(uint16_t port);
 

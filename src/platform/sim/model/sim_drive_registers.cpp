@@ -19,7 +19,9 @@ SimDrive* Selected(SimChannel& channel) {
   return d && !d->Vanished ? &*d : nullptr;
 }
 
-SimAtaCommand Classify(uint8_t code, uint8_t features) {
+}  // namespace
+
+SimAtaCommand SimClassifyCommand(uint8_t code, uint8_t features) {
   if (code == command::IdentifyDevice) return SimAtaCommand::Identify;
   if (code != command::Smart) return SimAtaCommand::Other;
   switch (features) {
@@ -31,6 +33,8 @@ SimAtaCommand Classify(uint8_t code, uint8_t features) {
     default: return SimAtaCommand::Other;
   }
 }
+
+namespace {
 
 const SimFault* FaultFor(const SimDrive& d, SimAtaCommand kind, uint32_t nth) {
   for (const SimFault& f : d.Setup.Faults) {
@@ -144,7 +148,7 @@ void StartCommand(SimChannel& ch, uint8_t code) {
     ++d->Dropped;
     return;
   }
-  const SimAtaCommand kind = Classify(code, ch.Features);
+  const SimAtaCommand kind = SimClassifyCommand(code, ch.Features);
   const uint32_t nth = ++d->Received[kind];
   d->Commands.push_back({code, code == command::Smart ? ch.Features : uint8_t{0}});
   d->Pending = kind;

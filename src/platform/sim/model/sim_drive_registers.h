@@ -8,3 +8,6 @@
 void SimAtaWrite(SimChannel& channel, int offset, uint8_t value);
 uint8_t SimAtaRead(SimChannel& channel, int offset);
 uint16_t SimAtaReadData(SimChannel& channel);
+
+// The kind of command a Command register value and Features make.
+SimAtaCommand SimClassifyCommand(uint8_t code, uint8_t features);

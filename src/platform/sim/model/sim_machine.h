@@ -2,10 +2,13 @@
 // The simulated PC: one program-wide machine that the sim backends serve the
 // platform seam from. A test (or kestrow-sim) builds it, runs the program,
 // and reads back the screen, the port log and the exit code.
+#include <deque>
+
 #include "platform/sim/console/sim_console.h"
 #include "platform/sim/files/sim_files.h"
 #include "platform/sim/model/sim_channels.h"
 #include "platform/sim/model/sim_clock.h"
+#include "platform/sim/model/sim_kernel_disk.h"
 #include "platform/sim/model/sim_drive.h"
 #include "platform/sim/model/sim_drive_bytes.h"
 #include "platform/sim/model/sim_multiplex.h"
@@ -16,6 +19,7 @@ struct SimMachine {
   SimClock Clock;
   PortLog Ports;
   SimAtaBus Ata;
+  std::deque<SimKernelDisk> KernelDisks;  // sda, sdb, ... in the kernel's order
   SimPci Pci;
   SimMultiplex Multiplex;
   SimConsole Console;

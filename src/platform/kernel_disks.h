@@ -1,0 +1,55 @@
+#pragma once
+// The disks the kernel drives (sda, sdb, ...) that may hold an ATA drive
+// behind a SCSI-ATA translation, and one SCSI command to such a disk
+// through the SCSI generic ioctl (SG_IO). A provider only moves bytes:
+// what the command and the answer mean is the ATA layer's business.
+#include <cstdint>
+
+// How the kernel reaches a disk: through a libata driver (ahci, ata_piix,
+// pata_*), or through a USB bridge (usb-storage, uas) that may or may not
+// translate ATA PASS-THROUGH.
+enum class KernelDiskBus : uint8_t { Ata, Usb };
+
+constexpr int KernelDiskNameLength = 15;
+struct KernelDisk {
+  char Name[KernelDiskNameLength + 1];  // under /dev, "sda"
+  KernelDiskBus Bus;
+};
+
+// Fills disks with at most `limit` of the kernel's disks, in the kernel's
+// order (sda, sdb, ..., sdz, sdaa), and returns how many. A disk that is
+// neither libata's nor on USB (megaraid_sas, virtio-scsi, ...) is left out:
+// nothing is ever sent to it.
+int KernelDisksFind(KernelDisk* disks, int limit);
+
+// One command with an optional data-in phase.
+struct KernelCommand {
+  const uint8_t* Cdb = nullptr;
+  uint8_t CdbLength = 0;
+  uint8_t* DataIn = nullptr;
+  uint32_t DataInLength = 0;
+  uint32_t LimitMilliseconds = 0;
+};
+
+enum class KernelCommandResult : uint8_t {
+  Delivered,  // the disk answered: ScsiStatus, Sense and Residual hold its answer
+  TimedOut,   // no answer within the limit
+  Failed,     // the disk could not be opened or the ioctl failed
+};
+
+constexpr int KernelSenseBytes = 32;
+struct KernelReply {
+  KernelCommandResult Result = KernelCommandResult::Failed;
+  uint8_t ScsiStatus = 0;
+  uint8_t Sense[KernelSenseBytes] = {};
+  uint8_t SenseLength = 0;
+  int32_t Residual = 0;
+};
+
+// Sends one command to /dev/<disk>. When the system refuses the program
+// the disk (EPERM, EACCES), the program ends (KernelDiskAccessRefused).
+KernelReply KernelDiskCommand(const char* disk, const KernelCommand& command);
+
+// The end of the program when the system refuses a disk: the line
+// "PROGRAM: no access to /dev/sda through SG_IO: ..." and exit code 1.
+[[noreturn]] void KernelDiskAccessRefused(const char* disk, int err, bool root);

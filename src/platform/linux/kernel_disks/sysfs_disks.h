@@ -1,0 +1,12 @@
+#pragma once
+// The kernel's SCSI disks as /sys/block shows them, and which of them may
+// hold an ATA drive: a libata disk (device/vendor "ATA     " and the ATA
+// Information VPD page, device/vpd_pg89), or a disk whose device lies
+// under a USB device (usb-storage, uas). Every other disk is left out.
+#include <string>
+
+#include "platform/kernel_disks.h"
+
+// The same as KernelDisksFind, from the block folder at blockRoot
+// ("/sys/block").
+int FindKernelDisksIn(const std::string& blockRoot, KernelDisk* disks, int limit);

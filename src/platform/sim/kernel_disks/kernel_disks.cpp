@@ -1,0 +1,26 @@
+// The simulated PC's kernel disks: those on a libata port or a USB bridge,
+// in the machine's order, and SG_IO handed to the disk's translation.
+#include "platform/kernel_disks.h"
+
+#include <cstring>
+
+#include "platform/sim/model/sim_machine.h"
+
+int KernelDisksFind(KernelDisk* disks, int limit) {
+  int count = 0;
+  for (const SimKernelDisk& d : Machine.KernelDisks) {
+    if (count == limit) break;
+    if (d.Bus == SimKernelBus::Scsi) continue;
+    KernelDisk& out = disks[count++];
+    std::memset(out.Name, 0, sizeof out.Name);
+    std::strncpy(out.Name, d.Name.c_str(), KernelDiskNameLength);
+    out.Bus = d.Bus == SimKernelBus::Usb ? KernelDiskBus::Usb : KernelDiskBus::Ata;
+  }
+  return count;
+}
+
+KernelReply KernelDiskCommand(const char* disk, const KernelCommand& command) {
+  SimKernelDisk* d = SimFindKernelDisk(disk);
+  if (!d) return KernelReply{};  // no such disk: the open fails
+  return SimKernelDiskCommand(*d, command);
+}

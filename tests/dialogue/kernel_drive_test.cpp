@@ -1,0 +1,242 @@
+// Whole runs on a simulated PC whose drives are reached through the
+// kernel's ATA pass-through, alone and beside port drives: the list, the
+// drive prompt, the switch, and every way a pass-through command can fail.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "dialogue/dialogue.h"
+#include "platform/sim/machine_file/machine_file.h"
+#include "platform/sim/model/sim_machine.h"
+#include "status_screen.h"
+#include "support/keys.h"
+#include "support/port_accesses.h"
+#include "support/port_rules.h"
+#include "support/run.h"
+#include "support/screen.h"
+
+namespace {
+
+using Rows = std::vector<std::string>;
+
+const std::string Square = "\xFE";
+
+struct Outcome {
+  int ExitCode;
+  Rows Screen;
+  std::string Err;
+};
+
+Outcome RunMachine(const std::string& machine, std::string_view keys) {
+  SimReset();
+  std::string error;
+  EXPECT_TRUE(LoadMachineText(machine, error)) << error;
+  TypeKeys(keys);
+  testing::internal::CaptureStderr();
+  int code = RunToExit([] { KestrowRun(); });
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(DescribeViolations(PortViolations()), "");
+  return {code, ScreenUsedRows(), err};
+}
+
+Rows Join(Rows a, const Rows& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// The commands a kernel disk took, one word each: the ATA command, the
+// SMART subcommand and a sector count other than 0, and "+ck" for CK_COND.
+std::vector<std::string> SentTo(const std::string& disk) {
+  std::vector<std::string> sent;
+  for (const auto& cdb : SimFindKernelDisk(disk)->Cdbs) {
+    char text[32];
+    if (cdb[14] == 0xB0) {
+      std::snprintf(text, sizeof text, "B0/%02X", cdb[4]);
+    } else {
+      std::snprintf(text, sizeof text, "%02X", cdb[14]);
+    }
+    std::string word = text;
+    if (cdb[14] == 0xB0 && cdb[4] == 0xDB) word += cdb[6] == 0xF8 ? " F8" : " 00";
+    if (cdb[2] & 0x20) word += "+ck";
+    sent.push_back(word);
+  }
+  return sent;
+}
+
+const Rows Banner = {R"(\11\Kestrow v1.0)", "", R"(\15\Please wait...)"};
+
+// sda: a libata drive; sdb: a USB stick, no ATA drive; sdc: a drive in a
+// USB dock; sdd: a megaraid disk, never listed and never sent anything.
+std::string KernelDisks() {
+  return R"("kernel_disks": [
+      { "name": "sda", "drive": { "model": "QEMU HARDDISK", "serial": "QM00001",
+          "auto_offline": { "capable": true, "enabled": false } } },
+      { "name": "sdb", "bus": "usb" },
+      { "name": "sdc", "bus": "usb", "drive": { "model": "DOCKED DISK", "serial": "USB1" } },
+      { "name": "sdd", "bus": "scsi", "drive": { "model": "RAID VOLUME" } } ])";
+}
+
+const std::string PortDrive = R"("channels": [ { "base": "1F0h", "drives": [
+    { "unit": 0, "model": "DISK ONE", "serial": "SN1" } ] } ])";
+
+const std::string SdaLine = R"( 5) \14\sda\2\. \15\QEMU HARDDISK\2\ (\14\QM00001\2\))";
+const std::string SdcLine = R"( 7) \14\sdc\2\. \15\DOCKED DISK\2\ (\14\USB1\2\))";
+const std::string DriveLine = R"( 1) \14\01F0h\2\/\14\0\2\. \15\DISK ONE\2\ (\14\SN1\2\))";
+
+const std::vector<std::string> ProbeIdentify = {"EC"};
+// The drive choice and the switch, command by command: the same sequence
+// as on the ports, data-in without CK_COND, non-data with it.
+const std::vector<std::string> ChoiceCommands = {"EC", "B0/D8+ck", "B0/D1", "B0/D0"};
+
+}  // namespace
+
+// Kernel drives stand after the four legacy slots, numbered 5 on; the USB
+// stick without an ATA drive only turns the spinner, the RAID disk is
+// never asked; no port of a kernel drive is ever touched.
+TEST(KernelDrives, ListedAfterThePortSlots) {
+  Outcome run = RunMachine("{ " + PortDrive + ", " + KernelDisks() + " }", "0\r");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Screen, Join(Banner, {DriveLine, SdaLine, SdcLine, "", R"(\2\Select drive (any other=exit): \7\0)", "",
+                                      R"(\12\Invalid selection !)"}))
+      << ScreenDump();
+  EXPECT_EQ(SentTo("sda"), ProbeIdentify);
+  EXPECT_EQ(SentTo("sdb"), ProbeIdentify);
+  EXPECT_EQ(SentTo("sdc"), ProbeIdentify);
+  EXPECT_TRUE(SimFindKernelDisk("sdd")->Cdbs.empty());
+}
+
+TEST(KernelDrives, APcWithKernelDrivesOnlyListsThem) {
+  Outcome run = RunMachine("{ " + KernelDisks() + " }", "9\r");
+  EXPECT_EQ(run.Screen, Join(Banner, {SdaLine, SdcLine, "", R"(\2\Select drive (any other=exit): \7\9)", "",
+                                      R"(\12\Invalid selection !)"}))
+      << ScreenDump();
+}
+
+TEST(KernelDrives, NoDriveOnEitherWayIsNoIdeDrivesFound) {
+  Outcome run = RunMachine(R"({ "kernel_disks": [ { "name": "sda", "bus": "usb" } ] })", "");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Screen.back(), R"(\12\No IDE drives found)");
+}
+
+// The prompt takes exactly the numbers shown: the kernel's beyond 13 too,
+// and no number of an empty or silent slot.
+TEST(KernelDrives, DrivePromptTakesTheNumbersShown) {
+  const struct {
+    const char* Typed;
+    bool Taken;
+  } cases[] = {{"1", true}, {"5", true}, {"7", true}, {"6", false}, {"8", false}, {"13", false},
+               {"14", false}, {"99", false}, {"100", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    Outcome run = RunMachine("{ " + PortDrive + ", " + KernelDisks() + " }", std::string(c.Typed) + "\r3");
+    EXPECT_EQ(run.Screen.back() == R"(\12\Invalid selection !)", !c.Taken) << ScreenDump();
+  }
+  // Sixteen kernel disks: slot 20 stands in the list and is chosen.
+  std::string disks;
+  for (char d = 'a'; d <= 'p'; ++d) {
+    disks += std::string(d == 'a' ? "" : ", ") + R"({ "name": "sd)" + d + R"(", "drive": { "serial": "S)" + d + R"(" } })";
+  }
+  Outcome run = RunMachine(R"({ "kernel_disks": [ )" + disks + " ] }", "20\r3");
+  EXPECT_NE(WrittenText().find("\r\n20) sdp.  (Sp)\r\n"), std::string::npos) << WrittenText();
+  ASSERT_GE(run.Screen.size(), 2u);
+  EXPECT_EQ(run.Screen[1], R"(\2\Model: \15\  \2\S/N: \15\Sp)") << ScreenDump();
+}
+
+// A whole switch ON and OFF on a kernel drive: the dialogue's screens and
+// its commands, sent by pass-through, the state changed on the drive.
+TEST(KernelDrives, SwitchOnAndOff) {
+  const struct {
+    const char* Name;
+    const char* Enabled;
+    char Key;
+    const char* Before;
+    const char* Feature;
+    const char* Switch;
+    bool After;
+  } cases[] = {
+      {"on", "false", '1', "disabled", "Enabling feature... ", "B0/DB F8+ck", true},
+      {"off", "true", '2', "enabled", "Disabling feature... ", "B0/DB 00+ck", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string machine = std::string(R"({ "kernel_disks": [ { "name": "sda", "drive": {
+        "model": "QEMU HARDDISK", "serial": "QM00001", "auto_offline": { "capable": true, "enabled": )") +
+                                c.Enabled + " } } } ] }";
+    Outcome run = RunMachine(machine, std::string("5\r") + c.Key);
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Screen, Join(StatusScreen("QEMU HARDDISK", "QM00001", c.Before, c.Key),
+                               {R"(\15\ )" + Square + R"( \2\Enabling SMART... \15\Ok)",
+                                R"(\14\ )" + Square + R"( \2\)" + c.Feature + R"(\15\Ok)", "",
+                                R"(\2\Checking device... \15\Ok)", R"(\15\Switching successfull.)"}))
+        << ScreenDump();
+    std::vector<std::string> sent = ProbeIdentify;
+    for (const auto& s : ChoiceCommands) sent.push_back(s);
+    sent.push_back("B0/D8+ck");
+    sent.push_back(c.Switch);
+    for (const auto& s : ChoiceCommands) sent.push_back(s);
+    EXPECT_EQ(SentTo("sda"), sent);
+    EXPECT_EQ(SimFindKernelDisk("sda")->Drive()->AutoOfflineEnabled(), c.After);
+    EXPECT_TRUE(Machine.Ports.Accesses.size() > 0);
+    for (const PortAccess& a : Machine.Ports.Accesses) EXPECT_LT(a.Port, 0x200) << "only the legacy probe";
+  }
+}
+
+// Each failure of a pass-through command, and of the drive behind it, ends
+// in the dialogue's own message for that step, as on the ports.
+TEST(KernelDrives, EveryFailureEndsInTheDialoguesMessage) {
+  const std::string refusal = R"(\12\Can`t get S.M.A.R.T. information... :()";
+  const struct {
+    const char* Name;
+    const char* DriveFaults;        // the drive's own, as on a channel
+    const char* PassThroughFaults;  // the disk's, on the way to the drive
+    const char* Keys;
+    std::string Last;
+  } cases[] = {
+      {"IDENTIFY at the probe: sense error, not listed", "[]",
+       R"([ { "command": "identify", "until": 1, "result": "sense-error" } ])", "5\r", R"(\12\No IDE drives found)"},
+      {"IDENTIFY at the choice times out", "[]", R"([ { "command": "identify", "from": 2, "result": "timeout" } ])",
+       "5\r", R"(\12\Internal error... :()"},
+      {"READ DATA cut short", "[]", R"([ { "command": "smart-read-data", "result": "short-transfer" } ])", "5\r",
+       refusal},
+      {"READ DATA aborted on the way", "[]", R"([ { "command": "smart-read-data", "result": "aborted" } ])", "5\r",
+       refusal},
+      {"READ DATA refused by the drive", R"([ { "command": "smart-read-data", "result": "abort" } ])", "[]", "5\r",
+       refusal},
+      {"the drive stays busy in READ DATA", R"([ { "command": "smart-read-data", "result": "busy" } ])", "[]", "5\r",
+       refusal},
+      {"thresholds not answered", "[]", R"([ { "command": "smart-read-thresholds", "result": "sense-error" } ])",
+       "5\r", refusal},
+      // A refused READ ATTRIBUTE THRESHOLDS counts as done, as on the ports.
+      {"thresholds refused by the drive", R"([ { "command": "smart-read-thresholds", "result": "abort" } ])", "[]",
+       "5\r3", R"(\12\Operation canceled.)"},
+      {"ENABLE OPERATIONS of the switch not answered", "[]",
+       R"([ { "command": "smart-enable", "from": 2, "result": "sense-error" } ])", "5\r1",
+       R"(\15\ )" + Square + R"( \2\Enabling SMART... \12\Failed)"},
+      {"the switch refused by the drive", R"([ { "command": "auto-offline", "result": "abort" } ])", "[]", "5\r1",
+       R"(\12\Switching failed.)"},
+      {"the switch times out", "[]", R"([ { "command": "auto-offline", "result": "timeout" } ])", "5\r1",
+       R"(\12\Switching failed.)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string machine = std::string(R"({ "kernel_disks": [ { "name": "sda", "pass_through_faults": )") +
+                                c.PassThroughFaults +
+                                R"(, "drive": { "model": "QEMU HARDDISK", "serial": "QM00001", "faults": )" +
+                                c.DriveFaults + " } } ] }";
+    Outcome run = RunMachine(machine, c.Keys);
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Screen.back(), c.Last) << ScreenDump();
+    EXPECT_EQ(run.Err, "");
+  }
+}
+
+// SG_IO refused: one line on standard error and exit code 1, as for the ports.
+TEST(KernelDrives, PermissionRefusedIsOneLineAndExitCode1) {
+  Outcome run = RunMachine(R"({ "kernel_disks": [ { "name": "sda", "drive": { },
+      "pass_through_faults": [ { "command": "identify", "result": "eperm" } ] } ] })",
+                           "");
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Err, "dialogue_tests: no access to /dev/sda through SG_IO: Operation not permitted (run as root)\n");
+}
