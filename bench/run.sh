@@ -8,6 +8,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 # its time-outs set, and the CPU spent waiting for the operator.
 python3 "$here/dialogue_timing.py" "$build/bin/kestrow-sim"
 
+# The command-line mode: --status by address against the whole probe, on
+# a PC with three silent legacy slots.
+python3 "$here/script_timing.py" "$build/bin/kestrow-sim"
+
 # The machine-file loader's time per megabyte at 1, 4, 16 and 100 MB: the
 # same at every size for a loader that is linear (about 10 s in all).
 "$build/bench/machine_file_bench"
