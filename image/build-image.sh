@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Kestrow boot image: Debian's kernel and a busybox initramfs
 # with the static programs, the init, the menu and the USB drivers, made
-# into one hybrid ISO image by grub-mkrescue that boots from a CD or a USB
-# stick, on BIOS and on UEFI.
+# into one hybrid ISO image that boots from a CD or a USB stick, on BIOS
+# (GRUB, by grub-mkrescue) and on UEFI (Debian's signed shim and GRUB,
+# Secure Boot on or off).
 # Usage: build-image.sh BUILD_DIR  (the programs in BUILD_DIR/bin; writes
 # BUILD_DIR/kestrow.iso and fetches the kernel into BUILD_DIR/kernel)
 set -euo pipefail
@@ -62,10 +63,33 @@ cp "$kernel/vmlinuz" "$iso/boot/vmlinuz"
 (cd "$root" && find . | LC_ALL=C sort | cpio -o -H newc --quiet -R 0:0 | xz -9 --check=crc32) > "$iso/boot/initrd.img"
 cp "$here/grub.cfg" "$iso/boot/grub/grub.cfg"
 
-# Only the boot loader modules the one entry needs, no fonts, themes or
-# translations.
-grub-mkrescue --quiet -o "$out.tmp" --locales= --fonts= --themes= \
-  "$iso" -volid KESTROW 2>&1 |
+# UEFI boots through Debian's signed chain, with Secure Boot on or off:
+# the firmware starts shim as EFI/BOOT/BOOTX64.EFI (the name it looks for
+# on a removable medium), shim the signed GRUB beside it, GRUB the signed
+# kernel. The signed GRUB's own early configuration looks on every device
+# for /.disk/info, takes that device as its root and sources
+# /boot/grub/grub.cfg there. Under Secure Boot it loads no module from the
+# medium, so grub.cfg uses only what the signed image holds.
+signed=$build/signed-boot
+"$scripts/fetch-signed-boot.sh" "$signed"
+"$here/check-signatures.sh" "$signed/shimx64.efi" "$signed/grubx64.efi" "$iso/boot/vmlinuz"
+mkdir -p "$iso/.disk"
+echo "Kestrow boot image" > "$iso/.disk/info"
+# The EFI system partition: one FAT image that is the CD's El Torito UEFI
+# boot image and the stick's partition alike, with room for its FAT.
+esp=$iso/efi.img
+esp_kib=$(( ($(stat -c %s "$signed/shimx64.efi") + $(stat -c %s "$signed/grubx64.efi")) / 1024 + 256 ))
+mformat -i "$esp" -C -T $((esp_kib * 2)) -h 16 -s 32 -v KESTROW_EFI ::
+mmd -i "$esp" ::/EFI ::/EFI/BOOT
+mcopy -i "$esp" "$signed/shimx64.efi" ::/EFI/BOOT/BOOTX64.EFI
+mcopy -i "$esp" "$signed/grubx64.efi" ::/EFI/BOOT/grubx64.efi
+
+# BIOS: GRUB's own PC image from grub-mkrescue, with only the boot loader
+# modules the one entry needs, no fonts, themes or translations; the
+# arguments after the folder add the UEFI boot image and its partition.
+grub-mkrescue --quiet -d /usr/lib/grub/i386-pc -o "$out.tmp" --locales= --fonts= --themes= \
+  "$iso" -volid KESTROW \
+  -eltorito-alt-boot -e efi.img -no-emul-boot -efi-boot-part --efi-boot-image 2>&1 |
   grep -v -e "^xorriso .* : RockRidge" -e "^$" >&2 || true
 [ -s "$out.tmp" ] || { echo "build-image: grub-mkrescue made no image" >&2; exit 1; }
 mv "$out.tmp" "$out"

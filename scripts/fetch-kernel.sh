@@ -27,10 +27,7 @@ fi
 work=$(mktemp -d "$out.fetch.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
-(cd "$work" && apt-get download -q "$pkg" 2>&1 | grep -v 'unsandboxed' >&2 || true)
-deb=$(ls "$work"/*.deb 2>/dev/null | head -n1)
-[ -n "$deb" ] || { echo "fetch-kernel: apt-get download $pkg brought nothing" >&2; exit 1; }
-dpkg-deb -x "$deb" "$work/x"
+"$(dirname "$0")/unpack-debs.sh" "$work/x" "$pkg" >/dev/null
 
 stage=$work/kernel
 mkdir -p "$stage"

@@ -11,11 +11,15 @@ packages=(
   libgtest-dev nlohmann-json3-dev
 )
 # The boot image: busybox and the kernel's modules in an initramfs, GRUB for
-# BIOS and UEFI made into a hybrid ISO image (grub-mkrescue needs xorriso,
-# and mtools for the UEFI boot partition).
+# BIOS made into a hybrid ISO image (grub-mkrescue needs xorriso), mtools
+# for the UEFI boot partition, and sbsigntool's sbverify to check that the
+# UEFI boot files carry their Secure Boot signatures. Those files, Debian's
+# signed shim and GRUB (shim-signed, grub-efi-amd64-signed), are fetched
+# and unpacked, not installed, as the kernel is: shim-signed's own scripts
+# would run grub-install on this machine's EFI system partition.
 image_packages=(
   busybox-static cpio xz-utils
-  grub-common grub-pc-bin grub-efi-amd64-bin xorriso mtools
+  grub-common grub-pc-bin xorriso mtools sbsigntool
 )
 # The sanitizers' and libFuzzer's runtime comes in a package named for
 # clang's major version: the installed clang's, or else the one Debian's

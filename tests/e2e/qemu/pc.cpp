@@ -22,9 +22,12 @@ namespace fs = std::filesystem;
 namespace {
 
 // UEFI firmware (Debian's ovmf): the code read-only, a copy of the
-// variable store per boot. Secure Boot is off in this build.
+// variable store per boot. Secure Boot is off in the plain build; the
+// secboot build's store with Microsoft's keys enrolled turns it on.
 const char* const OvmfCode = "/usr/share/OVMF/OVMF_CODE_4M.fd";
 const char* const OvmfVars = "/usr/share/OVMF/OVMF_VARS_4M.fd";
+const char* const OvmfSecureBootCode = "/usr/share/OVMF/OVMF_CODE_4M.secboot.fd";
+const char* const OvmfMicrosoftKeysVars = "/usr/share/OVMF/OVMF_VARS_4M.ms.fd";
 // GRUB on OVMF runs out of memory loading the kernel with 256 MB.
 constexpr int BiosMemoryMb = 256;
 constexpr int UefiMemoryMb = 512;
@@ -68,13 +71,16 @@ bool Pc::Start(const std::string& folder, const PcSetup& setup, std::string& err
     return false;
   }
   folder_ = folder;
-  bool uefi = setup.firmware == Firmware::Uefi;
+  bool secureBoot = setup.firmware == Firmware::UefiSecureBoot;
+  bool uefi = setup.firmware == Firmware::Uefi || secureBoot;
   bool usbKeyboard = setup.keyboard == Keyboard::UsbOnly;
+  std::string machine = secureBoot ? "q35,smm=on" : "pc";
+  if (usbKeyboard) machine += ",i8042=off";
   std::vector<std::string> qemu = {"qemu-system-x86_64",
                                    "-accel",
                                    "tcg",
                                    "-machine",
-                                   usbKeyboard ? "pc,i8042=off" : "pc",
+                                   machine,
                                    "-m",
                                    std::to_string(uefi ? UefiMemoryMb : BiosMemoryMb),
                                    "-display",
@@ -89,20 +95,24 @@ bool Pc::Start(const std::string& folder, const PcSetup& setup, std::string& err
                                    "-serial",
                                    "file:" + folder + "/serial.log"};
   if (uefi) {
+    const char* code = secureBoot ? OvmfSecureBootCode : OvmfCode;
+    const char* vars = secureBoot ? OvmfMicrosoftKeysVars : OvmfVars;
     std::error_code ec;
-    fs::copy_file(OvmfVars, folder + "/OVMF_VARS.fd", fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(vars, folder + "/OVMF_VARS.fd", fs::copy_options::overwrite_existing, ec);
     if (ec) {
-      error = std::string("cannot copy the UEFI variable store ") + OvmfVars + ": " + ec.message() + " (install ovmf)";
+      error = std::string("cannot copy the UEFI variable store ") + vars + ": " + ec.message() + " (install ovmf)";
       return false;
     }
+    // The flash is writable only from SMM, so the guest cannot change the keys.
+    if (secureBoot) qemu.insert(qemu.end(), {"-global", "driver=cfi.pflash01,property=secure,value=on"});
     qemu.insert(qemu.end(),
                 {"-drive",
-                 std::string("if=pflash,format=raw,readonly=on,file=") + OvmfCode,
+                 std::string("if=pflash,format=raw,readonly=on,file=") + code,
                  "-drive",
                  "if=pflash,format=raw,file=" + folder + "/OVMF_VARS.fd"});
   }
   bool stick = setup.bootFrom == BootFrom::UsbStick;
-  AddGuestDrives(qemu, folder, {GuestDisks, {}}, stick ? "" : image);
+  AddGuestDrives(qemu, folder, {setup.disks, {}}, stick ? "" : image);
   if (stick || usbKeyboard || !setup.captureStick.empty()) qemu.insert(qemu.end(), {"-device", "qemu-xhci,id=xhci"});
   // The image written to a stick; what the PC writes to it is kept apart.
   if (stick)

@@ -9,11 +9,15 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "guest.h"
 #include "pc_screen.h"
 #include "qmp.h"
 
-enum class Firmware { Bios, Uefi };
+// UefiSecureBoot: OVMF's Secure Boot build with Microsoft's keys enrolled,
+// on a q35 PC (its SMM keeps the variable store from the guest).
+enum class Firmware { Bios, Uefi, UefiSecureBoot };
 enum class BootFrom { Cd, UsbStick };
 enum class Keyboard { Ps2, UsbOnly };
 
@@ -23,6 +27,8 @@ struct PcSetup {
   Keyboard keyboard = Keyboard::Ps2;
   // A disk image plugged in as a second USB stick, or none.
   std::string captureStick;
+  // The PC's disks: the guest's IDE disks, or another machine's.
+  std::vector<GuestDisk> disks = GuestDisks;
 };
 
 class Pc {
