@@ -300,6 +300,21 @@ TEST(MachineFile, BadFilesSayWhereAndWhat) {
       {std::string(100000, '['),
        "[0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0]: nested more than 16 lists and objects deep; no machine file "
        "needs that many, so look for a [ or { too many"},
+      // No port belongs to two blocks: a channel's control block inside a
+      // command block that a PCI BAR names (its own, too), or a usual control
+      // block inside one.
+      {R"({ "pci": [ { "device": 4, "vendor_id": 1, "device_id": 1, "class": 1, "subclass": 5, "bars": ["C201h"] } ],
+            "channels": [ { "base": "C000h" } ] })",
+       "channels[0].base: C000h has its control block at C206h, inside the command block at C200h of the channel that "
+       "BAR0 of bus 0, device 4, function 0 names; no port can belong to both, so move one of them"},
+      {R"({ "pci": [ { "device": 4, "vendor_id": 1, "device_id": 1, "class": 1, "subclass": 4,
+                       "bars": ["C201h", "C201h"] } ],
+            "channels": [ { "base": "C200h" } ] })",
+       "channels[0].base: C200h has its control block at C202h, inside the command block at C200h of the channel that "
+       "BAR0 of bus 0, device 4, function 0 names; no port can belong to both, so move one of them"},
+      {R"({ "pci": [ { "device": 4, "vendor_id": 1, "device_id": 1, "class": 1, "subclass": 4, "bars": [0, 0, "109h"] } ] })",
+       "pci: BAR2 of bus 0, device 4, function 0 names a command block at 108h, which holds the control block at 10Eh "
+       "of the usual channel at 100h; no port can belong to both, so move the BAR"},
       // What nlohmann quotes of the file ("last read") is escaped too.
       {"{ \"a\xff\": 1 }",
        R"(line 1, column 5: not valid JSON: syntax error while parsing object key - invalid string: ill-formed UTF-8 byte; last read: '"a\xff'; expected string literal)"},

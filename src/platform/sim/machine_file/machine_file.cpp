@@ -12,6 +12,7 @@
 #include "platform/outside_text.h"
 #include "platform/sim/machine_file/machine_file_capture_key.h"
 #include "platform/sim/machine_file/machine_file_fault_names.h"
+#include "platform/sim/machine_file/machine_file_pci.h"
 #include "platform/sim/machine_file/machine_file_read.h"
 #include "platform/sim/machine_file/machine_file_syntax.h"
 #include "platform/sim/machine_file/machine_file_values.h"
@@ -448,6 +449,49 @@ std::optional<Problem> ReadCaptures(MachineSetup& machine, const std::string& fo
   return std::nullopt;
 }
 
+// A control block's two ports and a command block's eight overlap.
+bool ControlInBlock(uint16_t control, uint16_t base) {
+  return control < base + CommandBlockPorts && base < control + 2;
+}
+
+// No port decoded twice: no control block of the machine (a channel's, or
+// one of the usual places') lies inside a command block the program may
+// probe (the usual ones, and those that PCI BARs name). The program writes
+// the Device/Head register there; a control block in its place would take
+// that for a reset.
+std::optional<Problem> CheckControlBlocksApart(const MachineSetup& setup) {
+  const std::vector<PciNamedChannel> named = PciNamedChannels();
+  std::vector<std::pair<uint16_t, std::string>> probed;  // a command block and who puts it there
+  for (const ChannelPorts& usual : SimUsualChannels) probed.emplace_back(usual.Base, "the usual channel");
+  for (const PciNamedChannel& n : named) probed.emplace_back(n.Base, "the channel that " + n.Bar + " names");
+  for (size_t i = 0; i < setup.Channels.size(); ++i) {
+    const uint16_t base = setup.Channels[i].Base;
+    uint16_t control = SimUsualControl(base);
+    for (const PciNamedChannel& n : named) {
+      if (n.Base == base) control = n.Control;
+    }
+    if (control == 0) continue;
+    for (const auto& [block, who] : probed) {
+      if (ControlInBlock(control, block)) {
+        return Problem{Join(Item("channels", i), "base"),
+                       Hex(base) + " has its control block at " + Hex(control) + ", inside the command block at " +
+                           Hex(block) + " of " + who + "; no port can belong to both, so move one of them"};
+      }
+    }
+  }
+  for (const ChannelPorts& usual : SimUsualChannels) {
+    for (const PciNamedChannel& n : named) {
+      if (ControlInBlock(usual.Control, n.Base)) {
+        return Problem{"pci",
+                       n.Bar + " names a command block at " + Hex(n.Base) + ", which holds the control block at " +
+                           Hex(usual.Control) + " of the usual channel at " + Hex(usual.Base) +
+                           "; no port can belong to both, so move the BAR"};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 void Install(const MachineSetup& setup) {
   // The console takes its attribute from the cell under the cursor: a screen
   // left blank in that attribute, as a DOS prompt in that colour leaves it.
@@ -494,6 +538,11 @@ bool LoadMachineText(const std::string& text, std::string& error, const std::str
     SimPci pciBefore = Machine.Pci;
     if (!LoadPciSections(root, error)) {
       Machine.Pci = pciBefore;
+      return false;
+    }
+    if (auto p = CheckControlBlocksApart(setup)) {
+      Machine.Pci = pciBefore;
+      error = Message(*p);
       return false;
     }
     Install(setup);

@@ -173,16 +173,26 @@ bool LoadPciSections(const json& machine, std::string& error) {
   return true;
 }
 
-void InstallPciControlBlocks() {
+std::vector<PciNamedChannel> PciNamedChannels() {
+  std::vector<PciNamedChannel> named;
   for (const auto& [at, f] : Machine.Pci.Functions) {
     if (f.Config[pcireg::ClassCode] != PciClassMassStorage) continue;
     for (const PciChannelBars& channel : PciChannels) {
       const uint32_t commandBar = f.BarValue(channel.Command);
       const uint32_t controlBar = f.BarValue(channel.Control);
       if (!(commandBar & PciBarIoSpace)) continue;
-      auto it = Machine.Ata.Channels.find(ChannelBase(commandBar));
-      if (it == Machine.Ata.Channels.end()) continue;
-      it->second.Control = (controlBar & PciBarIoSpace) ? ChannelControlPort(controlBar) : 0;
+      named.push_back({ChannelBase(commandBar),
+                       static_cast<uint16_t>((controlBar & PciBarIoSpace) ? ChannelControlPort(controlBar) : 0),
+                       "BAR" + std::to_string(channel.Command) + " of bus " + std::to_string(at.Bus) + ", device " +
+                           std::to_string(at.Device) + ", function " + std::to_string(at.Function)});
     }
+  }
+  return named;
+}
+
+void InstallPciControlBlocks() {
+  for (const PciNamedChannel& named : PciNamedChannels()) {
+    auto it = Machine.Ata.Channels.find(named.Base);
+    if (it != Machine.Ata.Channels.end()) it->second.Control = named.Control;
   }
 }

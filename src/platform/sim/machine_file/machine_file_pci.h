@@ -1,7 +1,9 @@
 #pragma once
 // The PCI sections of a machine file: "pci_bios" (absent: no PCI BIOS) and
 // "pci" (the functions on the bus).
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -16,3 +18,14 @@ bool LoadPciSections(const nlohmann::json& machine, std::string& error);
 // names takes its Control (the alternate status port) from BAR1 (BAR3),
 // or none when that BAR is no I/O BAR. Call once the channels are built.
 void InstallPciControlBlocks();
+
+// A channel that an I/O BAR0 (BAR2) of a class-01h function names: its
+// command block, its control block's port from BAR1 (BAR3), 0 when that is
+// no I/O BAR, and the BAR for a message ("BAR0 of bus 0, device 4,
+// function 0").
+struct PciNamedChannel {
+  uint16_t Base;
+  uint16_t Control;
+  std::string Bar;
+};
+std::vector<PciNamedChannel> PciNamedChannels();

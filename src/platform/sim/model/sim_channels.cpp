@@ -18,23 +18,22 @@ void CheckText(const std::string& text, size_t length, const char* what) {
   }
 }
 
-// The control block of a channel at base: its usual place, or else 206h
-// above the command block, where the legacy channels have it.
-uint16_t UsualControl(uint16_t base) {
+}  // namespace
+
+// Elsewhere 206h above the command block, where the legacy channels have it.
+uint16_t SimUsualControl(uint16_t base) {
   for (const ChannelPorts& usual : SimUsualChannels) {
     if (usual.Base == base) return usual.Control;
   }
   return static_cast<uint16_t>(base + 0x206);
 }
 
-}  // namespace
-
 SimChannel& SimAddChannel(uint16_t base, uint16_t control) {
   auto [it, added] = Machine.Ata.Channels.try_emplace(base);
   SimChannel& channel = it->second;
   if (added) {
     channel.Base = base;
-    channel.Control = control != 0 ? control : UsualControl(base);
+    channel.Control = control != 0 ? control : SimUsualControl(base);
   } else if (control != 0) {
     channel.Control = control;
   }

@@ -10,8 +10,11 @@
 // 100h.
 constexpr ChannelPorts SimUsualChannels[] = {PrimaryChannel, SecondaryChannel, ExtraChannel};
 
+// The control block's port of a channel at base that no PCI BAR places:
+// 3F6h, 376h and 10Eh for the usual places, base + 206h otherwise.
+uint16_t SimUsualControl(uint16_t base);
 // Adds a channel (or returns the one there). Control 0 takes the usual
-// place: 10Eh for 100h, base + 206h otherwise.
+// place (SimUsualControl).
 SimChannel& SimAddChannel(uint16_t base, uint16_t control = 0);
 // Builds a drive from setup at base/unit, adding the channel when missing.
 // Throws std::invalid_argument for a unit above 1, a taken position or an
