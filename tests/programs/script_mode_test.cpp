@@ -98,6 +98,13 @@ TEST(ScriptMode, ExitCodeAndPlainLines) {
        " 2) 01F0h/1. KESTROW SIMULATED DISK 2 (SIM0002)\n"
        " 3) 0170h/0. KESTROW SIMULATED OLD DISK (SIM0003)\n"},
       {"list without a drive", Machine(""), {"--list"}, 0, ""},
+      // A drive's texts are text here too: a backslash is no colour code,
+      // and CR, LF and ESC are blanks, so no line can be forged.
+      {"list of a drive whose texts hold markup and control bytes",
+       Machine(Drive(0, R"(ACME \\0\\SECRET\\PART)", R"(\r\n 9) FAKE\u001b[2J)", true, false)),
+       {"--list"},
+       0,
+       " 1) 01F0h/0. ACME \\0\\SECRET\\PART (   9) FAKE [2J)\n"},
       {"status of every drive, the one that cannot switch too",
        "",
        {"--status", "all"},
