@@ -323,7 +323,7 @@ TEST(Dialogue, BlankModelAndSerialShowAsEmptyTexts) {
 TEST(Dialogue, DriveTextsAreShownAsTextNeverAsMarkup) {
   struct Case {
     const char* Name;
-    std::string Model, Serial;  // as JSON strings
+    std::string Model, Serial;            // as JSON strings
     std::string ShownModel, ShownSerial;  // as the screen renders them: a backslash cell as "\\"
   } cases[] = {
       {"colour codes in the model", R"(ACME \\0\\SECRET\\PART)", "SN1", R"(ACME \\0\\SECRET\\PART)", "SN1"},
@@ -331,7 +331,10 @@ TEST(Dialogue, DriveTextsAreShownAsTextNeverAsMarkup) {
       {"backslash pairs, the status line's last", R"(\\\\)", R"(\\\\)", R"(\\\\)", R"(\\\\)"},
       {"a lone backslash each", R"(\\)", R"(\\)", R"(\\)", R"(\\)"},
       {"CR and LF forging a list line", R"(M\r\n 9) FAKE)", R"(S\u0000\u0001\u001f)", "M   9) FAKE", "S   "},
-      {"ESC, TAB, DEL and glyphs", R"(M\u001b[2J\t\u007f\u00e9\u00ff)", R"(\u001b]0;T\u0007)", "M [2J \x7f\xe9\xff",
+      {"ESC, TAB, DEL and glyphs",
+       R"(M\u001b[2J\t\u007f\u00e9\u00ff)",
+       R"(\u001b]0;T\u0007)",
+       "M [2J \x7f\xe9\xff",
        " ]0;T "},
   };
   for (const Case& c : cases) {
@@ -341,8 +344,8 @@ TEST(Dialogue, DriveTextsAreShownAsTextNeverAsMarkup) {
                                 R"(", "auto_offline": { "capable": true, "enabled": false } } ] } ] })";
     Outcome list = RunMachine(machine, "");
     ASSERT_GE(list.Screen.size(), 4u) << ScreenDump();
-    EXPECT_EQ(list.Screen[3], " 1) \\14\\01F0h\\2\\/\\14\\0\\2\\. \\15\\" + c.ShownModel + "\\2\\ (\\14\\" +
-                                  c.ShownSerial + "\\2\\)")
+    EXPECT_EQ(list.Screen[3],
+              " 1) \\14\\01F0h\\2\\/\\14\\0\\2\\. \\15\\" + c.ShownModel + "\\2\\ (\\14\\" + c.ShownSerial + "\\2\\)")
         << ScreenDump();
     EXPECT_EQ(list.Screen[4], "") << ScreenDump();
 

@@ -14,15 +14,15 @@ TEST(E2eReplay, CaptureWritesTheGuestsDrives) {
   EXPECT_EQ(cap.Exit, 0) << cap.Shown.Dump();
   // One record per base port, the highest 1F0h: 497 records of 1651 bytes.
   EXPECT_NE(cap.Shown.FindLine("Captured 2 drives into QUINDAX.IDE: 497 records, 820547 bytes; not captured: "
-                                "01F0h/1 (the file holds one drive per channel)."),
+                               "01F0h/1 (the file holds one drive per channel)."),
             "")
       << cap.Shown.Dump();
   EXPECT_GE(cap.Shown.Find("820547"), 0) << "wc -c of the file\n" << cap.Shown.Dump();
   // The primary channel's master stands for 1F0h; the slave has no record,
   // and is named.
-  EXPECT_NE(cap.Shown.FindLine(
-                "01F0h/1 KESTROW SLAVE DISK (KSN-PS-0002) not captured: the file holds one drive per channel"),
-            "")
+  EXPECT_NE(
+      cap.Shown.FindLine("01F0h/1 KESTROW SLAVE DISK (KSN-PS-0002) not captured: the file holds one drive per channel"),
+      "")
       << cap.Shown.Dump();
   for (const char* drive : {"01F0h/0  record 496  KESTROW MASTER DISK (KSN-PM-0001)",
                             "0100h/0  record 256  KESTROW ISA DISK 100H (KSN-ISA-0005)"}) {
