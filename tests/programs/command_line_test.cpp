@@ -70,6 +70,11 @@ bool Harmless(const std::string& call, const std::string& args) {
   if (call == "readlink") return args.rfind("\"/proc/self/exe\"", 0) == 0;
   if (call == "write" || call == "fstat" || call == "newfstatat")
     return args.rfind("1,", 0) == 0 || args.rfind("2,", 0) == 0;
+  // The process's own signal mask, as the end of the program sets it while
+  // it puts back a terminal it never took.
+  if (call == "rt_sigprocmask") return true;
+  // Whether standard output is a terminal (the command-line mode's colours).
+  if (call == "ioctl") return args.rfind("1, TCGETS,", 0) == 0;
   return false;
 }
 
@@ -151,8 +156,21 @@ std::vector<Case> Cases() {
        "--offline on|off; see kestrow "
        "--help)\n"},
       {"kestrow", {"--version", "/dev/sda"}, 0, Version, ""},
+      // A drive by its kernel name, which this build does not reach: not
+      // found, and nothing touched.
+      {"kestrow", {"--status", "/dev/sda"}, 163, "sda: not-found: Invalid selection !\n", ""},
+      {"kestrow",
+       {"--offline=off", "sdb", "--json"},
+       163,
+       "{\n  \"json_format_version\": [\n    1,\n    0\n  ],\n  \"kestrow\": {\n    \"command\": \"offline\",\n"
+       "    \"offline\": \"off\"\n  },\n  \"drives\": [\n    {\n      \"device\": {\n        \"name\": \"sdb\",\n"
+       "        \"protocol\": \"ATA\"\n      },\n      \"outcome\": \"not-found\",\n"
+       "      \"message\": \"Invalid selection !\"\n    }\n  ]\n}\n",
+       ""},
+      {"kestrow", {"--json"}, 2, "", "kestrow: --json needs --list, --status or --offline; see kestrow --help\n"},
       {"kestrow-replay", {"--help"}, 0, Usage("kestrow-replay [--help | --version]"), ""},
       {"kestrow-replay", {"--version"}, 0, Version, ""},
+      {"kestrow-replay", {"--status", "sda"}, 163, "sda: not-found: Invalid selection !\n", ""},
       {"kestrow-replay",
        {"QUINDAX.IDE"},
        2,

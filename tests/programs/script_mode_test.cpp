@@ -45,6 +45,10 @@ const std::string NoData = Machine(Drive(0, "MUTE DISK", "M1", true, false, Faul
 // SMART ENABLE OPERATIONS is taken in the choice's read and refused at the
 // switch.
 const std::string EnableRefused = Machine(Drive(0, "PICKY DISK", "P1", true, true, Fault("smart-enable", "abort", 2)));
+// Gone after the probe's IDENTIFY, or after the choice's.
+const std::string GoneAtChoice = Machine(Drive(0, "FLAKY DISK", "F1", true, false, Fault("identify", "vanish", 2)));
+const std::string GoneAtVerification =
+    Machine(Drive(0, "FLAKY DISK", "F2", true, false, Fault("identify", "vanish", 3)));
 const std::string SmartOff = Machine(Drive(0, "QUIET DISK", "Q1", true, true, ", \"smart\": { \"enabled\": false }"));
 const std::string Mixed = Machine(Drive(0, "GOOD DISK", "G1", true, false) + ", " +
                                   Drive(1, "STUBBORN DISK", "S2", true, false, Fault("auto-offline", "ignore")));
@@ -161,6 +165,12 @@ TEST(ScriptMode, ExitCodeAndPlainLines) {
        162,
        " 1) 01F0h/0. STUBBORN DISK (S1): unchanged: Switching failed. (was disabled, now disabled)\n"},
       {"missing drive by number", "", {"--status", "4"}, 163, " 4): not-found: Invalid selection !\n"},
+      {"gone after the probe", GoneAtChoice, {"--status", "1"}, 163, " 1) 01F0h/0: not-found: Internal error... :(\n"},
+      {"gone at the verification",
+       GoneAtVerification,
+       {"--offline", "on", "1"},
+       161,
+       " 1) 01F0h/0. FLAKY DISK (F2): no-smart-data: Internal error... :(\n"},
       {"missing drive by address", "", {"--status", "0170h/1"}, 163, "0170h/1: not-found: Invalid selection !\n"},
       {"an address with no slot touches no port",
        "",
