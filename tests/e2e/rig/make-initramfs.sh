@@ -25,7 +25,7 @@ for applet in $("$busybox" --list); do
   [ "$applet" = busybox ] || ln -s busybox "$root/bin/$applet"
 done
 install -m 755 "$here/guest/init" "$root/init"
-for script in run load-ata load-modules when-waiting cpu-sample sector0; do
+for script in run load-ata load-modules when-waiting cpu-sample sector0 json-on-screen; do
   install -m 755 "$here/guest/$script" "$root/bin/"
 done
 "$scripts/fetch-kernel.sh" "$kernel"
