@@ -19,10 +19,14 @@ namespace {
 // FFFFFFFFh (a BAR that reads all ones), an I/O BAR of 0 with bits above 15,
 // or the upper half of a 64-bit memory BAR that happens to have bit 0 set
 // would otherwise send ATA commands into the DMA controller, the interrupt
-// controller or the timer. The channel joins only when both of its slots
-// fit in the table.
-void AddChannel(uint32_t commandBar, uint32_t controlBar) {
+// controller or the timer. A register window of another size is no task
+// file either (a SCSI RAID adapter's 256 bytes, the 16 bytes of some RAID
+// chips): the command block must decode exactly its 8 ports and the
+// control block, when there is one, exactly 4. The channel joins only when
+// both of its slots fit in the table.
+void AddChannel(uint32_t commandBar, uint32_t commandSize, uint32_t controlBar, uint32_t controlSize) {
   if (commandBar == 0) return;
+  if (!PciChannelSizesFit(commandSize, controlBar != 0, controlSize)) return;
   const uint16_t base = ChannelBase(commandBar);
   if (!CommandBlockFits(base)) return;
   if (DriveCount + 2 > DriveSlotCount) return;
@@ -48,7 +52,10 @@ bool ScanPciChannels() {
   for (int i = 1; i <= PciDeviceCount; ++i) {
     const PciDevice& d = PciDeviceTable[i];
     if (!GivesAtaSlots(d.ClassCode, d.SubClass)) continue;
-    for (const PciChannelBars& channel : PciChannels) AddChannel(d.Bar[channel.Command], d.Bar[channel.Control]);
+    for (const PciChannelBars& channel : PciChannels) {
+      AddChannel(
+          d.Bar[channel.Command], d.BarSize[channel.Command], d.Bar[channel.Control], d.BarSize[channel.Control]);
+    }
   }
   return true;
 }

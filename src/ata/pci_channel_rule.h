@@ -3,6 +3,7 @@
 // channels' command and control blocks lie.
 #include <cstdint>
 
+#include "ata/ata_constants.h"
 #include "pci/pci_constants.h"
 
 // RAID, ATA and other mass-storage controllers. Subclass 01h (IDE) is not
@@ -20,6 +21,15 @@ struct PciChannelBars {
   int Control;
 };
 constexpr PciChannelBars PciChannels[] = {{0, 1}, {2, 3}};
+
+// The PCI IDE native-mode layout, which ATA RAID chips keep: each channel's
+// command block BAR decodes its 8 task-file ports, its control block BAR 4
+// ports. A size the platform cannot tell is 0, and fits no channel.
+constexpr uint32_t PciCommandBarSize = CommandBlockPorts;
+constexpr uint32_t PciControlBarSize = 4;
+constexpr bool PciChannelSizesFit(uint32_t commandSize, bool hasControl, uint32_t controlSize) {
+  return commandSize == PciCommandBarSize && (!hasControl || controlSize == PciControlBarSize);
+}
 
 // The command block of a channel BAR, an I/O BAR with bit 0 set: BAR - 1,
 // its low 16 bits alone.

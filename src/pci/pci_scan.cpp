@@ -1,5 +1,7 @@
 #include "pci/pci_scan.h"
 
+#include "platform/pci_bar_sizes.h"
+
 PciDevice PciDeviceTable[PciDeviceTableSize + 1];
 uint8_t PciDeviceCount;
 
@@ -31,6 +33,9 @@ void RecordFunction(int n, uint8_t bus, DevFn devFn, uint8_t function, uint16_t 
     upperHalf = !upperHalf && PciBarIsMemory64(read);
   }
   PciReadConfigByte(bus, devFn, pcireg::IrqLine, d.IrqLine);
+  uint32_t sizes[PciBarCount];
+  PciBarSizes(bus, devFn, sizes);
+  for (int i = 0; i < PciBarCount; ++i) d.BarSize[i] = d.Bar[i] != 0 ? sizes[i] : 0;
 }
 
 }  // namespace

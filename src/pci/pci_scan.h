@@ -16,6 +16,9 @@ struct PciDevice {
   uint8_t HeaderType;         // whole byte, bit 7 multi-function
   uint8_t FunctionNo;         // 0-7
   uint32_t Bar[PciBarCount];  // I/O BARs as read (bit 0 set); memory BARs and 64-bit upper halves 0
+  // The addresses each recorded I/O BAR decodes, as the platform tells; 0
+  // when Bar is 0 or the platform cannot tell.
+  uint32_t BarSize[PciBarCount];
 };
 
 constexpr int PciDeviceTableSize = 31;

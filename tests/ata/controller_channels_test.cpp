@@ -127,6 +127,36 @@ TEST(ControllerChannels, SlotsFromControllers) {
        [] { AddController(4, 0x04, 0xC001, 0x0000000C, 0x00000381, 0); },
        {{0xC000, 0, 0}, {0xC000, 1, 0}},
        true},
+      // A channel's command block decodes exactly its 8 ports and its
+      // control block exactly 4, as in PCI IDE native mode.
+      {"a 256-byte I/O BAR (a SCSI RAID adapter's registers) gives nothing",
+       [] {
+         AddController(4, 0x04, 0xD001, 0, 0, 0);
+         Machine.Pci.At(0, 4, 0).BarSize(0, 256);
+       },
+       {},
+       true},
+      {"a 16-byte register window gives nothing",
+       [] {
+         AddController(4, 0x04, 0xD001, 0xD101, 0, 0);
+         Machine.Pci.At(0, 4, 0).BarSize(0, 16);
+       },
+       {},
+       true},
+      {"a control BAR of 8 bytes takes its channel out, not the other",
+       [] {
+         AddController(4, 0x05, 0xC001, 0xC101, 0xC201, 0xC301);
+         Machine.Pci.At(0, 4, 0).BarSize(1, 8);
+       },
+       {{0xC200, 0, 0xC302}, {0xC200, 1, 0xC302}},
+       true},
+      {"sizes the platform cannot tell give nothing",
+       [] {
+         AddController(4, 0x04, 0xC001, 0xC101, 0, 0);
+         Machine.Pci.At(0, 4, 0).BarSizes.reset();
+       },
+       {},
+       true},
       {"bits above 15 take no part in the port",
        [] { AddController(4, 0x04, 0xABCD0171, 0x12340375, 0, 0); },
        {{0x0170, 0, 0x0376}, {0x0170, 1, 0x0376}},

@@ -165,7 +165,16 @@ TEST(PciScan, RecordFieldsAndBars) {
   Scan();
   ASSERT_EQ(PciDeviceCount, 1);
   ExpectPciDevice(PciDeviceTable[1],
-                  {0x1095, 0x3112, 0x01, 0x04, 0x8A, 11, 0x81, 1, {0x0000C001, 0, 0xFFFFFFFF, 0, 0x00010001, 0}});
+                  {0x1095,
+                   0x3112,
+                   0x01,
+                   0x04,
+                   0x8A,
+                   11,
+                   0x81,
+                   1,
+                   {0x0000C001, 0, 0xFFFFFFFF, 0, 0x00010001, 0},
+                   {8, 0, 8, 0, 16, 0}});
 }
 
 // A 64-bit memory BAR (bits 2:1 = 10b) takes the next BAR for its upper 32
@@ -184,9 +193,7 @@ TEST(PciScan, UpperHalfOfA64BitMemoryBar) {
       {"upper half that reads like a 64-bit BAR",
        {0xFEB0000C, 0x00000004, 0x0000C011, 0, 0, 0},
        {0, 0, 0x0000C011, 0, 0, 0}},
-      {"64-bit prefetchable BAR4, BAR5 its upper half",
-       {0, 0, 0, 0, 0xE000000C, 0x00000001},
-       {0, 0, 0, 0, 0, 0}},
+      {"64-bit prefetchable BAR4, BAR5 its upper half", {0, 0, 0, 0, 0xE000000C, 0x00000001}, {0, 0, 0, 0, 0, 0}},
       {"32-bit and below-1 MB memory BARs take no upper half",
        {0xFEB00000, 0x0000C001, 0x00000002, 0x0000C011, 0, 0},
        {0, 0x0000C001, 0, 0x0000C011, 0, 0}},

@@ -48,6 +48,7 @@ inline void ExpectPciDevice(const PciDevice& d, const PciDevice& expected) {
   EXPECT_EQ(d.HeaderType, expected.HeaderType);
   EXPECT_EQ(d.FunctionNo, expected.FunctionNo);
   for (int i = 0; i < PciBarCount; ++i) EXPECT_EQ(d.Bar[i], expected.Bar[i]) << "Bar[" << i << "]";
+  for (int i = 0; i < PciBarCount; ++i) EXPECT_EQ(d.BarSize[i], expected.BarSize[i]) << "BarSize[" << i << "]";
 }
 
 // What a record says about where it came from and what it is.

@@ -54,6 +54,16 @@ std::optional<uint16_t> CommandBlockOfBar(const SimPciFunction& f, int n) {
   return base;
 }
 
+// Whether the channel whose command block BAR n of f names has the PCI IDE
+// native-mode layout: the command BAR decodes 8 ports, and the control BAR
+// after it, when it is an I/O BAR, 4. Sizes the machine does not tell fit
+// no channel.
+bool ChannelSizesFit(const SimPciFunction& f, int n) {
+  if (!f.BarSizes) return false;
+  const bool hasControl = (BarOf(f, n + 1) & 1) != 0 && !IsUpperHalf(f, n + 1);
+  return (*f.BarSizes)[n] == 8 && (!hasControl || (*f.BarSizes)[n + 1] == 4);
+}
+
 }  // namespace
 
 std::optional<uint16_t> ProbedBlockHolding(uint16_t port) {
@@ -64,7 +74,7 @@ std::optional<uint16_t> ProbedBlockHolding(uint16_t port) {
     if (!TakesChannels(f)) continue;
     for (int commandBar : {0, 2}) {
       const std::optional<uint16_t> base = CommandBlockOfBar(f, commandBar);
-      if (base && InBlock(*base, port)) return base;
+      if (base && ChannelSizesFit(f, commandBar) && InBlock(*base, port)) return base;
     }
   }
   return std::nullopt;

@@ -15,8 +15,9 @@
 // at 100h, and the channels of the machine's PCI RAID (01h/04h), ATA
 // (01h/05h) and other mass-storage (01h/80h) functions whose BAR0 or BAR2
 // is an I/O BAR (not the upper half of a 64-bit memory BAR) naming a block
-// within 100h to FFFFh, whether a drive is there or not. Nothing for any
-// other port.
+// within 100h to FFFFh that decodes 8 ports, with a control BAR of 4 ports
+// when it has one, whether a drive is there or not. Nothing for any other
+// port.
 std::optional<uint16_t> ProbedBlockHolding(uint16_t port);
 
 // An access the program must never make: to a port of no block it may

@@ -85,10 +85,29 @@ TEST(PciSysfs, ConfigFileThatCannotBeRead) {
   EXPECT_EQ(regs.eax, 0x8709u);
 }
 
+// The sizes of a function's BARs, from the kernel's resource file: end -
+// start + 1 of the first six lines, 0 for an unused one.
+TEST(PciSysfs, BarSizesFromResources) {
+  FakeSysfs sysfs;
+  AddQemuPc(sysfs);
+  uint32_t sizes[PciBarCount];
+  ASSERT_TRUE(SysfsPciBarSizes(sysfs.Root(), 0, MakeDevFn(5, 0), sizes));
+  EXPECT_EQ(std::vector<uint32_t>(std::begin(sizes), std::end(sizes)),
+            (std::vector<uint32_t>{256, 0x4000, 0, 0x40000, 0, 0}));
+  ASSERT_TRUE(SysfsPciBarSizes(sysfs.Root(), 0, MakeDevFn(1, 1), sizes));
+  EXPECT_EQ(std::vector<uint32_t>(std::begin(sizes), std::end(sizes)), (std::vector<uint32_t>{8, 1, 8, 1, 16, 0}));
+  sysfs.RemoveResource("0000:00:06.0");
+  EXPECT_FALSE(SysfsPciBarSizes(sysfs.Root(), 0, MakeDevFn(6, 0), sizes));
+  EXPECT_EQ(std::vector<uint32_t>(std::begin(sizes), std::end(sizes)), (std::vector<uint32_t>(6, 0)));
+  sysfs.MakeResourceUnreadable("0000:00:05.0");
+  EXPECT_FALSE(SysfsPciBarSizes(sysfs.Root(), 0, MakeDevFn(5, 0), sizes));
+}
+
 // The whole PCI layer and discovery over the QEMU tree: every function is
-// recorded, the IDE controller (subclass 01h) gives no slots, the RAID
-// controller and the virtio block device (class 0180h) give two each from
-// their I/O BARs; their memory BARs give none.
+// recorded, the IDE controller (subclass 01h) gives no slots, and neither
+// do the RAID adapter's 256-byte and the virtio block device's 64-byte I/O
+// BARs: they are no task file. An ATA RAID chip with 8- and 4-byte BARs
+// added to the tree gives its two channels.
 TEST(PciSysfs, ScanOfQemuPc) {
   FakeSysfs sysfs;
   AddQemuPc(sysfs);
@@ -96,6 +115,9 @@ TEST(PciSysfs, ScanOfQemuPc) {
   AtaStartup();
   const std::string root = sysfs.Root();
   Machine.Pci.Answer = [root](BiosRegisters& regs) { SysfsPciCall(root, regs); };
+  Machine.Pci.AnswerBarSizes = [root](uint8_t bus, uint8_t devFn, uint32_t(&sizes)[PciBarCount]) {
+    return SysfsPciBarSizes(root, bus, devFn, sizes);
+  };
   ScanDrives();
   EXPECT_EQ(RecordedFunctions(),
             (std::vector<Found>{{0x8086, 0x1237, 0},
@@ -117,13 +139,27 @@ TEST(PciSysfs, ScanOfQemuPc) {
   EXPECT_EQ(PciDeviceTable[6].Bar[0], 0u);
   EXPECT_EQ(PciDeviceTable[6].Bar[1], 0xC001u);
   EXPECT_EQ(PciDeviceTable[6].IrqLine, 11);
+  EXPECT_EQ(PciDeviceTable[7].BarSize[0], 256u);
+  EXPECT_EQ(PciDeviceTable[8].BarSize[0], 64u);
+  EXPECT_EQ(DriveCount, 4);
+
+  sysfs.Add("0000:00:07.0",
+            Function(0x1095, 0x3112, 0x01, 0x04).Bar(0, 0xD201).Bar(1, 0xD209).Bar(2, 0xD211).Bar(3, 0xD219),
+            256,
+            {{0xD200, 0xD207, IoBarFlags},
+             {0xD208, 0xD20B, IoBarFlags},
+             {0xD210, 0xD217, IoBarFlags},
+             {0xD218, 0xD21B, IoBarFlags}});
+  PciStartup();
+  AtaStartup();
+  ScanDrives();
   ASSERT_EQ(DriveCount, 8);
-  const uint16_t bases[] = {0xD000, 0xD000, 0xD100, 0xD100};
+  const uint16_t bases[] = {0xD200, 0xD200, 0xD210, 0xD210};
   for (int slot = 5; slot <= 8; ++slot) {
     SCOPED_TRACE(slot);
     EXPECT_EQ(DriveTable[slot].BasePort, bases[slot - 5]);
     EXPECT_EQ(DriveTable[slot].Unit, (slot - 5) % 2);
-    EXPECT_EQ(DriveTable[slot].ControlPort, 0);
+    EXPECT_EQ(DriveTable[slot].ControlPort, bases[slot - 5] + 0x0A);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/pci_bar_sizes.h"
 #include "platform/sim/machine_file/machine_file_pci.h"
 #include "support/pci_machine.h"
 
@@ -21,8 +22,29 @@ TEST(MachineFilePci, PinnedExampleScans) {
   EXPECT_EQ(byte40, 0x12);
   PciScanBus();
   ASSERT_EQ(PciDeviceCount, 1);
-  ExpectPciDevice(PciDeviceTable[1],
-                  {0x1095, 0x3112, 0x01, 0x04, 0x00, 11, 0x00, 0, {0xC001, 0xC101, 0xC201, 0xC301, 0, 0}});
+  ExpectPciDevice(
+      PciDeviceTable[1],
+      {0x1095, 0x3112, 0x01, 0x04, 0x00, 11, 0x00, 0, {0xC001, 0xC101, 0xC201, 0xC301, 0, 0}, {8, 4, 8, 4, 0, 0}});
+}
+
+// "bar_sizes" sets the sizes from BAR0 on; the BARs it does not list keep
+// 8, 4, 8, 4, 16, 16.
+TEST(MachineFilePci, BarSizes) {
+  FreshPciMachine();
+  std::string error;
+  ASSERT_TRUE(LoadPciSections(json::parse(R"({ "pci_bios": {}, "pci": [
+      { "device": 1, "vendor_id": "1000h", "device_id": "0079h", "class": 1, "subclass": 4,
+        "bars": ["D001h"], "bar_sizes": [256, "4000h"] },
+      { "device": 2, "vendor_id": "1095h", "device_id": "3112h", "class": 1, "subclass": 4 } ] })"),
+                              error))
+      << error;
+  uint32_t sizes[PciBarCount];
+  ASSERT_TRUE(PciBarSizes(0, MakeDevFn(1, 0), sizes));
+  EXPECT_EQ(std::vector<uint32_t>(std::begin(sizes), std::end(sizes)),
+            (std::vector<uint32_t>{256, 0x4000, 8, 4, 16, 16}));
+  ASSERT_TRUE(PciBarSizes(0, MakeDevFn(2, 0), sizes));
+  EXPECT_EQ(std::vector<uint32_t>(std::begin(sizes), std::end(sizes)), (std::vector<uint32_t>{8, 4, 8, 4, 16, 16}));
+  EXPECT_FALSE(PciBarSizes(0, MakeDevFn(3, 0), sizes));
 }
 
 TEST(MachineFilePci, BiosAndFailures) {
@@ -74,8 +96,12 @@ TEST(MachineFilePci, Errors) {
       {R"({ "pci_bios": { "last_bus": 256 } })",
        "pci_bios.last_bus: 256 (100h) is out of range; use a number from 0 to 255 (0h to FFh)"},
       {R"({ "pci": {} })", "pci: must be a JSON list of PCI functions ([ ... ])"},
+      {R"({ "pci": [ { "device": 1, "vendor_id": 1, "device_id": 1, "bar_sizes": [8, 4, 8, 4, 16, 16, 0] } ] })",
+       "pci[0].bar_sizes: must be a JSON list of at most 6 numbers, the size of BAR0 first"},
+      {R"({ "pci": [ { "device": 1, "vendor_id": 1, "device_id": 1, "bar_sizes": [8, -4] } ] })",
+       "pci[0].bar_sizes[1]: -4 is out of range; use a number from 0 to 4294967295 (0h to FFFFFFFFh)"},
       {R"({ "pci": [ { "device": 1, "vendor_id": "8086h", "device_id": 1, "irq": 11, "colour": 1 } ] })",
-       "pci[0].colour: unknown key; the keys allowed here are \"bars\", \"bus\", \"class\", "
+       "pci[0].colour: unknown key; the keys allowed here are \"bar_sizes\", \"bars\", \"bus\", \"class\", "
        "\"config\", \"device\", \"device_id\", \"fail\", \"function\", \"header_type\", \"irq\", "
        "\"prog_if\", \"subclass\", \"vendor_id\""},
       {R"({ "pci": [ { "device": 1, "device_id": 1 } ] })", "pci[0].vendor_id: is missing"},

@@ -305,12 +305,16 @@ TEST_F(PortLogTest, OnlyTheBlocksTheProgramMayProbe) {
   // A RAID controller whose BAR1 is a 64-bit memory BAR: BAR2 (381h) is its
   // upper half, no command block.
   Machine.Pci.At(0, 7, 0).Identity(0x1000, 0x0079).Class(0x01, 0x04).Bar(1, 0x0000000C).Bar(2, 0x00000381);
+  // A RAID adapter with a 256-byte I/O BAR, and an ATA controller whose
+  // control BAR decodes 8 ports: neither is a task file's layout.
+  Machine.Pci.At(0, 8, 0).Identity(0x1000, 0x005B).Class(0x01, 0x04).Bar(0, 0xD001).BarSize(0, 256);
+  Machine.Pci.At(0, 9, 0).Identity(0x1095, 0x3512).Class(0x01, 0x05).Bar(0, 0xD101).Bar(1, 0xD201).BarSize(1, 8);
   for (uint16_t port : {0x1F7, 0x177, 0x107, 0xC007, 0xC011, 0xC017}) {
     SCOPED_TRACE(port);
     EXPECT_EQ(PortReadByte(port), 0xFF);
     EXPECT_TRUE(PortViolations().empty()) << DescribeViolations(PortViolations());
   }
-  for (uint16_t port : {0x0004, 0x0005, 0x0006, 0x0007, 0x01EF, 0x01F8, 0x00F8, 0xB007, 0xC008, 0xFFFE, 0x0386, 0x0387}) {
+  for (uint16_t port : {0x0004, 0x0005, 0x0006, 0x0007, 0x01EF, 0x01F8, 0x00F8, 0xB007, 0xC008, 0xFFFE, 0x0386, 0x0387, 0xD007, 0xD107}) {
     SCOPED_TRACE(port);
     Machine.Ports.Accesses.clear();
     PortReadByte(port);

@@ -6,31 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 
 #include "platform/linux/machine/ioports_guard.h"
+#include "platform/linux/machine/pci_resource.h"
 #include "platform/linux/machine/whole_file.h"
 
 namespace {
-
-// The kernel's IORESOURCE_IO flag: the resource is in I/O port space.
-constexpr uint64_t ResourceIo = 0x100;
-// BARs 0 to 5 come first in the resource file.
-constexpr int BarCount = 6;
-
-// One number of a resource line, "0x000000000000d000".
-bool ParseResourceNumber(std::string_view& line, uint64_t& value) {
-  size_t start = line.find_first_not_of(' ');
-  if (start == std::string_view::npos) return false;
-  line.remove_prefix(start);
-  if (line.substr(0, 2) != "0x") return false;
-  line.remove_prefix(2);
-  auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), value, 16);
-  if (error != std::errc() || end == line.data()) return false;
-  line.remove_prefix(static_cast<size_t>(end - line.data()));
-  return true;
-}
 
 // The last part of the path a symbolic link points to: the name of the
 // driver (.../drivers/virtio-pci) or of the module (.../module/virtio_pci).
@@ -51,16 +33,12 @@ bool Exists(const std::string& path) {
 }  // namespace
 
 bool ResourceHasIoBarOver(std::string_view resource, uint32_t first, uint32_t last) {
-  for (int bar = 0; bar < BarCount && !resource.empty(); ++bar) {
-    size_t end = resource.find('\n');
-    std::string_view line = resource.substr(0, end);
-    resource.remove_prefix(end == std::string_view::npos ? resource.size() : end + 1);
-    uint64_t start = 0, stop = 0, flags = 0;
-    if (!ParseResourceNumber(line, start) || !ParseResourceNumber(line, stop) || !ParseResourceNumber(line, flags))
-      continue;
+  PciResourceLine bars[PciBarCount];
+  ParsePciResourceBars(resource, bars);
+  for (const PciResourceLine& bar : bars) {
     // An unused BAR reads 0 0 0.
-    if ((flags & ResourceIo) == 0 || stop < start) continue;
-    if (start <= last && stop >= first) return true;
+    if ((bar.Flags & PciResourceIo) == 0 || bar.End < bar.Start) continue;
+    if (bar.Start <= last && bar.End >= first) return true;
   }
   return false;
 }

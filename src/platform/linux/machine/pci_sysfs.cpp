@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/linux/machine/pci_resource.h"
+#include "platform/linux/machine/whole_file.h"
 #include "platform/pci_bios_protocol.h"
 
 namespace {
@@ -34,6 +36,13 @@ int BusOfDomain0Function(const char* name) {
   return HexDigit(name[5]) * 16 + HexDigit(name[6]);
 }
 
+// The folder of the function at bus/devFn of domain 0.
+std::string FunctionFolder(const std::string& root, uint8_t bus, uint8_t devFn) {
+  char name[16];
+  std::snprintf(name, sizeof name, "0000:%02x:%02x.%x", bus, devFn >> 3, devFn & 7);
+  return root + "/" + name;
+}
+
 // Domain 0 of the kernel's PCI view: one folder per function.
 class SysfsConfigSource : public PciConfigSource {
  public:
@@ -56,9 +65,7 @@ class SysfsConfigSource : public PciConfigSource {
   }
 
   uint8_t ReadConfig(uint8_t bus, uint8_t devFn, uint8_t reg, int width, uint32_t& value, uint32_t&) override {
-    char name[16];
-    std::snprintf(name, sizeof name, "0000:%02x:%02x.%x", bus, devFn >> 3, devFn & 7);
-    const std::string folder = root_ + "/" + name;
+    const std::string folder = FunctionFolder(root_, bus, devFn);
     const int fd = open((folder + "/config").c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
       struct stat st;
@@ -88,4 +95,18 @@ class SysfsConfigSource : public PciConfigSource {
 void SysfsPciCall(const std::string& devicesRoot, BiosRegisters& regs) {
   SysfsConfigSource source(devicesRoot);
   PciBiosAnswer(source, regs);
+}
+
+bool SysfsPciBarSizes(const std::string& devicesRoot, uint8_t bus, uint8_t devFn, uint32_t (&sizes)[PciBarCount]) {
+  for (uint32_t& size : sizes) size = 0;
+  std::string resource;
+  if (!ReadWholeFile(FunctionFolder(devicesRoot, bus, devFn) + "/resource", resource)) return false;
+  PciResourceLine bars[PciBarCount];
+  ParsePciResourceBars(resource, bars);
+  for (int i = 0; i < PciBarCount; ++i) {
+    // No BAR decodes 4 GB or more of addresses the program could use.
+    const uint64_t size = bars[i].Size();
+    sizes[i] = size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size);
+  }
+  return true;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/bios.h"
+#include "platform/pci_bar_sizes.h"
 
 // Where Linux lists the PCI functions.
 inline const char* const SysfsPciDevicesRoot = "/sys/bus/pci/devices";
@@ -23,3 +24,8 @@ inline const char* const SysfsPciDevicesRoot = "/sys/bus/pci/devices";
 //    FFh, or one not aligned to the width gives AH 87h and ECX unchanged.
 //  - any other B1h function: AH 81h.
 void SysfsPciCall(const std::string& devicesRoot, BiosRegisters& regs);
+
+// The sizes of the BARs of the function at bus/devFn of PCI domain 0 under
+// devicesRoot, from its resource file (end - start + 1 of each of the first
+// six lines; 0 for an unused BAR). False when the file cannot be read.
+bool SysfsPciBarSizes(const std::string& devicesRoot, uint8_t bus, uint8_t devFn, uint32_t (&sizes)[PciBarCount]);

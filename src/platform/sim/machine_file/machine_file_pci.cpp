@@ -85,6 +85,19 @@ std::optional<Problem> LoadBars(const json& bars, const std::string& place, SimP
   return std::nullopt;
 }
 
+// "bar_sizes": the addresses each BAR decodes from BAR0 on, as the platform
+// tells them; the BARs not listed keep SimDefaultBarSizes.
+std::optional<Problem> LoadBarSizes(const json& sizes, const std::string& place, SimPciFunction& f) {
+  if (!sizes.is_array() || sizes.size() > 6)
+    return Problem{place, "must be a JSON list of at most 6 numbers, the size of BAR0 first"};
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    uint32_t size = 0;
+    if (auto p = ReadNumber(sizes[i], Item(place, i), 0xFFFFFFFF, size)) return p;
+    f.BarSize(static_cast<int>(i), size);
+  }
+  return std::nullopt;
+}
+
 // "config": single bytes of the configuration space, by register.
 std::optional<Problem> LoadConfig(const json& config, const std::string& place, SimPciFunction& f) {
   if (!config.is_object()) return Problem{place, "must be a JSON object of register: byte, like { \"40h\": \"12h\" }"};
@@ -114,6 +127,7 @@ std::optional<Problem> LoadFunction(const json& entry, const std::string& place)
                           "header_type",
                           "irq",
                           "bars",
+                          "bar_sizes",
                           "config",
                           "fail"}))
     return p;
@@ -142,6 +156,8 @@ std::optional<Problem> LoadFunction(const json& entry, const std::string& place)
   f.Irq(static_cast<uint8_t>(irq));
   if (auto bars = entry.find("bars"); bars != entry.end())
     if (auto p = LoadBars(*bars, Join(place, "bars"), f)) return p;
+  if (auto sizes = entry.find("bar_sizes"); sizes != entry.end())
+    if (auto p = LoadBarSizes(*sizes, Join(place, "bar_sizes"), f)) return p;
   if (auto config = entry.find("config"); config != entry.end())
     if (auto p = LoadConfig(*config, Join(place, "config"), f)) return p;
   if (auto fail = entry.find("fail"); fail != entry.end())

@@ -1,8 +1,10 @@
 // The simulated PCI BIOS: INT 1Ah functions B101h, B108h, B109h, B10Ah with
-// the register use of the real-mode PCI BIOS interface.
+// the register use of the real-mode PCI BIOS interface; and the BAR sizes
+// the machine says the platform knows.
 #include <stdexcept>
 
 #include "platform/bios.h"
+#include "platform/pci_bar_sizes.h"
 #include "platform/pci_bios_protocol.h"
 #include "platform/sim/model/sim_machine.h"
 
@@ -59,4 +61,14 @@ void BiosPciCall(BiosRegisters& regs) {
   }
   call.Out = regs;
   pci.Calls.push_back(call);
+}
+
+bool PciBarSizes(uint8_t bus, uint8_t devFn, uint32_t (&sizes)[PciBarCount]) {
+  for (uint32_t& size : sizes) size = 0;
+  if (Machine.Pci.AnswerBarSizes) return Machine.Pci.AnswerBarSizes(bus, devFn, sizes);
+  auto it =
+      Machine.Pci.Functions.find(SimPciAddress{bus, static_cast<uint8_t>(devFn >> 3), static_cast<uint8_t>(devFn & 7)});
+  if (it == Machine.Pci.Functions.end() || !it->second.BarSizes) return false;
+  for (int i = 0; i < PciBarCount; ++i) sizes[i] = (*it->second.BarSizes)[i];
+  return true;
 }

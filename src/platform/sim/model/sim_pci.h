@@ -19,9 +19,17 @@ struct SimPciReadFailure {
   std::optional<uint32_t> Ecx;
 };
 
+// The addresses each BAR decodes unless a test says otherwise: the PCI IDE
+// native-mode layout, an 8-byte command block and a 4-byte control block
+// for each channel, and 16 bytes for BAR4 and BAR5 (a bus-master block).
+constexpr std::array<uint32_t, PciBarCount> SimDefaultBarSizes = {8, 4, 8, 4, 16, 16};
+
 // One function's 256 bytes of configuration space, little-endian.
 struct SimPciFunction {
   std::array<uint8_t, 256> Config{};
+  // What the platform tells of the BARs' sizes (what sizing them on the bus
+  // would find); absent: it cannot tell.
+  std::optional<std::array<uint32_t, PciBarCount>> BarSizes = SimDefaultBarSizes;
   // Injected failures: every read of the function, or reads at one register
   // number (the DI of the call).
   std::optional<SimPciReadFailure> AllReadsFail;
@@ -60,6 +68,11 @@ struct SimPciFunction {
     return *this;
   }
   uint32_t BarValue(int index) const { return Dword(PciBarRegister(index)); }
+  SimPciFunction& BarSize(int index, uint32_t size) {
+    if (!BarSizes) BarSizes = SimDefaultBarSizes;
+    (*BarSizes)[index] = size;
+    return *this;
+  }
   SimPciFunction& Irq(uint8_t v) {
     SetByte(pcireg::IrqLine, v);
     return *this;
@@ -97,6 +110,8 @@ struct SimPci {
   // When set, answers every call in place of the simulated BIOS (the calls
   // are still logged): a test runs the program over another PCI BIOS.
   std::function<void(BiosRegisters&)> Answer;
+  // When set, tells the BAR sizes in place of the functions' BarSizes.
+  std::function<bool(uint8_t bus, uint8_t devFn, uint32_t (&sizes)[PciBarCount])> AnswerBarSizes;
 
   // The function at bus/device/function, created with all-zero space.
   SimPciFunction& At(uint8_t bus, uint8_t device, uint8_t function) {
