@@ -55,6 +55,11 @@ void ScanDrives() {
   if (!ReplayMode) ScanKernelDisks();
 }
 
+void ScanKernelSlots() {
+  FillLegacySlots();
+  if (!ReplayMode) ScanKernelDisks();
+}
+
 bool ScanChannelSlots() {
   FillLegacySlots();
   return ScanPciChannels() && DriveCount < DriveSlotCount;

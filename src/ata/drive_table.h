@@ -43,6 +43,12 @@ constexpr uint8_t ExtraUnit = 0;
 // ATA drive.
 void ScanDrives();
 
+// The legacy slots, then the kernel's disks after them (outside replay),
+// without touching a drive port: the table for a drive named by its kernel
+// device. The kernel slots' numbers are not those of ScanDrives, which
+// puts the PCI channels and port 100h before them.
+void ScanKernelSlots();
+
 // ScanDrives up to port 100h: the legacy slots and the PCI controller
 // channels, without touching a drive port. True when ScanDrives would go on
 // to try port 100h (a PCI BIOS answered and the table has room).

@@ -99,6 +99,7 @@ const char* const ScriptOptionsHelp =
     "  --json                 the result as one JSON document\n"
     "\n"
     "DRIVE is the number --list shows, an address as it shows it (01F0h/0 or\n"
-    "1F0h/0, either case), or all. An address probes that slot alone; a\n"
-    "number and all probe every slot, as the dialogue does. One line per\n"
-    "drive, in colour only on a terminal; no prompt, no spinner.\n";
+    "1F0h/0, either case), a kernel device (sda or /dev/sda), or all. An\n"
+    "address probes that slot alone, a kernel device that disk alone with no\n"
+    "port touched; a number and all probe every slot, as the dialogue does.\n"
+    "One line per drive, in colour only on a terminal; no prompt, no spinner.\n";

@@ -80,7 +80,7 @@ std::string PlainReport(const ScriptRequest& request, const ScriptReport& report
 }
 
 std::string DriveName(const DriveReport& drive) {
-  if (!drive.HasAddress) return drive.Name;
+  if (!drive.HasAddress) return drive.Name.empty() ? std::string() : "/dev/" + drive.Name;
   const ShortString address = HexWord(drive.BasePort) + "h/" + DecimalText(drive.Unit);
   return {reinterpret_cast<const char*>(address.Chars), address.Length};
 }

@@ -14,5 +14,6 @@ std::string PlainReport(const ScriptRequest& request, const ScriptReport& report
 // objects carry smartctl's field names where a field means the same.
 std::string JsonReport(const ScriptRequest& request, const ScriptReport& report);
 
-// A drive's address as the list shows it ("01F0h/0"), or its kernel name.
+// A drive's address as the list shows it ("01F0h/0"), or its kernel
+// device as smartctl names it ("/dev/sda").
 std::string DriveName(const DriveReport& drive);

@@ -16,6 +16,11 @@ class QuietSteps final : public SwitchSteps {};
 DriveReport SlotReport(int slot) {
   DriveReport report;
   report.Number = slot;
+  const int kernelDisk = DriveTable[slot].KernelDisk;
+  if (kernelDisk != 0) {
+    report.Name = KernelDiskTable[kernelDisk - 1].Name;
+    return report;
+  }
   report.HasAddress = true;
   report.BasePort = DriveTable[slot].BasePort;
   report.Unit = DriveTable[slot].Unit;
@@ -51,11 +56,11 @@ void KeepSmartData(DriveReport& report) {
 
 // Every slot of the table, as the dialogue's list probes them, with the
 // IDENTIFY data of each drive that answered.
-IdentifyBlock ProbedIdentify[DriveSlotCount + 1];
+IdentifyBlock ProbedIdentify[ListedSlotLimit + 1];
 
 void ProbeWholeTable() {
   ScanDrives();
-  for (int slot = 1; slot <= DriveCount; ++slot) {
+  for (int slot = 1; slot <= LastSlot(); ++slot) {
     PresentFlags[slot] = ProbeSlot(slot) ? 1 : 0;
     ProbedIdentify[slot] = DriveRecord.Identify;
   }
@@ -69,6 +74,16 @@ int AddressSlot(uint16_t basePort, uint8_t unit) {
   for (int slot = 1; slot <= DriveCount; ++slot)
     if (DriveTable[slot].BasePort == basePort && DriveTable[slot].Unit == unit) return slot;
   if (extraTried && basePort == ExtraChannel.Base && unit == ExtraUnit && AddExtraSlot()) return DriveCount;
+  return 0;
+}
+
+// The slot of a kernel device name, the drive table built from the
+// kernel's disks alone: 0 when the kernel has no such disk (or leaves it
+// out: nothing is ever sent to a disk that is no ATA candidate).
+int KernelNameSlot(const std::string& name) {
+  ScanKernelSlots();
+  for (int slot = DriveCount + 1; slot <= LastSlot(); ++slot)
+    if (name == KernelDiskTable[DriveTable[slot].KernelDisk - 1].Name) return slot;
   return 0;
 }
 
@@ -129,7 +144,7 @@ DriveReport WorkOnSlot(const ScriptRequest& request, int slot) {
 
 void ListDrives(ScriptReport& out) {
   ProbeWholeTable();
-  for (int slot = 1; slot <= DriveCount; ++slot) {
+  for (int slot = 1; slot <= LastSlot(); ++slot) {
     if (!PresentFlags[slot]) continue;
     DriveReport report = SlotReport(slot);
     report.Identified = true;
@@ -144,12 +159,12 @@ void WorkOnDrives(const ScriptRequest& request, ScriptReport& out) {
   switch (drive.Form) {
     case DriveArgument::Kind::All:
       ProbeWholeTable();
-      for (int slot = 1; slot <= DriveCount; ++slot)
+      for (int slot = 1; slot <= LastSlot(); ++slot)
         if (PresentFlags[slot]) out.Drives.push_back(WorkOnSlot(request, slot));
       return;
     case DriveArgument::Kind::Number:
       ProbeWholeTable();
-      if (drive.Number >= 1 && drive.Number <= DriveCount && PresentFlags[drive.Number]) {
+      if (drive.Number >= 1 && drive.Number <= LastSlot() && PresentFlags[drive.Number]) {
         out.Drives.push_back(WorkOnSlot(request, drive.Number));
       } else {
         out.Drives.push_back(NotFound(drive));
@@ -167,10 +182,20 @@ void WorkOnDrives(const ScriptRequest& request, ScriptReport& out) {
       }
       return;
     }
-    case DriveArgument::Kind::KernelName:
-      // No kernel drive is reached yet: no port is touched for the name.
-      out.Drives.push_back(NotFound(drive));
+    case DriveArgument::Kind::KernelName: {
+      // The kernel's disks alone: no port is touched.
+      const int slot = KernelNameSlot(drive.Name);
+      if (slot != 0 && ProbeSlot(slot)) {
+        PresentFlags[slot] = 1;
+        DriveReport report = WorkOnSlot(request, slot);
+        // Its number in the list depends on the port slots, not probed here.
+        report.Number = 0;
+        out.Drives.push_back(report);
+      } else {
+        out.Drives.push_back(NotFound(drive));
+      }
       return;
+    }
   }
 }
 

@@ -16,7 +16,7 @@ struct DriveReport {
   bool HasAddress = false;
   uint16_t BasePort = 0;
   uint8_t Unit = 0;
-  std::string Name;  // a kernel device name given, when it has no address
+  std::string Name;  // a kernel drive's device name (sda), or the one given
   bool Identified = false;
   IdentifyBlock Identify{};  // as the drive answered before any SMART command
   bool SmartRead = false;

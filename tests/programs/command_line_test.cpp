@@ -156,20 +156,11 @@ std::vector<Case> Cases() {
        "--offline on|off; see kestrow "
        "--help)\n"},
       {"kestrow", {"--version", "/dev/sda"}, 0, Version, ""},
-      // A drive by its kernel name, which this build does not reach: not
-      // found, and nothing touched.
-      {"kestrow", {"--status", "/dev/sda"}, 163, "sda: not-found: Invalid selection !\n", ""},
-      {"kestrow",
-       {"--offline=off", "sdb", "--json"},
-       163,
-       "{\n  \"json_format_version\": [\n    1,\n    0\n  ],\n  \"kestrow\": {\n    \"command\": \"offline\",\n"
-       "    \"offline\": \"off\"\n  },\n  \"drives\": [\n    {\n      \"device\": {\n        \"name\": \"sdb\",\n"
-       "        \"protocol\": \"ATA\"\n      },\n      \"outcome\": \"not-found\",\n"
-       "      \"message\": \"Invalid selection !\"\n    }\n  ]\n}\n",
-       ""},
       {"kestrow", {"--json"}, 2, "", "kestrow: --json needs --list, --status or --offline; see kestrow --help\n"},
       {"kestrow-replay", {"--help"}, 0, Usage("kestrow-replay [--help | --version]"), ""},
       {"kestrow-replay", {"--version"}, 0, Version, ""},
+      // A replayed PC has no kernel disks: a kernel name is not found, and
+      // nothing is touched.
       {"kestrow-replay", {"--status", "sda"}, 163, "sda: not-found: Invalid selection !\n", ""},
       {"kestrow-replay",
        {"QUINDAX.IDE"},

@@ -86,6 +86,7 @@ TEST(ScriptJson, EveryCommandsDocumentFitsTheSchema) {
       {BuiltIn, {"--offline", "off", "0060h/0"}},
       {refuses, {"--offline", "on", "1"}},
       {"{ \"channels\": [] }", {"--list"}},
+      {"{ \"kernel_disks\": [ { \"name\": \"sda\", \"drive\": { \"model\": \"K\" } } ] }", {"--status", "sda"}},
   };
   std::vector<std::string> files;
   for (size_t i = 0; i < runs.size(); ++i) {

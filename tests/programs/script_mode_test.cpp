@@ -56,6 +56,13 @@ const std::string Mixed = Machine(Drive(0, "GOOD DISK", "G1", true, false) + ", 
 const std::string Extra = "{ \"pci_bios\": { \"last_bus\": 0 }, \"channels\": [ { \"base\": \"100h\", \"drives\": [ " +
                           Drive(0, "ISA DISK", "I1", true, true) + " ] } ] }";
 
+// A port drive, and the kernel's disks: an ATA one on sda, a USB stick
+// that is no ATA drive on sdb.
+const std::string WithKernelDisks =
+    "{ \"channels\": [ { \"base\": \"1F0h\", \"drives\": [ " + Drive(0, "PORT DISK", "P1", true, true) +
+    " ] } ], \"kernel_disks\": [ { \"name\": \"sda\", \"drive\": { \"model\": \"AHCI DISK\", \"serial\": \"K1\" } " +
+    " }, { \"name\": \"sdb\", \"bus\": \"usb\" } ] }";
+
 struct SimRun {
   int ExitCode;
   std::string Out, Err;
@@ -178,12 +185,35 @@ TEST(ScriptMode, ExitCodeAndPlainLines) {
        163,
        "0060h/0: not-found: Invalid selection !\n",
        true},
-      {"a kernel name touches no port",
+      {"a kernel name without such a disk touches no port",
        "",
        {"--status", "/dev/sda"},
        163,
        "sda: not-found: Invalid selection !\n",
        true},
+      {"the kernel's disks listed after the port slots",
+       WithKernelDisks,
+       {"--list"},
+       0,
+       " 1) 01F0h/0. PORT DISK (P1)\n 5) sda. AHCI DISK (K1)\n"},
+      {"a kernel drive by its name switches without a port touched",
+       WithKernelDisks,
+       {"--offline", "on", "/dev/sda"},
+       0,
+       "sda. AHCI DISK (K1): switched: Switching successfull. (was disabled, now enabled)\n",
+       true},
+      {"a USB disk that is no ATA drive",
+       WithKernelDisks,
+       {"--status", "sdb"},
+       163,
+       "sdb: not-found: Invalid selection !\n",
+       true},
+      {"all: port and kernel drives",
+       WithKernelDisks,
+       {"--offline", "off", "all"},
+       0,
+       " 1) 01F0h/0. PORT DISK (P1): switched: Switching successfull. (was enabled, now disabled)\n"
+       " 5) sda. AHCI DISK (K1): switched: Switching successfull. (was disabled, now disabled)\n"},
       {"the extra position is a slot only for its master",
        Extra,
        {"--status", "0100h/1"},
@@ -370,12 +400,13 @@ TEST(ScriptMode, OfflineByNumberSendsExactlyTheDialoguesAccesses) {
       {"refused", Refuses, {"--offline", "on", "1"}, "1\r1"},
       {"not verified", Ignores, {"--offline", "on", "1"}, "1\r1"},
       {"no SMART data", NoData, {"--offline", "off", "1"}, "1\r"},
+      {"a kernel drive", WithKernelDisks, {"--offline", "on", "5"}, "5\r1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     const SimRun script = RunSim(c.Machine, c.Args);
     const SimRun dialogue = RunSim(c.Machine, {}, c.Keys);
-    ASSERT_FALSE(dialogue.Ports.empty());
+    ASSERT_FALSE(dialogue.Ports.empty()) << dialogue.Out << dialogue.Err;
     EXPECT_EQ(script.Ports, dialogue.Ports);
   }
 }
