@@ -53,9 +53,10 @@ modules=$root/lib/modules/kestrow
   ehci_pci ohci_pci uhci_hcd xhci_pci usbhid hid_generic
 # The USB stick for a capture, loaded for it and unloaded after: the disk
 # driver with the checksum providers it asks for, and FAT with the code
-# pages its names are read in.
+# pages its names are read in. usb_storage leaves a stick that speaks UAS
+# (USB Attached SCSI) to the uas driver.
 "$scripts/pick-modules.sh" "$kernel" "$modules" capture \
-  crct10dif_generic crc64_rocksoft_generic usb_storage sd_mod vfat nls_cp437 nls_ascii
+  crct10dif_generic crc64_rocksoft_generic usb_storage uas sd_mod vfat nls_cp437 nls_ascii
 
 iso=$stage/iso
 mkdir -p "$iso/boot/grub"

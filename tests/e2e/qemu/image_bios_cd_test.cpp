@@ -1,8 +1,12 @@
 // The boot image from a CD on a BIOS PC with a PS/2 keyboard: Kestrow on
 // the VGA text screen, read cell by cell from video memory; the menu's run
 // again with Ctrl+C; a run from the menu's shell on a screen cleared in
-// another colour, which the program takes as its start-up attribute; power
-// off. One boot; the tests run in this order.
+// another colour, which the program takes as its start-up attribute; the
+// menu after its shell or Kestrow was killed; a capture onto a USB stick
+// that speaks UAS; power off. One boot; the tests run in this order.
+#include <filesystem>
+
+#include "capture_stick.h"
 #include "image_scenario.h"
 
 namespace {
@@ -10,13 +14,19 @@ namespace {
 class ImageBiosCd : public ImageBoot<ImageBiosCd> {
  protected:
   static void SetUpTestSuite() {
-    std::string folder = Pc::Folder("image-bios-cd", BootError_);
-    if (folder.empty() || !ThePc.Start(folder, {Firmware::Bios, BootFrom::Cd, Keyboard::Ps2, ""}, BootError_)) return;
+    Folder = Pc::Folder("image-bios-cd", BootError_);
+    PcSetup setup{Firmware::Bios, BootFrom::Cd, Keyboard::Ps2, Folder + "/uas-stick.img"};
+    setup.captureStickProtocol = StickProtocol::Uas;
+    if (Folder.empty() || !MakeCaptureStick(setup.captureStick, BootError_) ||
+        !ThePc.Start(Folder, setup, BootError_))
+      return;
     if (!ThePc.WaitForText(DrivePrompt, BootSeconds, &FirstScreen))
       BootError_ = "no drive prompt within the boot time; the screen shows:\n" + FirstScreen.Dump();
     else
       std::printf("[ image    ] BIOS, CD: drive prompt %.1f s after QEMU started\n", ThePc.Seconds());
   }
+
+  static inline std::string Folder;
 };
 
 TEST_F(ImageBiosCd, TheDriveListFillsAnOtherwiseBlankTextScreen) {
@@ -79,9 +89,76 @@ TEST_F(ImageBiosCd, ThePlainTextTakesTheColourUnderTheCursorAtStartUp) {
   ASSERT_TRUE(ThePc.WaitForText(MenuPrompt, RunSeconds, &s)) << s.Dump();
 }
 
+// A shell killed cannot give the terminal's foreground back: the menu
+// takes it, and reads its keys again.
+TEST_F(ImageBiosCd, TheMenuGoesOnAfterItsShellIsKilled) {
+  ThePc.Type("3");
+  Screen s;
+  ASSERT_TRUE(ThePc.WaitForText(ShellPrompt, RunSeconds, &s)) << s.Dump();
+  ASSERT_TRUE(TypeCommand(ThePc, "clear; kill -9 $$", s)) << s.Dump();
+  ASSERT_TRUE(ThePc.WaitForText(MenuPrompt, RunSeconds, &s)) << s.Dump();
+  ThePc.Type("1");
+  ASSERT_TRUE(ThePc.WaitForText(NewRunAtItsPrompt, RunSeconds, &s)) << s.Dump();
+  ThePc.Type("9\r");
+  EXPECT_TRUE(ThePc.WaitForText(MenuPrompt, RunSeconds, &s)) << s.Dump();
+}
+
+// Kestrow killed in raw mode (SIGKILL, as the out-of-memory killer sends)
+// leaves the terminal without output processing: the menu puts the
+// terminal's settings back before it draws.
+TEST_F(ImageBiosCd, TheMenuIsDrawnWholeAfterKestrowIsKilled) {
+  ThePc.Type("3");
+  Screen s;
+  ASSERT_TRUE(ThePc.WaitForText(ShellPrompt, RunSeconds, &s)) << s.Dump();
+  // Kills the next Kestrow once it has taken raw mode, from the
+  // background; the shell ends and the menu starts that Kestrow.
+  ASSERT_TRUE(TypeCommand(
+      ThePc,
+      "clear; (until stty -F /dev/tty1 -a | grep -q -- -opost; do sleep 0.1; done; kill -9 $(pidof kestrow)) & exit",
+      s))
+      << s.Dump();
+  ASSERT_TRUE(ThePc.WaitForText(MenuPrompt, RunSeconds, &s)) << s.Dump();
+  ThePc.Type("1");
+  ASSERT_TRUE(ThePc.WaitForText("Kestrow ended with exit code 137.", RunSeconds, &s)) << s.Dump();
+  ASSERT_TRUE(ThePc.WaitForText(
+      [](const Screen& s) { return s.Find("Kestrow ended with exit code 137.") >= 0 && s.Find(MenuPrompt) >= 0; },
+      RunSeconds,
+      &s))
+      << s.Dump();
+  // In the console's own colours, from the first column.
+  int row = s.Find("Kestrow ended with exit code 137.");
+  ExpectRows(s, row, {"\\7\\Kestrow ended with exit code 137."});
+  EXPECT_TRUE(MenuDrawnFrom(s, row + 1)) << s.Dump();
+  EXPECT_TRUE(ThePc.WaitForSerial(EndLine("kestrow", 137), 5)) << ThePc.Serial();
+}
+
+// usb_storage leaves a UAS stick alone; the uas driver takes it.
+TEST_F(ImageBiosCd, CaptureGoesToAUasStick) {
+  Screen s;
+  ASSERT_TRUE(CaptureFromTheMenu(ThePc, s)) << s.Dump();
+  EXPECT_NE(s.Find("The capture went to KESTROW/CAPTURE1/QUINDAX.IDE on the USB stick (/dev/sd"), -1) << s.Dump();
+  EXPECT_TRUE(ThePc.WaitForSerial(EndLine("kestrow-capture", 0), 5)) << ThePc.Serial();
+}
+
 TEST_F(ImageBiosCd, PowerOffFromTheMenu) {
   ThePc.Type("4");
   EXPECT_TRUE(ThePc.WaitForPowerOff(RunSeconds)) << ThePc.TextScreen().Dump();
+}
+
+TEST_F(ImageBiosCd, TheUasStickHoldsTheCapture) {
+  ASSERT_FALSE(ThePc.Running()) << "the PC still runs: the stick is not safe to read";
+  std::string replay = Folder + "/replay", out;
+  ASSERT_EQ(RunProgram({"mkdir", "-p", replay}), 0);
+  ASSERT_EQ(RunProgram({"mcopy",
+                        "-n",
+                        "-i",
+                        StickPartition(Folder + "/uas-stick.img"),
+                        "::KESTROW/CAPTURE1/QUINDAX.IDE",
+                        replay},
+                       &out),
+            0)
+      << "the capture is not on the stick's FAT partition: " << out;
+  EXPECT_EQ(std::filesystem::file_size(replay + "/QUINDAX.IDE"), 820547u);
 }
 
 }  // namespace

@@ -1,61 +1,29 @@
 // The boot image written to a USB stick, on a BIOS PC without a PS/2
 // controller: every key comes from a USB keyboard. A second USB stick, FAT
-// on its first partition, takes a capture from the menu; afterwards only
-// the keyboard's drivers are loaded, and kestrow-replay on this machine
-// lists the captured drives from the stick. One boot; the tests run in this
-// order.
+// on its first partition, takes a capture from the menu, after one that
+// Ctrl+C ended; afterwards only the keyboard's drivers are loaded. The
+// stick swapped for a read-only one takes no capture. After power off,
+// kestrow-replay on this machine lists the captured drives from the stick.
+// One boot; the tests run in this order.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
+#include "capture_stick.h"
 #include "image_scenario.h"
 
 namespace {
 
-constexpr uint32_t StickSectors = 64 * 1024;  // 32 MiB
-constexpr uint32_t PartitionStart = 2048;     // 1 MiB in, as partitioning tools put it
 const char* const CaptureFolder = "KESTROW/CAPTURE1";
-
-// A stick image with one FAT partition, as a technician's stick comes.
-bool MakeCaptureStick(const std::string& path, std::string& error) {
-  {
-    std::ofstream stick(path, std::ios::binary | std::ios::trunc);
-    unsigned char mbr[512] = {};
-    unsigned char* entry = mbr + 446;
-    entry[4] = 0x0E;  // FAT16, LBA
-    uint32_t fields[2] = {PartitionStart, StickSectors - PartitionStart};
-    for (int f = 0; f < 2; ++f)
-      for (int b = 0; b < 4; ++b) entry[8 + 4 * f + b] = static_cast<unsigned char>(fields[f] >> (8 * b));
-    mbr[510] = 0x55;
-    mbr[511] = 0xAA;
-    stick.write(reinterpret_cast<const char*>(mbr), sizeof mbr);
-    stick.seekp(static_cast<std::streamoff>(StickSectors) * 512 - 1);
-    stick.put('\0');
-  }
-  std::string out;
-  if (RunProgram({"mkfs.vfat",
-                  "-F",
-                  "16",
-                  "-n",
-                  "TECHSTICK",
-                  "--offset",
-                  std::to_string(PartitionStart),
-                  path,
-                  std::to_string((StickSectors - PartitionStart) / 2)},
-                 &out) != 0) {
-    error = "mkfs.vfat failed (install dosfstools):\n" + out;
-    return false;
-  }
-  return true;
-}
-
-std::string StickPartition(const std::string& path) { return path + "@@" + std::to_string(PartitionStart * 512); }
 
 class ImageBiosUsb : public ImageBoot<ImageBiosUsb> {
  protected:
   static void SetUpTestSuite() {
     Folder = Pc::Folder("image-bios-usb", BootError_);
-    if (Folder.empty() || !MakeCaptureStick(Folder + "/capture-stick.img", BootError_)) return;
+    if (Folder.empty() || !MakeCaptureStick(Folder + "/capture-stick.img", BootError_) ||
+        !MakeCaptureStick(Folder + "/read-only-stick.img", BootError_))
+      return;
     if (!ThePc.Start(
             Folder, {Firmware::Bios, BootFrom::UsbStick, Keyboard::UsbOnly, Folder + "/capture-stick.img"}, BootError_))
       return;
@@ -78,15 +46,37 @@ TEST_F(ImageBiosUsb, TheUsbKeyboardChoosesTheDiskAtPort100h) {
   EXPECT_TRUE(ThePc.WaitForSerial(EndLine("kestrow", 0), 5)) << ThePc.Serial();
 }
 
-TEST_F(ImageBiosUsb, CaptureGoesToTheFatStickNotToTheBootStick) {
+TEST_F(ImageBiosUsb, CtrlCDuringTheCaptureLeavesTheStickUnmountedAndTheDriversUnloaded) {
   ThePc.Type("2");
   Screen s;
+  ASSERT_TRUE(ThePc.WaitForText("Capturing onto /dev/sd", RunSeconds, &s)) << s.Dump();
+  ThePc.Key("ctrl-c");
+  ASSERT_TRUE(ThePc.WaitForText([](const Screen& s) { return s.Find(MenuPrompt) > 0; }, RunSeconds, &s)) << s.Dump();
+  int row = s.Find("The capture was interrupted");
+  ASSERT_NE(row, -1) << s.Dump();
+  EXPECT_EQ(s.Text(row), "The capture was interrupted: nothing was captured.") << s.Dump();
+  static const std::regex unmounted(R"(^The USB stick \(/dev/sd[a-z][0-9]*\) is unmounted and may be taken out\.$)");
+  EXPECT_TRUE(std::regex_match(s.Text(row + 1), unmounted)) << s.Dump();
+  EXPECT_EQ(s.Text(row + 2), "The USB storage drivers are unloaded.") << s.Dump();
+  EXPECT_TRUE(MenuDrawnFrom(s, row + 4)) << s.Dump();
+  EXPECT_TRUE(ThePc.WaitForSerial(EndLine("kestrow-capture", 130), 5)) << ThePc.Serial();
+
+  ThePc.Type("3");
+  ASSERT_TRUE(ThePc.WaitForText(ShellPrompt, RunSeconds, &s)) << s.Dump();
+  std::string out;
+  ASSERT_TRUE(ShellOutput(ThePc, "grep -c /mnt /proc/mounts", out, s)) << s.Dump();
+  EXPECT_EQ(out, "0") << s.Dump();
+  ASSERT_TRUE(ShellOutput(ThePc, ListModules, out, s)) << s.Dump();
+  EXPECT_EQ(out, KeyboardModules) << s.Dump();
+  ThePc.Type("exit\r");
+  ASSERT_TRUE(ThePc.WaitForText(MenuPrompt, RunSeconds, &s)) << s.Dump();
+}
+
+// The interrupted capture left no folder: this one is the first.
+TEST_F(ImageBiosUsb, CaptureGoesToTheFatStickNotToTheBootStick) {
+  Screen s;
   // The capture has the screen to itself; the menu comes back after it.
-  ASSERT_TRUE(ThePc.WaitForText(
-      [](const Screen& s) { return s.Text(0) == "Loading the USB storage drivers..." && s.Find(MenuPrompt) > 0; },
-      RunSeconds,
-      &s))
-      << s.Dump();
+  ASSERT_TRUE(CaptureFromTheMenu(ThePc, s)) << s.Dump();
   // The summary's end, the primary's slave left out, wraps to the next row.
   EXPECT_NE(s.Find("Captured 2 drives into QUINDAX.IDE: 497 records, 820547 bytes; not captured: "), -1) << s.Dump();
   int went = s.Find("The capture went to");
@@ -103,18 +93,33 @@ TEST_F(ImageBiosUsb, AfterTheCaptureOnlyTheKeyboardDriversAreLoaded) {
   ThePc.Type("3");
   Screen s;
   ASSERT_TRUE(ThePc.WaitForText(ShellPrompt, RunSeconds, &s)) << s.Dump();
-  // The list on the first rows of a cleared screen, the prompt after it.
-  const std::string command = "clear; cut -d' ' -f1 /proc/modules | sort | tr '\\n' ' '; echo";
-  ASSERT_TRUE(TypeCommand(ThePc, command, s)) << s.Dump();
-  ASSERT_TRUE(ThePc.WaitForText(
-      [&](const Screen& s) { return s.Find(command) < 0 && s.Find(ShellPrompt) > 0; }, RunSeconds, &s))
-      << s.Dump();
-  EXPECT_EQ(JoinedRows(s, 0, s.Find(ShellPrompt) - 1),
-            "ehci_hcd ehci_pci hid hid_generic ohci_hcd ohci_pci uhci_hcd usb_common usbcore usbhid xhci_hcd "
-            "xhci_pci")
-      << s.Dump();
+  std::string out;
+  ASSERT_TRUE(ShellOutput(ThePc, ListModules, out, s)) << s.Dump();
+  EXPECT_EQ(out, KeyboardModules) << s.Dump();
   ThePc.Type("exit\r");
   ASSERT_TRUE(ThePc.WaitForText(MenuPrompt, RunSeconds, &s)) << s.Dump();
+}
+
+// The stick swapped for a write-protected one: the capture stops at the
+// folder it cannot make, says why, and runs no kestrow-capture.
+TEST_F(ImageBiosUsb, AReadOnlyStickStopsTheCaptureAtItsFolder) {
+  std::string error;
+  ASSERT_TRUE(ThePc.UnplugCaptureStick(error)) << error;
+  ASSERT_TRUE(ThePc.PlugCaptureStick(Folder + "/read-only-stick.img", true, error)) << error;
+  Screen s;
+  ASSERT_TRUE(CaptureFromTheMenu(ThePc, s)) << s.Dump();
+  static const std::regex stopped(
+      R"(^The folder KESTROW cannot be made on the USB stick \(/dev/sd[a-z][0-9]*\): Read-only file system\. )"
+      R"(Nothing was captured\.$)");
+  int row = s.Find("The folder KESTROW");
+  ASSERT_NE(row, -1) << s.Dump();
+  EXPECT_TRUE(std::regex_match(JoinedRows(s, row, row + 1), stopped)) << s.Dump();
+  EXPECT_EQ(s.Find("kestrow-capture ended"), -1) << s.Dump();
+  EXPECT_TRUE(MenuDrawnFrom(s, row + 3)) << s.Dump();
+  EXPECT_TRUE(ThePc.WaitForSerial(EndLine("kestrow-capture", 1), 5)) << ThePc.Serial();
+}
+
+TEST_F(ImageBiosUsb, PowerOffFromTheMenu) {
   ThePc.Type("4");
   EXPECT_TRUE(ThePc.WaitForPowerOff(RunSeconds)) << ThePc.TextScreen().Dump();
 }

@@ -77,6 +77,7 @@ TEST_F(ImageFiles, OnlyTheKeyboardAndCaptureDriversAreCarried) {
                                           "scsi_common.ko",
                                           "scsi_mod.ko",
                                           "usb-storage.ko",
+                                          "uas.ko",
                                           "sd_mod.ko",
                                           "t10-pi.ko",
                                           "crc-t10dif.ko",

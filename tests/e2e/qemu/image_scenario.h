@@ -14,6 +14,10 @@
 constexpr double BootSeconds = 180;
 constexpr double RunSeconds = 90;
 
+// The screen is read from video memory at B8000h, where the Linux console
+// keeps the screen until it scrolls: it scrolls by moving the screen's
+// start further into video memory. A scenario clears the screen before its
+// output would reach past the last row.
 inline const char* const MenuPrompt = "Press 1, 2, 3 or 4:";
 // The shell's prompt as a row's text shows it, its trailing blank cut.
 inline const char* const ShellPrompt = "kestrow#";
@@ -52,6 +56,20 @@ inline bool TypeCommand(Pc& pc, const std::string& command, Screen& shown) {
   return true;
 }
 
+// The menu after a run, as the menu draws it from the first column.
+inline const char* const MenuRows[] = {"  1  Run Kestrow again",
+                                       "  2  Capture the drives to a USB stick (for kestrow-replay)",
+                                       "  3  Shell (exit comes back here)",
+                                       "  4  Power off",
+                                       "Press 1, 2, 3 or 4:"};
+
+// Whether the rows from first on show the menu.
+inline bool MenuDrawnFrom(const Screen& screen, int first) {
+  for (const char* row : MenuRows)
+    if (screen.Text(first++) != row) return false;
+  return true;
+}
+
 // The text of rows first to last as one line, as the console wrapped it:
 // every row's 80 characters, trailing blanks cut at the end only.
 inline std::string JoinedRows(const Screen& screen, int first, int last) {
@@ -70,3 +88,34 @@ inline int KernelMessageRow(const Screen& screen) {
     if (std::regex_search(screen.Text(r), message)) return r;
   return -1;
 }
+
+// Presses 2 in the menu and waits for the capture's end: the screen
+// cleared for it, its lines from the top and the menu after them.
+inline bool CaptureFromTheMenu(Pc& pc, Screen& shown) {
+  pc.Type("2");
+  return pc.WaitForText([](const Screen& s) { return s.Find(MenuPrompt) < 0; }, RunSeconds, &shown) &&
+         pc.WaitForText(
+             [](const Screen& s) { return s.Text(0) == "Loading the USB storage drivers..." && s.Find(MenuPrompt) > 0; },
+             RunSeconds,
+             &shown);
+}
+
+// Runs a command that prints something in the menu's shell, from its
+// prompt, on a cleared screen: output is what it printed as one line
+// (JoinedRows), with the prompt after it. The command must fit on the
+// prompt's row.
+inline bool ShellOutput(Pc& pc, const std::string& command, std::string& output, Screen& shown) {
+  std::string line = "clear; " + command;
+  if (!TypeCommand(pc, line, shown) ||
+      !pc.WaitForText(
+          [&](const Screen& s) { return s.Find(line) < 0 && s.Find(ShellPrompt) > 0; }, RunSeconds, &shown))
+    return false;
+  output = JoinedRows(shown, 0, shown.Find(ShellPrompt) - 1);
+  return true;
+}
+
+// The modules loaded while no capture runs: the USB keyboard's, sorted.
+inline const char* const KeyboardModules =
+    "ehci_hcd ehci_pci hid hid_generic ohci_hcd ohci_pci uhci_hcd usb_common usbcore usbhid xhci_hcd xhci_pci";
+// Prints the loaded modules' names, sorted, on one line.
+inline const char* const ListModules = "cut -d' ' -f1 /proc/modules | sort | tr '\\n' ' '; echo";

@@ -32,6 +32,9 @@ const char* const OvmfMicrosoftKeysVars = "/usr/share/OVMF/OVMF_VARS_4M.ms.fd";
 constexpr int BiosMemoryMb = 256;
 constexpr int UefiMemoryMb = 512;
 
+// The capture stick's USB device, for pulling it out.
+const char* const CaptureStickId = "capturestick";
+
 // How long a key stays down.
 constexpr int KeyHoldMs = 30;
 
@@ -121,12 +124,17 @@ bool Pc::Start(const std::string& folder, const PcSetup& setup, std::string& err
                  "if=none,id=bootstick,format=raw,snapshot=on,file=" + image,
                  "-device",
                  "usb-storage,bus=xhci.0,drive=bootstick,bootindex=0"});
-  if (!setup.captureStick.empty())
-    qemu.insert(qemu.end(),
-                {"-drive",
-                 "if=none,id=capturestick,format=raw,file=" + setup.captureStick,
-                 "-device",
-                 "usb-storage,bus=xhci.0,drive=capturestick"});
+  if (!setup.captureStick.empty()) {
+    qemu.insert(qemu.end(), {"-drive", "if=none,id=capturedisk,format=raw,file=" + setup.captureStick});
+    if (setup.captureStickProtocol == StickProtocol::Uas)
+      qemu.insert(qemu.end(),
+                  {"-device",
+                   std::string("usb-uas,bus=xhci.0,id=") + CaptureStickId,
+                   "-device",
+                   std::string("scsi-hd,bus=") + CaptureStickId + ".0,drive=capturedisk"});
+    else
+      qemu.insert(qemu.end(), {"-device", std::string("usb-storage,bus=xhci.0,drive=capturedisk,id=") + CaptureStickId});
+  }
   if (usbKeyboard) qemu.insert(qemu.end(), {"-device", "usb-kbd,bus=xhci.0"});
 
   std::string log = folder + "/qemu.log";
@@ -236,6 +244,27 @@ void Pc::Key(const std::string& keys) {
   std::istringstream in(keys);
   for (std::string k; std::getline(in, k, '-');) qcodes.push_back(k);
   SendKeys(qcodes);
+}
+
+bool Pc::UnplugCaptureStick(std::string& error) {
+  nlohmann::json ignored;
+  return monitor_.Command("device_del", {{"id", CaptureStickId}}, ignored, error);
+}
+
+bool Pc::PlugCaptureStick(const std::string& path, bool readOnly, std::string& error) {
+  // A disk of a name of its own: the pulled stick's may still be going.
+  static int plugged = 0;
+  std::string disk = "pluggeddisk" + std::to_string(++plugged);
+  nlohmann::json ignored;
+  return monitor_.Command(
+             "blockdev-add",
+             {{"driver", "raw"}, {"node-name", disk}, {"read-only", readOnly}, {"file", {{"driver", "file"}, {"filename", path}}}},
+             ignored,
+             error) &&
+         monitor_.Command("device_add",
+                          {{"driver", "usb-storage"}, {"bus", "xhci.0"}, {"drive", disk}, {"id", CaptureStickId}},
+                          ignored,
+                          error);
 }
 
 std::string Pc::Serial() const { return ReadFile(folder_ + "/serial.log"); }

@@ -20,6 +20,9 @@
 enum class Firmware { Bios, Uefi, UefiSecureBoot };
 enum class BootFrom { Cd, UsbStick };
 enum class Keyboard { Ps2, UsbOnly };
+// How a USB stick speaks to the PC: Bulk-Only mass storage, as most sticks,
+// or USB Attached SCSI (UAS), as many newer sticks and USB disks.
+enum class StickProtocol { BulkOnly, Uas };
 
 struct PcSetup {
   Firmware firmware = Firmware::Bios;
@@ -29,6 +32,7 @@ struct PcSetup {
   std::string captureStick;
   // The PC's disks: the guest's IDE disks, or another machine's.
   std::vector<GuestDisk> disks = GuestDisks;
+  StickProtocol captureStickProtocol = StickProtocol::BulkOnly;
 };
 
 class Pc {
@@ -67,6 +71,12 @@ class Pc {
   void Type(const std::string& text);
   // One key combination in QEMU's key names: "ret", "ctrl-c".
   void Key(const std::string& keys);
+
+  // Pulls the capture stick out of the running PC.
+  bool UnplugCaptureStick(std::string& error);
+  // Puts a Bulk-Only stick in as the capture stick: the disk image at path,
+  // read-only when asked (a stick with its write-protect switch on).
+  bool PlugCaptureStick(const std::string& path, bool readOnly, std::string& error);
 
   // Everything the PC wrote to its serial port so far.
   std::string Serial() const;

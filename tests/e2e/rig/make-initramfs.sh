@@ -25,9 +25,11 @@ for applet in $("$busybox" --list); do
   [ "$applet" = busybox ] || ln -s busybox "$root/bin/$applet"
 done
 install -m 755 "$here/guest/init" "$root/init"
-for script in run load-ata load-modules when-waiting cpu-sample sector0 json-on-screen; do
+for script in run load-ata when-waiting cpu-sample sector0 json-on-screen; do
   install -m 755 "$here/guest/$script" "$root/bin/"
 done
+# The module loader of the boot image, for the lists picked below.
+install -m 755 "$here/../../image/load-modules" "$root/bin/"
 "$scripts/fetch-kernel.sh" "$kernel"
 # The ATA drivers the guard test loads, the disk driver that lets the guest
 # read a sector afterwards, and the checksum providers the disk driver asks
