@@ -67,6 +67,9 @@ bool AtaIdentify(uint16_t basePort, uint8_t unit, IdentifyBlock& buffer) {
   // DriveRecord; no port is touched and the buffer is not written.
   if (ReplayMode && ReplayFileName[0] != '\0') return ReplayIdentify(basePort);
   for (uint8_t& b : buffer.Bytes) b = 0;
+  // Where the system refuses every port, no drive answers on one: the slot
+  // is silent at once, without a single port asked for.
+  if (PortSpaceLockedDown()) return false;
   PortBlockBeforeCommand(basePort);
   const auto statusPort = static_cast<uint16_t>(basePort + reg::Status);
   const uint8_t select = DeviceSelect(unit);

@@ -1,13 +1,20 @@
 #include "ata/drive_record.h"
 #include "ata/drive_table.h"
 #include "ata/kernel_way.h"
+#include "ata/replay_mode.h"
 #include "console/console.h"
 #include "console/markup.h"
 #include "console/text.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/drive_steps.h"
+#include "platform/ports.h"
 
 namespace {
+
+// Under a locked-down kernel the port way is closed for every slot: why the
+// list holds kernel drives alone.
+constexpr const char* LockedDownLine =
+    "\\14\\the kernel is locked down (Secure Boot): drives on IDE ports are reached through the kernel's drivers";
 
 // The spinner cycle: a silent slot moves one step on and shows the new
 // character. The probe starts on the backslash, so the first silent slot
@@ -50,6 +57,8 @@ void ProbeDrives() {
   ScanDrives();
   SpinnerPhase = 0;
   WriteMarkupLine("\\15\\Please wait...");
+  // Before the slots: their drives, if any, come in the kernel's list.
+  if (!ReplayMode && PortSpaceLockedDown()) WriteMarkupLine(LockedDownLine);
 
   // The port slots, then the kernel's disks.
   for (int slot = 1; slot <= LastSlot(); ++slot) {

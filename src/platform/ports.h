@@ -14,3 +14,9 @@ uint16_t PortReadWord(uint16_t port);
 // platform that shares it makes sure the block is still free, and ends the
 // program when it is not.
 void PortBlockBeforeCommand(uint16_t basePort);
+
+// Whether the operating system refuses the program every I/O port, so that
+// none may even be asked for: a Linux kernel locked down, as it starts under
+// UEFI Secure Boot. The drives behind the ports are then reached, if at all,
+// through the kernel's own drivers.
+bool PortSpaceLockedDown();

@@ -232,6 +232,55 @@ TEST(KernelDrives, EveryFailureEndsInTheDialoguesMessage) {
   }
 }
 
+// Under a locked-down kernel (Secure Boot) the ports are closed to every
+// process: not one is asked for, the legacy channels, a drive at 100h and a
+// PCI RAID controller's channel stay silent slots at no cost, one line
+// says why, and the drives come through the kernel alone, a whole switch
+// included.
+TEST(KernelDrives, LockedDownKernelClosesThePortWay) {
+  // The line is longer than a row: the screen wraps it.
+  const Rows LockedDown = {R"(\14\the kernel is locked down (Secure Boot): drives on IDE ports are reached through)",
+                           R"(\14\ the kernel's drivers)"};
+  const std::string Channels = R"("channels": [
+      { "base": "1F0h", "drives": [ { "unit": 0, "model": "DISK ONE", "serial": "SN1" } ] },
+      { "base": "100h", "drives": [ { "unit": 0, "model": "DISK AT 100H" } ] },
+      { "base": "C000h", "drives": [ { "unit": 0, "model": "NATIVE DISK" } ] } ],
+      "pci_bios": { "last_bus": 0 },
+      "pci": [ { "bus": 0, "device": 4, "function": 0, "vendor_id": "1095h", "device_id": "3112h",
+                 "class": "01h", "subclass": "04h", "bars": ["C001h", "C101h", 0, 0] } ])";
+  const std::string Sda = R"("kernel_disks": [ { "name": "sda", "drive": { "model": "QEMU HARDDISK",
+      "serial": "QM00001", "auto_offline": { "capable": true, "enabled": false } } } ])";
+  for (const char* mode : {"integrity", "confidentiality"}) {
+    SCOPED_TRACE(mode);
+    Outcome run =
+        RunMachine("{ " + Channels + ", " + Sda + R"(, "lockdown": ")" + mode + R"(" })", "7\r1");
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Err, "");
+    // Six silent slots, one spinner step each, then the kernel's drive.
+    EXPECT_NE(WrittenText().find("Please wait...\r\nthe kernel is locked down (Secure Boot): drives on IDE ports are "
+                                 "reached through the kernel's drivers\r\n|\b/\b-\b\\\b|\b/\b 7) sda. "),
+              std::string::npos)
+        << WrittenText();
+    EXPECT_EQ(run.Screen.back(), R"(\15\Switching successfull.)") << ScreenDump();
+    EXPECT_TRUE(SimFindKernelDisk("sda")->Drive()->AutoOfflineEnabled());
+    EXPECT_EQ(DescribePortLog(Machine.Ports.Accesses), "");
+    EXPECT_TRUE(Machine.Ports.CommandStarts.empty());
+  }
+  // The list itself, and with no kernel drive the usual end under the line.
+  Outcome list = RunMachine("{ " + Channels + ", " + Sda + R"(, "lockdown": "integrity" })", "0\r");
+  EXPECT_EQ(list.Screen, Join(Join(Banner, LockedDown), {R"( 7) \14\sda\2\. \15\QEMU HARDDISK\2\ (\14\QM00001\2\))", "",
+                                       R"(\2\Select drive (any other=exit): \7\0)", "", R"(\12\Invalid selection !)"}))
+      << ScreenDump();
+  Outcome none = RunMachine("{ " + Channels + R"(, "lockdown": "integrity" })", "");
+  EXPECT_EQ(none.ExitCode, 0);
+  EXPECT_EQ(none.Screen, Join(Join(Banner, LockedDown), {R"(\12\/)", R"(\12\No IDE drives found)"})) << ScreenDump();
+  EXPECT_EQ(DescribePortLog(Machine.Ports.Accesses), "");
+  // "none" is today's PC: the ports are probed and the line is not written.
+  Outcome open = RunMachine("{ " + Channels + ", " + Sda + R"(, "lockdown": "none" })", "0\r");
+  EXPECT_EQ(open.Screen[3], DriveLine) << ScreenDump();
+  EXPECT_EQ(WrittenText().find("locked down"), std::string::npos);
+}
+
 // SG_IO refused: one line on standard error and exit code 1, as for the ports.
 TEST(KernelDrives, PermissionRefusedIsOneLineAndExitCode1) {
   Outcome run = RunMachine(R"({ "kernel_disks": [ { "name": "sda", "drive": { },

@@ -208,7 +208,7 @@ TEST(MachineFile, BadFilesSayWhereAndWhat) {
   } cases[] = {
       {R"([])", "the top level: must be a JSON object ({ ... })"},
       {R"({ "channel": [] })",
-       R"(channel: unknown key; the keys allowed here are "channels", "floating_bus", "kernel_disks", "multiplex", "pci", "pci_bios", "startup_attribute")"},
+       R"(channel: unknown key; the keys allowed here are "channels", "floating_bus", "kernel_disks", "lockdown", "multiplex", "pci", "pci_bios", "startup_attribute")"},
       {R"({ "channels": [], "channels": [] })", "channels: is given twice in the same object; keep one"},
       {R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "smart": { "enabled": 1, "enabled": 0 } } ] } ] })",
        "channels[0].drives[0].smart.enabled: is given twice in the same object; keep one"},
@@ -220,6 +220,8 @@ TEST(MachineFile, BadFilesSayWhereAndWhat) {
        "floating_bus: 256 (100h) is out of range; use a number from 0 to 255 (0h to FFh)"},
       {R"({ "startup_attribute": 7.5 })",
        R"(startup_attribute: must be a JSON integer or a hexadecimal string with an h suffix, like "1F0h")"},
+      {R"({ "lockdown": "yes" })",
+       R"(lockdown: "yes" is not a lockdown mode; name one of "none", "integrity", "confidentiality")"},
       {R"({ "multiplex": { "1687": 0 } })",
        R"(multiplex.1687: "1687" is not a function number; write four hexadecimal digits with an h suffix, like "1687h")"},
       {R"({ "channels": [ { "drives": [] } ] })",
@@ -274,7 +276,7 @@ TEST(MachineFile, BadFilesSayWhereAndWhat) {
       // The file's own text in a message, control bytes, DEL, C1 controls and
       // bytes that are not UTF-8 escaped: nothing of it acts on a terminal.
       {R"({ "\u001b]0;PWNED\u0007\u001b[2J": 1 })",
-       R"(\x1b]0;PWNED\x07\x1b[2J: unknown key; the keys allowed here are "channels", "floating_bus", "kernel_disks", "multiplex", "pci", "pci_bios", "startup_attribute")"},
+       R"(\x1b]0;PWNED\x07\x1b[2J: unknown key; the keys allowed here are "channels", "floating_bus", "kernel_disks", "lockdown", "multiplex", "pci", "pci_bios", "startup_attribute")"},
       {R"({ "channels": [ { "base": "1F0h", "\u009b2J\u007f\u00e9": 0 } ] })",
        R"(channels[0].\u009b2J\x7fé: unknown key; the keys allowed here are "base", "drives")"},
       {R"({ "\u001b": 1, "\u001b": 2 })", R"(\x1b: is given twice in the same object; keep one)"},

@@ -72,6 +72,11 @@ bool PortAccessBegin(uint16_t port) {
 
 void PortAccessEnd() { iopl(0); }
 
+bool KernelLockedDown() {
+  static const bool lockedDown = !ReadLockdown().empty();
+  return lockedDown;
+}
+
 void PortBlockRecheck(uint16_t basePort) {
   // A block never touched is checked at its first access.
   const uint16_t base = basePort & PortBlockMask;

@@ -25,6 +25,11 @@ void PortAccessEnd();
 // block already open.
 void PortBlockRecheck(uint16_t basePort);
 
+// Whether the kernel is locked down (/sys/kernel/security/lockdown shows
+// integrity or confidentiality): it then refuses ioperm() and iopl() to
+// every process, root too. Read once.
+bool KernelLockedDown();
+
 // The mode in force from the text of /sys/kernel/security/lockdown
 // ("none [integrity] confidentiality" gives "integrity"); empty if none.
 std::string LockdownMode(std::string_view text);

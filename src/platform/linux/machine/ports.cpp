@@ -31,3 +31,5 @@ uint16_t PortReadWord(uint16_t port) {
 }
 
 void PortBlockBeforeCommand(uint16_t basePort) { PortBlockRecheck(basePort); }
+
+bool PortSpaceLockedDown() { return KernelLockedDown(); }

@@ -46,6 +46,7 @@ struct KernelDiskSetup {
 
 struct MachineSetup {
   std::optional<uint8_t> StartupAttribute;
+  bool KernelLockedDown = false;
   uint8_t FloatingBus = SimFloatingBusDefault;
   std::vector<std::pair<uint16_t, uint16_t>> Multiplex;
   std::vector<ChannelSetup> Channels;
@@ -403,10 +404,24 @@ std::optional<Problem> ParseKernelDisks(const json& root, MachineSetup& machine)
   return std::nullopt;
 }
 
+// "lockdown": the mode of the kernel under the program, named as
+// /sys/kernel/security/lockdown names it.
+std::optional<Problem> ParseLockdown(const json& root, MachineSetup& machine) {
+  if (!root.contains("lockdown")) return std::nullopt;
+  const json& mode = root.at("lockdown");
+  const std::string name = mode.is_string() ? mode.get<std::string>() : std::string();
+  if (name != "none" && name != "integrity" && name != "confidentiality")
+    return Problem{"lockdown", Describe(mode) + " is not a lockdown mode; name one of \"none\", \"integrity\", "
+                                                "\"confidentiality\""};
+  machine.KernelLockedDown = name != "none";
+  return std::nullopt;
+}
+
 std::optional<Problem> ParseMachine(const json& root, MachineSetup& machine) {
   if (!root.is_object()) return Problem{"the top level", "must be a JSON object ({ ... })"};
   if (auto p = CheckKeys(root, "",
-                         {"startup_attribute", "floating_bus", "multiplex", "pci_bios", "pci", "channels", "kernel_disks"}))
+                         {"startup_attribute", "floating_bus", "multiplex", "pci_bios", "pci", "channels", "kernel_disks",
+                          "lockdown"}))
     return p;
   if (root.contains("startup_attribute")) {
     uint64_t n = 0;
@@ -419,6 +434,7 @@ std::optional<Problem> ParseMachine(const json& root, MachineSetup& machine) {
     machine.FloatingBus = static_cast<uint8_t>(n);
   }
   if (auto p = ParseMultiplex(root, machine)) return p;
+  if (auto p = ParseLockdown(root, machine)) return p;
   if (auto p = ParseKernelDisks(root, machine)) return p;
   return ParseChannels(root, machine);
 }
@@ -501,6 +517,7 @@ void Install(const MachineSetup& setup) {
     }
   }
   Machine.Ata.FloatingBus = setup.FloatingBus;
+  Machine.KernelLockedDown = setup.KernelLockedDown;
   for (const auto& [function, answer] : setup.Multiplex) Machine.Multiplex.Answers[function] = answer;
   for (const ChannelSetup& channel : setup.Channels) {
     SimAddChannel(channel.Base);

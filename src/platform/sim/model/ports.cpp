@@ -41,3 +41,5 @@ uint16_t PortReadWord(uint16_t port) {
 void PortBlockBeforeCommand(uint16_t basePort) {
   if (Machine.Ports.Record) Machine.Ports.CommandStarts.push_back({basePort, Machine.Ports.Accesses.size()});
 }
+
+bool PortSpaceLockedDown() { return Machine.KernelLockedDown; }

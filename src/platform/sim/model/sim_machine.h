@@ -21,6 +21,9 @@ struct SimMachine {
   SimAtaBus Ata;
   std::deque<SimKernelDisk> KernelDisks;  // sda, sdb, ... in the kernel's order
   SimPci Pci;
+  // The operating system under the program refuses it every I/O port (a
+  // Linux kernel locked down by Secure Boot).
+  bool KernelLockedDown = false;
   SimMultiplex Multiplex;
   SimConsole Console;
   SimFiles Files;
