@@ -5,8 +5,11 @@
 
 #include "console/short_string.h"
 
-// Two of the codes the program's own texts use, for text written beside them
-// with WritePlainText.
+// Codes the program's own texts use, for text written beside them with
+// WritePlainText or outside the console.
+constexpr uint8_t AttrGreen = 2;
+constexpr uint8_t AttrLightGreen = 10;
+constexpr uint8_t AttrLightRed = 12;
 constexpr uint8_t AttrYellow = 14;
 constexpr uint8_t AttrWhite = 15;
 

@@ -20,8 +20,6 @@ std::string ScreenText(const ShortString& text) {
   return Cp437ToUtf8(std::string_view(reinterpret_cast<const char*>(text.Chars), text.Length));
 }
 
-bool WordBit(const IdentifyBlock& identify, int word, uint16_t bit) { return (identify.Word(word) & bit) != 0; }
-
 const char* CommandWord(ScriptCommand command) {
   switch (command) {
     case ScriptCommand::List: return "list";
@@ -42,9 +40,7 @@ Json DriveObject(const ScriptRequest& request, const DriveReport& drive) {
     j["serial_number"] = ScreenText(IdentifySerialText(drive.Identify));
     j["firmware_version"] = ScreenText(IdentifyFirmwareText(drive.Identify));
     // As IDENTIFY showed it, before any SMART command of this run.
-    j["smart_support"] = {
-        {"available", WordBit(drive.Identify, identify::SmartSupportedWord, identify::SmartFeatureBit)},
-        {"enabled", WordBit(drive.Identify, identify::SmartEnabledWord, identify::SmartFeatureBit)}};
+    j["smart_support"] = {{"available", drive.SmartAvailable}, {"enabled", drive.SmartWasEnabled}};
   }
   if (drive.SmartRead) {
     const uint8_t* data = drive.SmartData.Bytes;
@@ -52,7 +48,7 @@ Json DriveObject(const ScriptRequest& request, const DriveReport& drive) {
         {"offline_data_collection", {{"status", {{"value", data[SmartOfflineStatusOffset]}}}}},
         {"capabilities",
          {{"values", {data[SmartOfflineCapabilityOffset], drive.SmartData.Word(SmartCapabilityWord)}}}}};
-    Json autoOffline = {{"supported", (data[SmartOfflineCapabilityOffset] & SmartOfflineAutoSupported) != 0}};
+    Json autoOffline = {{"supported", drive.Supported}};
     if (request.Command == ScriptCommand::Offline) {
       autoOffline["enabled_before"] = drive.EnabledBefore;
       if (drive.Verified) autoOffline["enabled_after"] = drive.EnabledAfter;

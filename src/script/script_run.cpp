@@ -44,9 +44,15 @@ DriveReport NotFound(const DriveArgument& drive) {
   return report;
 }
 
-void KeepIdentify(DriveReport& report) {
+bool IdentifyBit(const IdentifyBlock& identify, int word) {
+  return (identify.Word(word) & identify::SmartFeatureBit) != 0;
+}
+
+void KeepIdentify(DriveReport& report, const IdentifyBlock& identify) {
   report.Identified = true;
-  report.Identify = DriveRecord.Identify;
+  report.Identify = identify;
+  report.SmartAvailable = IdentifyBit(identify, identify::SmartSupportedWord);
+  report.SmartWasEnabled = IdentifyBit(identify, identify::SmartEnabledWord);
 }
 
 void KeepSmartData(DriveReport& report) {
@@ -97,13 +103,14 @@ DriveReport WorkOnSlot(const ScriptRequest& request, int slot) {
     report.Line = verdict_line::InternalError;
     return report;
   }
-  KeepIdentify(report);
+  KeepIdentify(report, DriveRecord.Identify);
   if (check == DriveCheck::NoSmartData) {
     report.Result = Outcome::NoSmartData;
     report.Line = verdict_line::NoSmartData;
     return report;
   }
   KeepSmartData(report);
+  report.Supported = AutoOfflineSupported();
   report.EnabledBefore = AutoOfflineEnabled();
   if (request.Command == ScriptCommand::Status) {
     report.Result = Outcome::Read;
@@ -147,8 +154,7 @@ void ListDrives(ScriptReport& out) {
   for (int slot = 1; slot <= LastSlot(); ++slot) {
     if (!PresentFlags[slot]) continue;
     DriveReport report = SlotReport(slot);
-    report.Identified = true;
-    report.Identify = ProbedIdentify[slot];
+    KeepIdentify(report, ProbedIdentify[slot]);
     report.Result = Outcome::Read;
     out.Drives.push_back(report);
   }

@@ -18,9 +18,12 @@ struct DriveReport {
   uint8_t Unit = 0;
   std::string Name;  // a kernel drive's device name (sda), or the one given
   bool Identified = false;
-  IdentifyBlock Identify{};  // as the drive answered before any SMART command
+  IdentifyBlock Identify{};      // as the drive answered before any SMART command
+  bool SmartAvailable = false;   // its word 82 bit 0
+  bool SmartWasEnabled = false;  // its word 85 bit 0
   bool SmartRead = false;
   SmartDataBlock SmartData{};  // the last SMART data read
+  bool Supported = false;      // byte 367 bit 1: the drive can switch
   bool EnabledBefore = false;  // byte 362 bit 7 of the first read
   bool Verified = false;       // --offline: the data read back after the switch
   bool EnabledAfter = false;
