@@ -387,13 +387,18 @@ bool Contains(const std::vector<std::string>& log, const std::vector<std::string
   return std::search(log.begin(), log.end(), part.begin(), part.end()) != log.end();
 }
 
-TEST(ScriptMode, OfflineByNumberSendsExactlyTheDialoguesAccesses) {
+// --list is the dialogue's probe; --status N its choice of N, then 3
+// (cancel), which sends nothing more; --offline on|off N its keys 1 and 2.
+TEST(ScriptMode, ByNumberSendsExactlyTheDialoguesAccesses) {
   const struct {
     const char* Name;
     std::string Machine;
     std::vector<std::string> Args;
     std::string Keys;
   } cases[] = {
+      {"list", "", {"--list"}, "0\r"},
+      {"status", "", {"--status", "2"}, "2\r3"},
+      {"status of a drive that cannot switch", "", {"--status", "3"}, "3\r"},
       {"switch on", "", {"--offline", "on", "1"}, "1\r1"},
       {"switch off the slave", "", {"--offline", "off", "2"}, "2\r2"},
       {"cannot switch", "", {"--offline", "on", "3"}, "3\r"},
