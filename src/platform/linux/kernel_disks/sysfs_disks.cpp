@@ -56,7 +56,8 @@ int FindKernelDisksIn(const std::string& blockRoot, KernelDisk* disks, int limit
   int count = 0;
   for (const std::string& name : names) {
     if (count == limit) break;
-    const std::string device = blockRoot + "/" + name + "/device";
+    std::string device = blockRoot;
+    device.append("/").append(name).append("/device");
     KernelDiskBus bus;
     if (IsLibata(device)) {
       bus = KernelDiskBus::Ata;

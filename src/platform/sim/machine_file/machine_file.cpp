@@ -343,6 +343,16 @@ constexpr struct {
 
 bool IsDiskNameCharacter(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
+std::optional<Problem> ParseKernelBus(const json& bus, const std::string& place, SimKernelBus& result) {
+  for (const auto& b : KernelBusNames) {
+    if (bus.is_string() && bus.get<std::string>() == b.Name) {
+      result = b.Bus;
+      return std::nullopt;
+    }
+  }
+  return Problem{place, Describe(bus) + " is not a bus; name one of \"ata\", \"usb\", \"scsi\""};
+}
+
 // { "name": "sda", "bus": "ata", "drive": { ... }, "pass_through_faults": [ ... ] }
 std::optional<Problem> ParseKernelDisk(const json& value, const std::string& place, KernelDiskSetup& disk) {
   if (auto p = ExpectObject(value, place)) return p;
@@ -358,15 +368,7 @@ std::optional<Problem> ParseKernelDisk(const json& value, const std::string& pla
   }
   disk.Name = text;
   if (value.contains("bus")) {
-    const json& bus = value.at("bus");
-    bool known = false;
-    for (const auto& b : KernelBusNames) {
-      if (bus.is_string() && bus.get<std::string>() == b.Name) {
-        disk.Bus = b.Bus;
-        known = true;
-      }
-    }
-    if (!known) return Problem{Join(place, "bus"), Describe(bus) + " is not a bus; name one of \"ata\", \"usb\", \"scsi\""};
+    if (auto p = ParseKernelBus(value.at("bus"), Join(place, "bus"), disk.Bus)) return p;
   }
   if (value.contains("drive")) {
     DriveSetup drive;
