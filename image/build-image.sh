@@ -38,6 +38,7 @@ for applet in $("$busybox" --list); do
 done
 install -m 755 "$here/init" "$root/init"
 install -m 755 "$here/menu" "$here/capture-to-stick" "$here/load-modules" "$root/bin/"
+install -m 755 "$here/unattended" "$here/drive-lines" "$here/network-up" "$here/udhcpc-script" "$root/bin/"
 # The programs without their symbols and debug information: half the size,
 # and the boot loader reads every byte of the image from a slow CD.
 for p in kestrow kestrow-capture kestrow-replay; do
@@ -57,6 +58,15 @@ modules=$root/lib/modules/kestrow
 # (USB Attached SCSI) to the uas driver.
 "$scripts/pick-modules.sh" "$kernel" "$modules" capture \
   crct10dif_generic crc64_rocksoft_generic usb_storage uas sd_mod vfat nls_cp437 nls_ascii
+
+# The wired NICs of most PCs, for an unattended run's report to a syslog
+# collector, loaded only when one is named: Intel's (e1000, e1000e, igb),
+# Realtek's with its PHY driver, Broadcom's, and QEMU's and other virtual
+# machines' virtio NIC on its PCI transport. No firmware packages: most of
+# these chips run without, and a PC booted from the network has nowhere
+# to fetch firmware from.
+"$scripts/pick-modules.sh" "$kernel" "$modules" network \
+  e1000 e1000e igb realtek r8169 tg3 virtio_pci virtio_net
 
 iso=$stage/iso
 mkdir -p "$iso/boot/grub"

@@ -1,6 +1,7 @@
 // What the boot image carries, read out of the built image: the programs
-// as built (stripped), and of the kernel's drivers only the USB keyboard's and the
-// capture stick's, never a storage controller's (ATA, SATA, NVMe, virtio).
+// as built (stripped), and of the kernel's drivers only the USB keyboard's, the
+// capture stick's and the wired NICs', never a storage controller's (ATA,
+// SATA, NVMe, virtio's block and SCSI drivers).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -54,7 +55,7 @@ TEST_F(ImageFiles, TheProgramsAreTheOnesBuiltWithoutTheirSymbols) {
   }
 }
 
-TEST_F(ImageFiles, OnlyTheKeyboardAndCaptureDriversAreCarried) {
+TEST_F(ImageFiles, OnlyTheKeyboardCaptureAndNetworkDriversAreCarried) {
   std::string out;
   ASSERT_EQ(RunProgram({"sh", "-c", "cd \"$1\" && ls *.ko", "sh", Root + "/lib/modules/kestrow"}, &out), 0) << out;
   std::set<std::string> carried;
@@ -89,7 +90,26 @@ TEST_F(ImageFiles, OnlyTheKeyboardAndCaptureDriversAreCarried) {
                                           "fat.ko",
                                           "vfat.ko",
                                           "nls_cp437.ko",
-                                          "nls_ascii.ko"};
+                                          "nls_ascii.ko",
+                                          // Network report: the NICs with their PHY and bus helpers.
+                                          "e1000.ko",
+                                          "e1000e.ko",
+                                          "dca.ko",
+                                          "i2c-algo-bit.ko",
+                                          "igb.ko",
+                                          "libphy.ko",
+                                          "realtek.ko",
+                                          "mdio_devres.ko",
+                                          "r8169.ko",
+                                          "tg3.ko",
+                                          "virtio_ring.ko",
+                                          "virtio_pci_modern_dev.ko",
+                                          "virtio_pci_legacy_dev.ko",
+                                          "virtio.ko",
+                                          "virtio_pci.ko",
+                                          "failover.ko",
+                                          "net_failover.ko",
+                                          "virtio_net.ko"};
   EXPECT_EQ(carried, expected);
 }
 
