@@ -15,7 +15,7 @@ CMAKE_CONFIGURE = cmake -S . -DKESTROW_WERROR=ON
 VERSION := $(shell sed -n 's/^project.Kestrow VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 DEB = $(DEB_BUILD)/kestrow_$(VERSION)_amd64.deb
 
-.PHONY: all deps configure build demo image test test-e2e test-image fuzz sanitize tidy install deb deb-test check
+.PHONY: all deps configure build demo image netboot test test-e2e test-image fuzz sanitize tidy install deb deb-test check
 .PHONY: bench clean
 
 all: build
@@ -46,6 +46,14 @@ image:
 	scripts/install-deps.sh image
 	$(MAKE) --no-print-directory configure
 	cmake --build $(BUILD) -j $(JOBS) --target image
+
+# The network boot's files in build/netboot/ (the image's kernel and
+# initramfs, an iPXE script, Debian's iPXE, the dnsmasq lines in its
+# README.md), for a TFTP server to hand a room of PCs.
+netboot:
+	scripts/install-deps.sh image
+	$(MAKE) --no-print-directory configure
+	cmake --build $(BUILD) -j $(JOBS) --target netboot
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE e2e

@@ -16,7 +16,8 @@ packages=(
 # UEFI boot files carry their Secure Boot signatures. Those files, Debian's
 # signed shim and GRUB (shim-signed, grub-efi-amd64-signed), are fetched
 # and unpacked, not installed, as the kernel is: shim-signed's own scripts
-# would run grub-install on this machine's EFI system partition.
+# would run grub-install on this machine's EFI system partition. The
+# network boot's iPXE (ipxe) is fetched and unpacked the same way.
 image_packages=(
   busybox-static cpio xz-utils
   grub-common grub-pc-bin xorriso mtools sbsigntool
@@ -52,6 +53,8 @@ case "${1:-all}" in
       python3
       # the command-line mode's JSON document checked against its schema
       python3-jsonschema
+      # QEMU's NICs' own PXE firmware, for the network boot's test
+      ipxe-qemu
     )
     ;;
 esac

@@ -69,7 +69,8 @@ std::string Pc::Folder(const std::string& name, std::string& error) {
 bool Pc::Start(const std::string& folder, const PcSetup& setup, std::string& error) {
   const char* imageEnv = std::getenv("KESTROW_IMAGE");
   std::string image = imageEnv ? imageEnv : "";
-  if (image.empty() || !fs::exists(image)) {
+  bool network = !setup.netbootFolder.empty();
+  if (!network && (image.empty() || !fs::exists(image))) {
     error = "no boot image at KESTROW_IMAGE (" + image + "): make image builds it";
     return false;
   }
@@ -90,8 +91,6 @@ bool Pc::Start(const std::string& folder, const PcSetup& setup, std::string& err
                                    "none",
                                    "-vga",
                                    "std",
-                                   "-nic",
-                                   "none",
                                    "-no-reboot",
                                    "-qmp",
                                    "unix:" + folder + "/qmp.sock,server=on,wait=off",
@@ -114,8 +113,19 @@ bool Pc::Start(const std::string& folder, const PcSetup& setup, std::string& err
                  "-drive",
                  "if=pflash,format=raw,file=" + folder + "/OVMF_VARS.fd"});
   }
-  bool stick = setup.bootFrom == BootFrom::UsbStick;
-  AddGuestDrives(qemu, folder, {setup.disks, {}}, stick ? "" : image);
+  if (network)
+    qemu.insert(qemu.end(),
+                {"-netdev",
+                 "user,id=net0,tftp=" + setup.netbootFolder + ",bootfile=boot.ipxe",
+                 "-device",
+                 "e1000,netdev=net0" + (setup.mac.empty() ? "" : ",mac=" + setup.mac),
+                 "-boot",
+                 "n"});
+  else
+    qemu.insert(qemu.end(), {"-nic", "none"});
+  if (!setup.systemInfo.empty()) qemu.insert(qemu.end(), {"-smbios", "type=1," + setup.systemInfo});
+  bool stick = setup.bootFrom == BootFrom::UsbStick && !network;
+  AddGuestDrives(qemu, folder, {setup.disks, {}}, stick || network ? "" : image);
   if (stick || usbKeyboard || !setup.captureStick.empty()) qemu.insert(qemu.end(), {"-device", "qemu-xhci,id=xhci"});
   // The image written to a stick; what the PC writes to it is kept apart.
   if (stick)

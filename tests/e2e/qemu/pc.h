@@ -33,6 +33,15 @@ struct PcSetup {
   // The PC's disks: the guest's IDE disks, or another machine's.
   std::vector<GuestDisk> disks = GuestDisks;
   StickProtocol captureStickProtocol = StickProtocol::BulkOnly;
+  // A boot from the network instead of the image: QEMU's user network
+  // with its TFTP server on this folder and boot.ipxe as the boot file,
+  // which the e1000 NIC's own iPXE firmware runs. The NIC's MAC address,
+  // or QEMU's default for empty.
+  std::string netbootFolder = "";
+  std::string mac = "";
+  // The firmware's system information (SMBIOS type 1: QEMU's -smbios
+  // fields, "serial=...,uuid=..."), or QEMU's own for empty.
+  std::string systemInfo = "";
 };
 
 class Pc {
@@ -45,8 +54,8 @@ class Pc {
   // The folder of a scenario's files (KESTROW_E2E_CACHE/name), made empty.
   static std::string Folder(const std::string& name, std::string& error);
 
-  // Starts QEMU on the image that KESTROW_IMAGE names, its files in folder;
-  // does not wait for the boot.
+  // Starts QEMU on the image that KESTROW_IMAGE names (or from the
+  // network), its files in folder; does not wait for the boot.
   bool Start(const std::string& folder, const PcSetup& setup, std::string& error);
   // Ends QEMU if it still runs.
   void Stop();

@@ -1,0 +1,197 @@
+// A room of three PCs booted side by side over the network from the
+// netboot folder (make netboot), each with its own MAC address and two IDE
+// disks on the primary channel, on QEMU's user network: the e1000 NIC's
+// own iPXE firmware fetches boot.ipxe from QEMU's TFTP server, and the
+// script's words ask for an unattended switch that reports to a syslog
+// collector, here a UDP socket on the host's 127.0.0.1 (10.0.2.2 to the
+// guests), then a power off. QEMU's disks cannot switch (SMART data byte
+// 367 has no bit 1), so every drive's outcome is not-supported. One PC's
+// firmware names it by a DMI serial and UUID, and its first disk's model
+// and that serial carry quotes, backslashes and a control byte, which the
+// messages must keep as text.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "image_scenario.h"
+#include "syslog_listener.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int Pcs = 3;
+constexpr int DrivesPerPc = 2;
+// Three PCs under TCG share the machine's cores.
+constexpr double RoomSeconds = 3 * BootSeconds;
+
+const char* const DmiSerial = "PC-1 \"LAB\" \\ 7\x01";
+const char* const DmiSerialInMessage = R"("PC-1 \"LAB\" \\ 7\u0001")";
+const char* const DmiUuid = "1b4e28ba-2fa1-11d2-883f-0016d3cca427";
+const char* const HostileModel = "KESTROW \"NET\" \\ DISK";
+const char* const HostileModelInMessage = R"("KESTROW \"NET\" \\ DISK")";
+
+std::string Mac(int pc) { return "52:54:00:00:00:0" + std::to_string(pc + 1); }
+
+std::vector<GuestDisk> Disks(int pc) {
+  std::string n = std::to_string(pc + 1);
+  return {{"ide.0", 0, pc == 0 ? HostileModel : "KESTROW NET PC" + n + " DISK 1", "KSN-NET-" + n + "-1", false},
+          {"ide.0", 1, "KESTROW NET PC" + n + " DISK 2", "KSN-NET-" + n + "-2", false}};
+}
+
+// The message's text after the tag: the PC, then the drive.
+std::string ExpectedReport(int pc, int drive) {
+  std::string report = "mac=" + Mac(pc) + " ip=10.0.2.15";
+  if (pc == 0) report += std::string(" dmi_serial=") + DmiSerialInMessage + " dmi_uuid=\"" + DmiUuid + "\"";
+  GuestDisk disk = Disks(pc)[size_t(drive)];
+  std::string model = pc == 0 && drive == 0 ? HostileModelInMessage : "\"" + disk.Model + "\"";
+  return report + " drive=01F0h/" + std::to_string(drive) + " model=" + model + " serial=\"" + disk.Serial +
+         "\" before=enabled outcome=not-supported";
+}
+
+double SteadyNow() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The netboot folder copied for the room, its script's words set as a
+// technician sets them.
+bool PrepareTftpFolder(const std::string& folder, int port, std::string& error) {
+  const char* netboot = std::getenv("KESTROW_NETBOOT");
+  if (!netboot || !fs::exists(std::string(netboot) + "/boot.ipxe")) {
+    error = std::string("no netboot folder at KESTROW_NETBOOT (") + (netboot ? netboot : "") +
+            "): make netboot builds it";
+    return false;
+  }
+  std::error_code ec;
+  fs::copy(netboot, folder, fs::copy_options::recursive, ec);
+  if (ec) {
+    error = "cannot copy " + std::string(netboot) + ": " + ec.message();
+    return false;
+  }
+  std::string script = ReadFile(folder + "/boot.ipxe");
+  std::string words = "set kestrow kestrow.offline=on kestrow.syslog=10.0.2.2:" + std::to_string(port) +
+                      " kestrow.then=poweroff\n";
+  std::smatch line;
+  if (!std::regex_search(script, line, std::regex("set kestrow [^\n]*\n"))) {
+    error = "boot.ipxe has no line \"set kestrow ...\":\n" + script;
+    return false;
+  }
+  std::ofstream(folder + "/boot.ipxe", std::ios::trunc) << line.prefix().str() + words + line.suffix().str();
+  return true;
+}
+
+class ImageNetboot : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string folder = Pc::Folder("image-netboot", BootError_);
+    if (folder.empty() || !Collector.Open(BootError_) ||
+        !PrepareTftpFolder(folder + "/tftp", Collector.Port(), BootError_))
+      return;
+    for (int pc = 0; pc < Pcs; ++pc) {
+      PcSetup setup;
+      setup.disks = Disks(pc);
+      setup.netbootFolder = folder + "/tftp";
+      setup.mac = Mac(pc);
+      if (pc == 0) setup.systemInfo = std::string("serial=") + DmiSerial + ",uuid=" + DmiUuid;
+      std::string pcFolder = folder + "/pc" + std::to_string(pc + 1);
+      fs::create_directories(pcFolder);
+      if (!Room[pc].Start(pcFolder, setup, BootError_)) return;
+    }
+    if (!Collector.WaitFor(Pcs * DrivesPerPc, RoomSeconds)) {
+      BootError_ = "the collector received " + std::to_string(Collector.Received().size()) + " of " +
+                   std::to_string(Pcs * DrivesPerPc) + " messages within the boot time";
+      for (int pc = 0; pc < Pcs; ++pc) BootError_ += "\nPC " + std::to_string(pc + 1) + ":\n" + Room[pc].Serial();
+      return;
+    }
+    double now = SteadyNow(), last = 0;
+    for (int pc = 0; pc < Pcs; ++pc) {
+      double sent = 0;
+      for (const SyslogDatagram& d : Collector.Received())
+        if (d.Bytes.find("mac=" + Mac(pc)) != std::string::npos) sent = Room[pc].Seconds() - (now - d.Seconds);
+      last = std::max(last, sent);
+      std::printf("[ image    ] network boot, PC %d: last syslog message %.1f s after its QEMU started\n", pc + 1,
+                  sent);
+    }
+    std::printf("[ image    ] network boot, %d PCs side by side: last syslog message %.1f s after the first QEMU "
+                "started\n",
+                Pcs,
+                last);
+  }
+  static void TearDownTestSuite() {
+    for (Pc& pc : Room) pc.Stop();
+  }
+  void SetUp() override {
+    if (!BootError_.empty()) GTEST_FAIL() << BootError_;
+  }
+
+  // The JSON document a PC wrote to its serial line, before the run's end.
+  static nlohmann::json SerialDocument(int pc) {
+    std::string serial = Room[pc].Serial();
+    serial.erase(std::remove(serial.begin(), serial.end(), '\r'), serial.end());
+    size_t from = serial.find("{\n  \"json_format_version\"");
+    size_t to = serial.find("\n}\n", from);
+    if (from == std::string::npos || to == std::string::npos) return nullptr;
+    return nlohmann::json::parse(serial.substr(from, to + 2 - from), nullptr, false);
+  }
+
+  static inline Pc Room[Pcs];
+  static inline SyslogListener Collector;
+  static inline std::string BootError_;
+};
+
+TEST_F(ImageNetboot, EachPcSendsOneRfc3164MessagePerDriveNamedByItsMac) {
+  // <PRI>TIMESTAMP TAG: MESSAGE, user.notice; busybox's syslogd leaves the
+  // host name to the collector, which takes it from the sender.
+  const std::regex rfc3164(R"(<13>[A-Z][a-z]{2} [ 123][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9] kestrow: ([^\n]*)\n?)");
+  std::vector<std::string> reports;
+  for (const SyslogDatagram& d : Collector.Received()) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(d.Bytes, m, rfc3164)) << d.Bytes;
+    reports.push_back(m[1]);
+  }
+  for (int pc = 0; pc < Pcs; ++pc)
+    for (int drive = 0; drive < DrivesPerPc; ++drive)
+      EXPECT_EQ(std::count(reports.begin(), reports.end(), ExpectedReport(pc, drive)), 1)
+          << "PC " << pc + 1 << ", drive " << drive << ": " << ExpectedReport(pc, drive) << "\nreceived:\n"
+          << ::testing::PrintToString(reports);
+  EXPECT_EQ(reports.size(), size_t(Pcs * DrivesPerPc));
+}
+
+TEST_F(ImageNetboot, TheSerialLineCarriesTheSameResultAsJson) {
+  for (int pc = 0; pc < Pcs; ++pc) {
+    SCOPED_TRACE("PC " + std::to_string(pc + 1));
+    nlohmann::json document = SerialDocument(pc);
+    ASSERT_TRUE(document.is_object()) << Room[pc].Serial();
+    EXPECT_EQ(document["kestrow"], nlohmann::json({{"command", "offline"}, {"offline", "on"}}));
+    const nlohmann::json& drives = document["drives"];
+    ASSERT_EQ(drives.size(), size_t(DrivesPerPc)) << document.dump(2);
+    for (int drive = 0; drive < DrivesPerPc; ++drive) {
+      const nlohmann::json& d = drives[size_t(drive)];
+      EXPECT_EQ(d["device"]["name"], "01F0h/" + std::to_string(drive));
+      EXPECT_EQ(d["model_name"], Disks(pc)[size_t(drive)].Model);
+      EXPECT_EQ(d["serial_number"], Disks(pc)[size_t(drive)].Serial);
+      EXPECT_EQ(d["auto_offline"], nlohmann::json({{"supported", false}, {"enabled_before", true}}));
+      EXPECT_EQ(d["outcome"], "not-supported");
+    }
+    EXPECT_NE(Room[pc].Serial().find(EndLine("kestrow", 160)), std::string::npos) << Room[pc].Serial();
+  }
+}
+
+TEST_F(ImageNetboot, EveryPcPowersOffAfterItsReport) {
+  for (int pc = 0; pc < Pcs; ++pc) EXPECT_TRUE(Room[pc].WaitForPowerOff(RunSeconds)) << "PC " << pc + 1;
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+#include "syslog_listener.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+double Now() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+SyslogListener::~SyslogListener() {
+  if (socket_ >= 0) close(socket_);
+}
+
+bool SyslogListener::Open(std::string& error) {
+  socket_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (socket_ < 0 || bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    error = std::string("cannot bind a UDP socket on 127.0.0.1: ") + std::strerror(errno);
+    return false;
+  }
+  port_ = ntohs(address.sin_port);
+  return true;
+}
+
+bool SyslogListener::WaitFor(size_t count, double seconds) {
+  double end = Now() + seconds;
+  while (received_.size() < count) {
+    int left = int((end - Now()) * 1000);
+    if (left <= 0) return false;
+    pollfd p{socket_, POLLIN, 0};
+    if (poll(&p, 1, left) <= 0) continue;
+    char buffer[65536];
+    ssize_t n = recv(socket_, buffer, sizeof buffer, 0);
+    if (n >= 0) received_.push_back({std::string(buffer, size_t(n)), Now()});
+  }
+  return true;
+}
