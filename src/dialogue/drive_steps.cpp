@@ -4,6 +4,8 @@
 #include "ata/drive_table.h"
 #include "ata/identify.h"
 #include "ata/kernel_way.h"
+#include "ata/replay_mode.h"
+#include "platform/ports.h"
 #include "ata/smart.h"
 #include "console/text.h"
 
@@ -46,6 +48,9 @@ void PointRecordAtSlot(int slot) {
 
 bool ProbeSlot(int slot) {
   PointRecordAtSlot(slot);
+  // A block a kernel driver holds is left alone: its drives come through
+  // the kernel's disks, after the port slots.
+  if (CurrentKernelDisk == 0 && !ReplayMode && PortBlockHeldByDriver(DriveRecord.BasePort)) return false;
   return IdentifyRecordDrive();
 }
 

@@ -20,3 +20,8 @@ void PortBlockBeforeCommand(uint16_t basePort);
 // UEFI Secure Boot. The drives behind the ports are then reached, if at all,
 // through the kernel's own drivers.
 bool PortSpaceLockedDown();
+
+// Whether a driver of the operating system holds the command block at
+// basePort: the probe then leaves the block alone, not one access, and the
+// drives behind it are reached through the kernel, if at all.
+bool PortBlockHeldByDriver(uint16_t basePort);

@@ -281,6 +281,19 @@ TEST(KernelDrives, LockedDownKernelClosesThePortWay) {
   EXPECT_EQ(WrittenText().find("locked down"), std::string::npos);
 }
 
+// A channel a kernel driver holds (ata_piix on the primary) keeps its two
+// slots, silent and untouched; its drive comes through the kernel instead.
+TEST(KernelDrives, ABlockADriverHoldsIsLeftToTheKernel) {
+  Outcome run = RunMachine(R"({ "channels": [ { "base": "1F0h", "held_by_driver": true, "drives": [
+      { "unit": 0, "model": "QEMU HARDDISK", "serial": "QM00001" } ] } ],
+      "kernel_disks": [ { "name": "sda", "drive": { "model": "QEMU HARDDISK", "serial": "QM00001" } } ] })",
+                           "0\r");
+  EXPECT_EQ(run.Screen[3], SdaLine) << ScreenDump();
+  for (const PortAccess& a : Machine.Ports.Accesses) EXPECT_NE(a.Port & 0xFFF8, 0x1F0) << DescribePortLog({a});
+  EXPECT_TRUE(SimFindDrive(0x1F0, 0)->Commands.empty());
+  EXPECT_EQ(SentTo("sda"), ProbeIdentify);
+}
+
 // SG_IO refused: one line on standard error and exit code 1, as for the ports.
 TEST(KernelDrives, PermissionRefusedIsOneLineAndExitCode1) {
   Outcome run = RunMachine(R"({ "kernel_disks": [ { "name": "sda", "drive": { },

@@ -278,7 +278,7 @@ TEST(MachineFile, BadFilesSayWhereAndWhat) {
       {R"({ "\u001b]0;PWNED\u0007\u001b[2J": 1 })",
        R"(\x1b]0;PWNED\x07\x1b[2J: unknown key; the keys allowed here are "channels", "floating_bus", "kernel_disks", "lockdown", "multiplex", "pci", "pci_bios", "startup_attribute")"},
       {R"({ "channels": [ { "base": "1F0h", "\u009b2J\u007f\u00e9": 0 } ] })",
-       R"(channels[0].\u009b2J\x7fé: unknown key; the keys allowed here are "base", "drives")"},
+       R"(channels[0].\u009b2J\x7fé: unknown key; the keys allowed here are "base", "drives", "held_by_driver")"},
       {R"({ "\u001b": 1, "\u001b": 2 })", R"(\x1b: is given twice in the same object; keep one)"},
       {R"({ "startup_attribute": "\u001b[2J7h" })",
        R"(startup_attribute: "\x1b[2J7h" is not a number; write a JSON integer or hexadecimal digits with an h suffix, like "1F0h")"},

@@ -77,6 +77,12 @@ bool KernelLockedDown() {
   return lockedDown;
 }
 
+bool PortBlockClaimed(uint16_t basePort) {
+  const uint16_t base = basePort & PortBlockMask;
+  const DriverGuardCheck check = CheckDriverGuard({"/proc/ioports", SysfsPciDevicesRoot}, base, base + 7u);
+  return check.Verdict == DriverGuardVerdict::Claimed;
+}
+
 void PortBlockRecheck(uint16_t basePort) {
   // A block never touched is checked at its first access.
   const uint16_t base = basePort & PortBlockMask;

@@ -30,6 +30,11 @@ void PortBlockRecheck(uint16_t basePort);
 // every process, root too. Read once.
 bool KernelLockedDown();
 
+// Whether the driver check finds a kernel driver on the block (a claim in
+// /proc/ioports or a bound PCI function); a block whose state cannot be
+// told is not held here, and its first access refuses as before.
+bool PortBlockClaimed(uint16_t basePort);
+
 // The mode in force from the text of /sys/kernel/security/lockdown
 // ("none [integrity] confidentiality" gives "integrity"); empty if none.
 std::string LockdownMode(std::string_view text);

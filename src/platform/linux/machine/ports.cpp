@@ -33,3 +33,5 @@ uint16_t PortReadWord(uint16_t port) {
 void PortBlockBeforeCommand(uint16_t basePort) { PortBlockRecheck(basePort); }
 
 bool PortSpaceLockedDown() { return KernelLockedDown(); }
+
+bool PortBlockHeldByDriver(uint16_t basePort) { return PortBlockClaimed(basePort); }

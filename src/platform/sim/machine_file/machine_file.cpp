@@ -34,6 +34,7 @@ struct DriveSetup {
 
 struct ChannelSetup {
   uint16_t Base = 0;
+  bool HeldByDriver = false;
   std::vector<DriveSetup> Drives;
 };
 
@@ -263,7 +264,8 @@ std::optional<Problem> ParseDrive(const json& value, const std::string& place, D
 
 std::optional<Problem> ParseChannel(const json& value, const std::string& place, ChannelSetup& channel) {
   if (auto p = ExpectObject(value, place)) return p;
-  if (auto p = CheckKeys(value, place, {"base", "drives"})) return p;
+  if (auto p = CheckKeys(value, place, {"base", "drives", "held_by_driver"})) return p;
+  if (auto p = ParseOptionalBool(value, place, "held_by_driver", channel.HeldByDriver)) return p;
   uint64_t n = 0;
   if (!value.contains("base"))
     return Problem{Join(place, "base"), "is missing; give the command-block port, like \"1F0h\""};
@@ -523,6 +525,7 @@ void Install(const MachineSetup& setup) {
   for (const auto& [function, answer] : setup.Multiplex) Machine.Multiplex.Answers[function] = answer;
   for (const ChannelSetup& channel : setup.Channels) {
     SimAddChannel(channel.Base);
+    if (channel.HeldByDriver) Machine.Ata.HeldByDriver.insert(channel.Base);
     for (const DriveSetup& d : channel.Drives) SimAddDrive(channel.Base, d.Unit, d.Drive);
   }
   for (const KernelDiskSetup& k : setup.KernelDisks) {

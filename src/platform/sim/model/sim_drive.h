@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -155,6 +156,9 @@ constexpr uint8_t SimFloatingBusDefault = 0xFF;
 
 struct SimAtaBus {
   std::map<uint16_t, SimChannel> Channels;  // by base port
+  // Command blocks an operating system's driver holds (a libata driver on
+  // the channel): the program must not touch them.
+  std::set<uint16_t> HeldByDriver;
   uint8_t FloatingBus = SimFloatingBusDefault;
   uint16_t FloatingWord() const { return static_cast<uint16_t>(FloatingBus * 0x0101); }
 };
