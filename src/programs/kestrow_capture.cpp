@@ -28,6 +28,8 @@ constexpr const char* DefaultFileName = ReplayFileStandardName;
 // Why a drive that answered is not in the file: its record is chosen by the
 // base port alone.
 constexpr const char* OneDrivePerChannel = "the file holds one drive per channel";
+constexpr const char* ReachedThroughTheKernel =
+    "reached through the kernel, and the file holds drives by their base port";
 
 // The help text: the live and the simulated capture differ in --sim, in
 // what they touch and in how they can fail.
@@ -175,18 +177,35 @@ void ListCaptured() {
                 Field(d.Identify.Bytes + IdentifySerialOffset, IdentifySerialLength).c_str(),
                 OneDrivePerChannel);
   }
+  for (int i = 0; i < KernelLeftOutCount; ++i) {
+    const KernelLeftOutDrive& d = KernelLeftOutDrives[i];
+    std::printf("%s %s (%s) not captured: %s\n",
+                d.Disk,
+                Field(d.Identify.Bytes + IdentifyModelOffset, IdentifyModelLength).c_str(),
+                Field(d.Identify.Bytes + IdentifySerialOffset, IdentifySerialLength).c_str(),
+                ReachedThroughTheKernel);
+  }
   std::fflush(stdout);
 }
 
-// "; not captured: 01F0h/1, 0170h/1 (why)" for the summary line, or nothing.
+// "; not captured: 01F0h/1, 0170h/1 (why)" for the summary line, then
+// "; not captured: sda, sdb (why)" for the kernel's drives, or nothing.
 std::string LeftOutSummary() {
-  if (LeftOutCount == 0) return "";
-  std::string text = "; not captured: ";
-  for (int i = 0; i < LeftOutCount; ++i) {
-    if (i > 0) text += ", ";
-    text += Hex4(LeftOutDrives[i].BasePort) + "/" + std::to_string(LeftOutDrives[i].Unit);
+  std::string text;
+  if (LeftOutCount != 0) {
+    text += "; not captured: ";
+    for (int i = 0; i < LeftOutCount; ++i) {
+      if (i > 0) text += ", ";
+      text += Hex4(LeftOutDrives[i].BasePort) + "/" + std::to_string(LeftOutDrives[i].Unit);
+    }
+    text += std::string(" (") + OneDrivePerChannel + ")";
   }
-  return text + " (" + OneDrivePerChannel + ")";
+  if (KernelLeftOutCount != 0) {
+    text += "; not captured: ";
+    for (int i = 0; i < KernelLeftOutCount; ++i) text += std::string(i > 0 ? ", " : "") + KernelLeftOutDrives[i].Disk;
+    text += std::string(" (") + ReachedThroughTheKernel + ")";
+  }
+  return text;
 }
 
 // The records into the capture file, then in place as path.

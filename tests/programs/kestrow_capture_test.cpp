@@ -109,6 +109,24 @@ TEST(KestrowCapture, NamesEveryDriveLeftOut) {
             "holds one drive per channel).\n");
 }
 
+// A drive the kernel reaches has no base port for its record: each is
+// identified and named, the USB stick without an ATA drive is not.
+TEST(KestrowCapture, NamesEveryKernelDriveLeftOut) {
+  TempFolder folder;
+  std::ofstream(folder.path() / "m.json") << R"({ "channels": [
+      { "base": "1F0h", "drives": [ { "unit": 0, "model": "PM", "serial": "S1" } ] } ],
+      "kernel_disks": [ { "name": "sda", "drive": { "model": "AHCI ONE", "serial": "K1" } }, { "name": "sdb", "bus": "usb" },
+                        { "name": "sdc", "bus": "usb", "drive": { "model": "DOCKED", "serial": "K3" } } ] })";
+  Spawned s = Spawn(folder.path(), KESTROW_CAPTURE_SIM, {"--sim", "m.json", "k.ide"});
+  EXPECT_EQ(s.ExitCode, 0) << s.Err;
+  EXPECT_EQ(s.Out,
+            "01F0h/0  record 496  PM (S1)\n"
+            "sda AHCI ONE (K1) not captured: reached through the kernel, and the file holds drives by their base port\n"
+            "sdc DOCKED (K3) not captured: reached through the kernel, and the file holds drives by their base port\n"
+            "Captured 1 drive into k.ide: 497 records, 820547 bytes; not captured: sda, sdc (reached through the kernel, "
+            "and the file holds drives by their base port).\n");
+}
+
 TEST(KestrowCapture, WritesNothingWhenItCannotCapture) {
   struct Row {
     const char* Name;

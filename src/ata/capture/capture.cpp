@@ -1,6 +1,7 @@
 #include "ata/capture/capture.h"
 
 #include "ata/identify.h"
+#include "ata/kernel_way.h"
 #include "ata/smart.h"
 #include "pci/pci.h"
 
@@ -8,6 +9,8 @@ CapturedDrive CapturedDrives[DriveSlotCount];
 int CapturedCount;
 LeftOutDrive LeftOutDrives[DriveSlotCount];
 int LeftOutCount;
+KernelLeftOutDrive KernelLeftOutDrives[ListedSlotLimit];
+int KernelLeftOutCount;
 
 namespace {
 
@@ -48,6 +51,20 @@ void CapturePort(uint16_t base, int fromSlot) {
   }
 }
 
+// The kernel's drives, identified to be named: the file has no place for them.
+void NameKernelDrives() {
+  KernelLeftOutCount = 0;
+  for (int slot = DriveCount + 1; slot <= LastSlot(); ++slot) {
+    DriveRecord = DriveRecordLayout{};
+    CurrentKernelDisk = DriveTable[slot].KernelDisk;
+    if (!AtaIdentifyCurrent(DriveRecord.Identify)) continue;
+    KernelLeftOutDrive& d = KernelLeftOutDrives[KernelLeftOutCount++];
+    for (int i = 0; i <= KernelDiskNameLength; ++i) d.Disk[i] = KernelDiskTable[CurrentKernelDisk - 1].Name[i];
+    d.Identify = DriveRecord.Identify;
+  }
+  CurrentKernelDisk = 0;
+}
+
 }  // namespace
 
 void CaptureDrives() {
@@ -60,6 +77,7 @@ void CaptureDrives() {
   for (int slot = 1; slot <= DriveCount; ++slot) {
     if (!PortSeen(DriveTable[slot].BasePort, slot)) CapturePort(DriveTable[slot].BasePort, slot);
   }
+  NameKernelDrives();
 }
 
 // Every base port is even (1F0h, 170h, 100h, or a PCI I/O BAR minus its

@@ -29,11 +29,23 @@ struct LeftOutDrive {
 extern LeftOutDrive LeftOutDrives[DriveSlotCount];
 extern int LeftOutCount;
 
+// A drive that answered IDENTIFY through the kernel (a kernel slot): the
+// file addresses a drive by its base port, which such a drive has not.
+struct KernelLeftOutDrive {
+  char Disk[KernelDiskNameLength + 1];  // "sda"
+  IdentifyBlock Identify;
+};
+
+// In the kernel's order.
+extern KernelLeftOutDrive KernelLeftOutDrives[ListedSlotLimit];
+extern int KernelLeftOutCount;
+
 // Starts the ATA and PCI layers, runs discovery (ScanDrives) and, for every
 // base port of the drive table, sends IDENTIFY DEVICE to the units the
 // table lists for that port, in table order. The first that answers is
 // captured: SMART ENABLE OPERATIONS, READ ATTRIBUTE THRESHOLDS, READ DATA.
-// Each later one is only identified, to be named in LeftOutDrives. No
+// Each later one is only identified, to be named in LeftOutDrives. Each
+// kernel disk is only identified, to be named in KernelLeftOutDrives. No
 // other command is sent. Each record starts from zeros, so a block that
 // could not be read is zeros in the file.
 void CaptureDrives();
