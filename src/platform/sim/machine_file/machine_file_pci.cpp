@@ -191,18 +191,14 @@ bool LoadPciSections(const json& machine, std::string& error) {
 
 std::vector<PciNamedChannel> PciNamedChannels() {
   std::vector<PciNamedChannel> named;
-  for (const auto& [at, f] : Machine.Pci.Functions) {
-    if (f.Config[pcireg::ClassCode] != PciClassMassStorage) continue;
-    for (const PciChannelBars& channel : PciChannels) {
-      const uint32_t commandBar = f.BarValue(channel.Command);
-      const uint32_t controlBar = f.BarValue(channel.Control);
-      if (!(commandBar & PciBarIoSpace)) continue;
-      named.push_back({ChannelBase(commandBar),
-                       static_cast<uint16_t>((controlBar & PciBarIoSpace) ? ChannelControlPort(controlBar) : 0),
-                       "BAR" + std::to_string(channel.Command) + " of bus " + std::to_string(at.Bus) + ", device " +
-                           std::to_string(at.Device) + ", function " + std::to_string(at.Function)});
-    }
-  }
+  SimForEachPciIoChannel(
+      Machine.Pci,
+      [&](const SimPciAddress& at, const PciChannelBars& channel, uint32_t commandBar, uint32_t controlBar) {
+        named.push_back({ChannelBase(commandBar),
+                         static_cast<uint16_t>((controlBar & PciBarIoSpace) ? ChannelControlPort(controlBar) : 0),
+                         "BAR" + std::to_string(channel.Command) + " of bus " + std::to_string(at.Bus) + ", device " +
+                             std::to_string(at.Device) + ", function " + std::to_string(at.Function)});
+      });
   return named;
 }
 

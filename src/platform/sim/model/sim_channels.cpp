@@ -107,15 +107,11 @@ int OffsetInUsualOrPciBlock(uint16_t port) {
   for (const ChannelPorts& usual : SimUsualChannels) {
     if (const int offset = OffsetIn(usual.Base, port); offset >= 0) return offset;
   }
-  for (const auto& [at, f] : Machine.Pci.Functions) {
-    if (f.Config[pcireg::ClassCode] != PciClassMassStorage) continue;
-    for (const PciChannelBars& channel : PciChannels) {
-      const uint32_t value = f.BarValue(channel.Command);
-      if ((value & PciBarIoSpace) == 0) continue;
-      if (const int offset = OffsetIn(ChannelBase(value), port); offset >= 0) return offset;
-    }
-  }
-  return -1;
+  int offset = -1;
+  SimForEachPciIoChannel(Machine.Pci, [&](const SimPciAddress&, const PciChannelBars&, uint32_t commandBar, uint32_t) {
+    if (offset < 0) offset = OffsetIn(ChannelBase(commandBar), port);
+  });
+  return offset;
 }
 
 }  // namespace

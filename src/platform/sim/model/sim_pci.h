@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "ata/pci_channel_rule.h"
 #include "pci/pci_constants.h"
 #include "platform/bios.h"
 #include "platform/pci_bios_protocol.h"
@@ -118,3 +119,18 @@ struct SimPci {
     return Functions[SimPciAddress{bus, device, function}];
   }
 };
+
+// Each channel of a PCI mass-storage function whose command block BAR is an
+// I/O BAR, whatever its sizes or subclass: visit(address, channel,
+// commandBar, controlBar), in the order of the functions and their channels.
+template <class Visit>
+void SimForEachPciIoChannel(const SimPci& pci, Visit&& visit) {
+  for (const auto& [at, f] : pci.Functions) {
+    if (f.Config[pcireg::ClassCode] != PciClassMassStorage) continue;
+    for (const PciChannelBars& channel : PciChannels) {
+      const uint32_t commandBar = f.BarValue(channel.Command);
+      if ((commandBar & PciBarIoSpace) == 0) continue;
+      visit(at, channel, commandBar, f.BarValue(channel.Control));
+    }
+  }
+}
