@@ -55,6 +55,8 @@ case "${1:-all}" in
       python3-jsonschema
       # QEMU's NICs' own PXE firmware, for the network boot's test
       ipxe-qemu
+      # smartctl, the QEMU guest's oracle for the drives the kernel reaches
+      smartmontools
     )
     ;;
 esac

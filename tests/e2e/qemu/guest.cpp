@@ -202,6 +202,7 @@ std::string Guest::QemuScript(const GuestMachine& machine) const {
                                    cacheDir_ + "/initrd.gz",
                                    "-append",
                                    "console=ttyS0 quiet panic=-1"};
+  if (!machine.MachineType.empty()) qemu.insert(qemu.end(), {"-M", machine.MachineType});
   AddGuestDrives(qemu, cacheDir_, machine);
   // A guest left behind by a killed run gives up after half an hour.
   std::string script = "exec timeout 1800";

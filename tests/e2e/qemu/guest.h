@@ -42,6 +42,8 @@ struct GuestMachine {
   std::vector<std::string> Devices;
   std::string Name = "";
   GuestPeer Peer = GuestPeer::Qemu;
+  // QEMU's machine type ("q35"); empty: its default PC (i440FX, PIIX IDE).
+  std::string MachineType = "";
 };
 
 // Adds QEMU's options for a guest machine's drives: fresh disk images in

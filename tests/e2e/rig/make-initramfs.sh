@@ -40,9 +40,22 @@ install -m 755 "$here/../../image/load-modules" "$root/bin/"
 # carries (a MegaRAID SAS and a virtio block device), with the disk driver.
 "$scripts/pick-modules.sh" "$kernel" "$root/lib/modules/kestrow" pci-storage.order \
   crct10dif_generic crc64_rocksoft_generic megaraid_sas sd_mod virtio_pci virtio_blk
+# The drivers of the kernel-drive PCs: AHCI, the disk driver, and a USB
+# stick on xHCI.
+"$scripts/pick-modules.sh" "$kernel" "$root/lib/modules/kestrow" kernel-disks.order \
+  crct10dif_generic crc64_rocksoft_generic ahci sd_mod xhci_pci usb_storage
 for p in "$@"; do
   install -m 755 "$p" "$root/bin/"
 done
+# smartctl, the oracle for the drives the kernel reaches, with the shared
+# libraries it needs (Debian builds it dynamically).
+if smartctl=$(command -v smartctl); then
+  install -m 755 "$smartctl" "$root/bin/"
+  for lib in $(ldd "$smartctl" | awk '$2 == "=>" { print $3 } $1 ~ /^\// { print $1 }'); do
+    mkdir -p "$root$(dirname "$lib")"
+    cp -L "$lib" "$root$lib"
+  done
+fi
 echo 'root:x:0:0:root:/root:/bin/sh' > "$root/etc/passwd"
 echo 'user:x:1000:1000:user:/work:/bin/sh' >> "$root/etc/passwd"
 printf 'root:x:0:\nuser:x:1000:\n' > "$root/etc/group"
