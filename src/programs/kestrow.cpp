@@ -24,16 +24,20 @@ const char* const LiveHelp =
     "       kestrow --offline on|off DRIVE [--json]\n"
     "\n"
     "Lists the ATA (IDE) drives on the legacy IDE channels, on the channels of\n"
-    "PCI mass-storage controllers and at port 100h, reads the chosen drive's\n"
-    "S.M.A.R.T. data and switches its automatic off-line data collection ON or\n"
-    "OFF on a key, then reads the data back to verify the switch.\n"
+    "PCI mass-storage controllers and at port 100h, then the ATA drives the\n"
+    "kernel drives itself (AHCI, libata IDE, USB docks), reads the chosen\n"
+    "drive's S.M.A.R.T. data and switches its automatic off-line data\n"
+    "collection ON or OFF on a key, then reads the data back to verify it.\n"
     "\n"
-    "It writes ATA commands straight into the drives' task-file registers:\n"
-    "run it only on a machine whose disks you mean to touch. It needs root (or\n"
-    "CAP_SYS_RAWIO) for the eight I/O ports of each command block it probes,\n"
-    "and stops before a block that a kernel driver holds (/proc/ioports). It\n"
-    "reads PCI configuration space from sysfs, draws on this terminal and\n"
-    "writes no file. Without arguments it starts the dialogue at once.\n"
+    "A drive is reached through its command block's task-file registers, or,\n"
+    "when a kernel driver holds the block or there is none, through the\n"
+    "kernel's ATA PASS-THROUGH (SG_IO on /dev/sdX, the disks of /sys/block).\n"
+    "Run it only on a machine whose disks you mean to touch. It needs root (or\n"
+    "CAP_SYS_RAWIO) for the eight I/O ports of each command block it probes\n"
+    "and for SG_IO; it never touches a block a kernel driver holds\n"
+    "(/proc/ioports, sysfs). It reads PCI configuration space from sysfs,\n"
+    "draws on this terminal and writes no file. Without arguments it starts\n"
+    "the dialogue at once.\n"
     "\n"
     "  --help                 this text; nothing is touched\n"
     "  --version              the version; nothing is touched\n";
@@ -49,8 +53,8 @@ const char* const ScriptExitStatus =
 
 const char* const LiveExitStatus =
     "\n"
-    "Exit status: 0 at every end of the dialogue, 1 when port access is\n"
-    "refused, 2 for a wrong command line, 255 after Ctrl+C.";
+    "Exit status: 0 at every end of the dialogue, 1 when port or disk access\n"
+    "is refused, 2 for a wrong command line, 255 after Ctrl+C.";
 
 std::string ReplayHelp() {
   const std::string file = ReplayFileStandardName;
