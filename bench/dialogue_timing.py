@@ -6,7 +6,9 @@ none on the last k. The probe's wall time runs from "Please wait..." to the
 drive prompt (or "No IDE drives found") on the terminal; its floor is the
 time-out of every silent slot, 33 ticks of 65536 / 1193182 s each. Where a
 prompt comes, the process's CPU time is taken over 5 s of waiting at the
-drive prompt and 5 s at the mode prompt, from /proc/PID/schedstat.
+drive prompt and 5 s at the mode prompt, from /proc/PID/schedstat. Each
+machine is timed again with two kernel disks (sda, sdb) after the port
+slots, reached through the simulated ATA pass-through.
 """
 import json
 import os
@@ -24,12 +26,16 @@ LEGACY = [("1F0h", 0), ("1F0h", 1), ("170h", 0), ("170h", 1)]
 SEQUENCE = re.compile(rb"\x1b\[[0-9;]*[A-Za-z]")
 
 
-def machine(k):
+def machine(k, kernel_drives=False):
     channels = {}
     for n, (base, unit) in enumerate(LEGACY[: 4 - k], start=1):
         channels.setdefault(base, []).append(
             {"unit": unit, "model": "BENCH DISK %d" % n, "serial": "B%d" % n})
-    return {"channels": [{"base": b, "drives": d} for b, d in channels.items()]}
+    m = {"channels": [{"base": b, "drives": d} for b, d in channels.items()]}
+    if kernel_drives:
+        m["kernel_disks"] = [{"name": name, "drive": {"model": "BENCH KERNEL DISK", "serial": name}}
+                             for name in ("sda", "sdb")]
+    return m
 
 
 def cpu_seconds(pid):
@@ -85,6 +91,19 @@ class Session:
         return os.waitstatus_to_exitcode(status)
 
 
+def probe_seconds(program, k, workdir):
+    """The probe alone, with two kernel drives after the port slots."""
+    path = os.path.join(workdir, "bench-%d-kernel.json" % k)
+    with open(path, "w") as f:
+        json.dump(machine(k, True), f)
+    s = Session([program, path])
+    _, start = s.read_until([b"Please wait..."])
+    _, end = s.read_until([b"Select drive (any other=exit): "])
+    s.type(b"0\r")
+    s.finish()
+    return end - start
+
+
 def run(program, k, workdir):
     path = os.path.join(workdir, "bench-%d.json" % k)
     with open(path, "w") as f:
@@ -102,6 +121,7 @@ def run(program, k, workdir):
     code = s.finish()
     if code != 0:
         raise RuntimeError("kestrow-sim ended with exit code %d for k = %d" % (code, k))
+    row["kernel_probe_s"] = probe_seconds(program, k, workdir)
     return row
 
 
@@ -117,8 +137,8 @@ def main():
     print("kestrow-sim, real-time clock: probe with k silent legacy slots, CPU at the prompts")
     print("goals: probe/floor within 1.00-1.03; CPU below 2 % of the wall time at both prompts")
     print()
-    print("| k | probe (s) | floor (s) | probe/floor | CPU at drive prompt | CPU at mode prompt |")
-    print("|---|-----------|-----------|-------------|---------------------|--------------------|")
+    print("| k | probe (s) | floor (s) | probe/floor | probe with sda, sdb (s) | CPU at drive prompt | CPU at mode prompt |")
+    print("|---|-----------|-----------|-------------|-------------------------|---------------------|--------------------|")
     ok = True
     for r in rows:
         ratio = r["probe_s"] / r["floor_s"] if r["floor_s"] else None
@@ -128,9 +148,10 @@ def main():
         for c in (cpu_d, cpu_m):
             if c is not None and c >= 0.02:
                 ok = False
-        print("| %d | %9.3f | %9.3f | %11s | %19s | %18s |" % (
+        print("| %d | %9.3f | %9.3f | %11s | %23.3f | %19s | %18s |" % (
             r["k"], r["probe_s"], r["floor_s"],
             "%.3f" % ratio if ratio is not None else "-",
+            r["kernel_probe_s"],
             "%.2f %%" % (100 * cpu_d) if cpu_d is not None else "- (no prompt)",
             "%.2f %%" % (100 * cpu_m) if cpu_m is not None else "- (no prompt)"))
     print()
