@@ -54,7 +54,11 @@ TEST_F(ImageBiosUsb, CtrlCDuringTheCaptureLeavesTheStickUnmountedAndTheDriversUn
   ASSERT_TRUE(ThePc.WaitForText([](const Screen& s) { return s.Find(MenuPrompt) > 0; }, RunSeconds, &s)) << s.Dump();
   int row = s.Find("The capture was interrupted");
   ASSERT_NE(row, -1) << s.Dump();
-  EXPECT_EQ(s.Text(row), "The capture was interrupted: nothing was captured.") << s.Dump();
+  // The terminal echoes the ^C after it has sent the signal: on a busy PC
+  // after the new line the script writes for it.
+  std::string said = s.Text(row);
+  if (said.rfind("^C", 0) == 0) said.erase(0, 2);
+  EXPECT_EQ(said, "The capture was interrupted: nothing was captured.") << s.Dump();
   static const std::regex unmounted(R"(^The USB stick \(/dev/sd[a-z][0-9]*\) is unmounted and may be taken out\.$)");
   EXPECT_TRUE(std::regex_match(s.Text(row + 1), unmounted)) << s.Dump();
   EXPECT_EQ(s.Text(row + 2), "The USB storage drivers are unloaded.") << s.Dump();
