@@ -51,8 +51,9 @@ std::string KernelRow(int number, const char* disk, const char* model, const cha
 const char* const TracedListing =
     "sh -c \"mount -t tracefs nodev /sys/kernel/tracing 2>/dev/null; cd /sys/kernel/tracing && "
     "echo 1 > events/syscalls/sys_enter_ioperm/enable && echo 1 > events/syscalls/sys_enter_iopl/enable && "
-    "echo > trace && printf '99\\r' | kestrow; s=$?; echo 0 > events/syscalls/sys_enter_ioperm/enable; "
-    "echo 0 > events/syscalls/sys_enter_iopl/enable; grep -o 'sys_iop.*' trace > /tmp/iop; exit $s\"";
+    "echo > trace && printf '99\\r' | time -f 'probe took %e s' kestrow; s=\\$?; "
+    "echo 0 > events/syscalls/sys_enter_ioperm/enable; echo 0 > events/syscalls/sys_enter_iopl/enable; "
+    "grep -o 'sys_iop.*' trace > /tmp/iop; exit \\$s\"";
 
 // Whether a line of the trace asks for the block at base ("1f0"): the
 // trace writes each argument in hexadecimal, "sys_ioperm(from: 1f0, num: 8,
@@ -92,6 +93,8 @@ TEST(E2eDriverGuard, ChannelsAKernelDriverOwnsAreReachedThroughTheKernel) {
     const std::string slave = KernelRow(masterIsSda ? 7 : 6, masterIsSda ? "sdb" : "sda", "KESTROW SLAVE DISK", "KSN-PS-0002");
     ExpectRows(r.Shown, 3, {IsaRow, (masterIsSda ? master : slave).c_str(), (masterIsSda ? slave : master).c_str()});
     EXPECT_EQ(r.Shown.FindLine("kestrow: "), "") << r.Shown.Dump();
+    // The held channels' four slots cost no time: no 33-tick time-out.
+    std::printf("[ probe    ] %s: %s\n", c.Driver, r.Shown.FindLine("probe took ").c_str());
     EXPECT_EQ(r.Exit, 0);
     EXPECT_TRUE(r.TtySame);
     // The ISA block's permission was asked for, the IDE channels' never,
