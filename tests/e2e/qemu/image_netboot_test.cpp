@@ -8,7 +8,9 @@
 // 367 has no bit 1), so every drive's outcome is not-supported. One PC's
 // firmware names it by a DMI serial and UUID, and its first disk's model
 // and that serial carry quotes, backslashes and a control byte, which the
-// messages must keep as text.
+// messages must keep as text. The first two PCs have a FAT stick in too,
+// which takes the JSON document under the PC's UUID or, on the second,
+// whose firmware gives none, under the first free number.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "capture_stick.h"
 #include "image_scenario.h"
 #include "syslog_listener.h"
 
@@ -29,6 +32,7 @@ namespace {
 
 constexpr int Pcs = 3;
 constexpr int DrivesPerPc = 2;
+constexpr int PcsWithSticks = 2;
 // Three PCs under TCG share the machine's cores.
 constexpr double RoomSeconds = 3 * BootSeconds;
 
@@ -106,8 +110,13 @@ class ImageNetboot : public ::testing::Test {
       setup.netbootFolder = folder + "/tftp";
       setup.mac = Mac(pc);
       if (pc == 0) setup.systemInfo = std::string("serial=") + DmiSerial + ",uuid=" + DmiUuid;
-      std::string pcFolder = folder + "/pc" + std::to_string(pc + 1);
+      std::string& pcFolder = PcFolders[pc];
+      pcFolder = folder + "/pc" + std::to_string(pc + 1);
       fs::create_directories(pcFolder);
+      if (pc < PcsWithSticks) {
+        setup.captureStick = pcFolder + "/stick.img";
+        if (!MakeCaptureStick(setup.captureStick, BootError_)) return;
+      }
       if (!Room[pc].Start(pcFolder, setup, BootError_)) return;
     }
     if (!Collector.WaitFor(Pcs * DrivesPerPc, RoomSeconds)) {
@@ -147,7 +156,15 @@ class ImageNetboot : public ::testing::Test {
     return nlohmann::json::parse(serial.substr(from, to + 2 - from), nullptr, false);
   }
 
+  // The document a PC wrote onto its stick, once it is off.
+  static std::string StickDocument(int pc, const std::string& file) {
+    std::string stick = StickPartition(PcFolders[pc] + "/stick.img"), out;
+    if (RunProgram({"mtype", "-i", stick, "::KESTROW/REPORTS/" + file}, &out) != 0) return "(mtype: " + out + ")";
+    return out;
+  }
+
   static inline Pc Room[Pcs];
+  static inline std::string PcFolders[Pcs];
   static inline SyslogListener Collector;
   static inline std::string BootError_;
 };
@@ -195,3 +212,11 @@ TEST_F(ImageNetboot, EveryPcPowersOffAfterItsReport) {
 }
 
 }  // namespace
+
+TEST_F(ImageNetboot, TheStickTakesTheDocumentNamedByThePcsUuidElseANumber) {
+  for (int pc = 0; pc < PcsWithSticks; ++pc) ASSERT_TRUE(Room[pc].WaitForPowerOff(RunSeconds)) << "PC " << pc + 1;
+  nlohmann::json first = SerialDocument(0), second = SerialDocument(1);
+  ASSERT_TRUE(first.is_object() && second.is_object());
+  EXPECT_EQ(nlohmann::json::parse(StickDocument(0, std::string(DmiUuid) + ".JSON"), nullptr, false), first);
+  EXPECT_EQ(nlohmann::json::parse(StickDocument(1, "REPORT1.JSON"), nullptr, false), second);
+}

@@ -68,7 +68,7 @@ std::string Pc::Folder(const std::string& name, std::string& error) {
 
 bool Pc::Start(const std::string& folder, const PcSetup& setup, std::string& error) {
   const char* imageEnv = std::getenv("KESTROW_IMAGE");
-  std::string image = imageEnv ? imageEnv : "";
+  std::string image = !setup.image.empty() ? setup.image : imageEnv ? imageEnv : "";
   bool network = !setup.netbootFolder.empty();
   if (!network && (image.empty() || !fs::exists(image))) {
     error = "no boot image at KESTROW_IMAGE (" + image + "): make image builds it";

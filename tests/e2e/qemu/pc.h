@@ -33,6 +33,8 @@ struct PcSetup {
   // The PC's disks: the guest's IDE disks, or another machine's.
   std::vector<GuestDisk> disks = GuestDisks;
   StickProtocol captureStickProtocol = StickProtocol::BulkOnly;
+  // Another image than the one KESTROW_IMAGE names, or none.
+  std::string image = "";
   // A boot from the network instead of the image: QEMU's user network
   // with its TFTP server on this folder and boot.ipxe as the boot file,
   // which the e1000 NIC's own iPXE firmware runs. The NIC's MAC address,
