@@ -7,26 +7,20 @@
 #include <string>
 #include <utility>
 
+#include "platform/read_to_end.h"
+
 // False, with errno set, when path cannot be opened or a read fails part-way:
 // a part of a table is no table.
 inline bool ReadWholeFile(const std::string& path, std::string& text) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   std::string all;
-  char block[4096];
-  for (;;) {
-    const ssize_t n = read(fd, block, sizeof block);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      close(fd);
-      errno = err;
-      return false;
-    }
-    all.append(block, static_cast<size_t>(n));
-  }
+  const int err = ReadToEnd(fd, all);
   close(fd);
+  if (err != 0) {
+    errno = err;
+    return false;
+  }
   text = std::move(all);
   return true;
 }

@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string>
+
+#include "platform/read_to_end.h"
 
 namespace {
 
@@ -15,25 +18,18 @@ constexpr uintmax_t MostRecords = 65535;
 // The file at path into bytes, up to one byte more than limit: a file of
 // /proc may say it is empty and give without end. A read that fails after
 // the open (a failing disk's EIO) is an error like an open that fails.
-bool ReadUpTo(const std::string& path, size_t limit, std::vector<char>& bytes, std::string& error) {
+bool ReadUpTo(const std::string& path, size_t limit, std::string& bytes, std::string& error) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = std::string("cannot open the capture file: ") + std::strerror(errno) + "; check the name";
     return false;
   }
-  char block[1 << 16];
-  while (bytes.size() <= limit) {
-    const ssize_t n = read(fd, block, sizeof block);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = std::string("cannot read the capture file: ") + std::strerror(errno);
-      close(fd);
-      return false;
-    }
-    bytes.insert(bytes.end(), block, block + n);
-  }
+  const int err = ReadToEnd(fd, bytes, limit);
   close(fd);
+  if (err != 0) {
+    error = std::string("cannot read the capture file: ") + std::strerror(err);
+    return false;
+  }
   return true;
 }
 
@@ -56,7 +52,7 @@ bool ReadCaptureFile(const std::string& path, std::vector<DriveRecordLayout>& re
       return false;
     }
   }
-  std::vector<char> bytes;
+  std::string bytes;
   if (!ReadUpTo(path, MostRecords * DriveRecordBytes, bytes, error)) return false;
   if (bytes.size() > MostRecords * DriveRecordBytes) {
     error = "the capture file is longer than the " + std::to_string(MostRecords) + " records a capture holds";

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/read_to_end.h"
+
 namespace machine_file {
 
 namespace {
@@ -35,22 +37,16 @@ std::string TooLarge(unsigned long long bytes) {
 // Reads to the end of fd, but never more than one byte past MaxFileBytes.
 bool ReadAll(int fd, std::string& text, std::string& error) {
   text.clear();
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n == 0) return true;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = std::string("cannot read the machine file: ") + std::strerror(errno);
-      return false;
-    }
-    text.append(buffer, static_cast<size_t>(n));
-    if (text.size() > MaxFileBytes) {
-      error = "grew past " + std::to_string(MaxFileBytes) + " bytes while it was read; a machine file may be at most " +
-              "that (64 MB)";
-      return false;
-    }
+  if (const int err = ReadToEnd(fd, text, MaxFileBytes); err != 0) {
+    error = std::string("cannot read the machine file: ") + std::strerror(err);
+    return false;
   }
+  if (text.size() > MaxFileBytes) {
+    error = "grew past " + std::to_string(MaxFileBytes) + " bytes while it was read; a machine file may be at most " +
+            "that (64 MB)";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
