@@ -262,6 +262,27 @@ std::optional<Problem> ParseDrive(const json& value, const std::string& place, D
   return std::nullopt;
 }
 
+// "drives": [ drive, ... ] of a channel, one master and one slave at most.
+std::optional<Problem> ParseChannelDrives(const json& value, const std::string& place, ChannelSetup& channel) {
+  if (!value.contains("drives")) return std::nullopt;
+  const std::string at = Join(place, "drives");
+  const json& drives = value.at("drives");
+  if (auto p = ExpectArray(drives, at)) return p;
+  for (size_t i = 0; i < drives.size(); ++i) {
+    DriveSetup drive;
+    if (auto p = ParseDrive(drives[i], Item(at, i), drive)) return p;
+    for (const DriveSetup& other : channel.Drives) {
+      if (other.Unit == drive.Unit) {
+        return Problem{Join(Item(at, i), "unit"),
+                       std::string("a second drive as ") + (drive.Unit ? "slave" : "master") +
+                           " on this channel; a channel holds one master (0) and one slave (1)"};
+      }
+    }
+    channel.Drives.push_back(drive);
+  }
+  return std::nullopt;
+}
+
 std::optional<Problem> ParseChannel(const json& value, const std::string& place, ChannelSetup& channel) {
   if (auto p = ExpectObject(value, place)) return p;
   if (auto p = CheckKeys(value, place, {"base", "drives", "held_by_driver"})) return p;
@@ -278,24 +299,7 @@ std::optional<Problem> ParseChannel(const json& value, const std::string& place,
     return Problem{Join(place, "base"),
                    Hex(channel.Base) + " is not a multiple of 8; a command block starts at a multiple of 8, like \"1F0h\""};
   }
-  if (value.contains("drives")) {
-    const std::string at = Join(place, "drives");
-    const json& drives = value.at("drives");
-    if (auto p = ExpectArray(drives, at)) return p;
-    for (size_t i = 0; i < drives.size(); ++i) {
-      DriveSetup drive;
-      if (auto p = ParseDrive(drives[i], Item(at, i), drive)) return p;
-      for (const DriveSetup& other : channel.Drives) {
-        if (other.Unit == drive.Unit) {
-          return Problem{Join(Item(at, i), "unit"),
-                         std::string("a second drive as ") + (drive.Unit ? "slave" : "master") +
-                             " on this channel; a channel holds one master (0) and one slave (1)"};
-        }
-      }
-      channel.Drives.push_back(drive);
-    }
-  }
-  return std::nullopt;
+  return ParseChannelDrives(value, place, channel);
 }
 
 // "multiplex": { "1687h": answer, ... }, the AX answered for each function.
