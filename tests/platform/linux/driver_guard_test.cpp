@@ -247,6 +247,34 @@ TEST(DriverGuard, WhoHoldsACommandBlock) {
   }
 }
 
+// A driver's, a module's or a function's name is the kernel's text, and a
+// module could name itself anything: its control bytes reach the terminal
+// as escapes, not as sequences that clear the screen or forge a line.
+TEST(DriverGuard, NamesFromTheKernelCannotActOnTheTerminal) {
+  const struct {
+    const char* Name;
+    std::string Ioports;
+    std::function<void(FakeSysfs&)> SetUp;
+    const char* Line;
+  } cases[] = {
+      {"a bound driver and its module",
+       NoClaims,
+       [](FakeSysfs& s) { s.Bind("0000:00:05.0", "mega\x1b[2Jraid", "mega\x1b]0;T\x07raid"); },
+       "I/O ports D000h-D007h belong to PCI device 0000:00:05.0, bound to the kernel driver mega\\x1b[2Jraid: "
+       "unload it first (modprobe -r mega\\x1b]0;T\\x07raid)"},
+      {"a claim in /proc/ioports",
+       WithNested("d000-d0ff : 0000:00:05.0", "d000-d0ff : evil\x1b[7m\rOK"),
+       nullptr,
+       "I/O ports D000h-D007h are in use by the kernel driver evil\\x1b[7m\\x0dOK: unload it first "
+       "(modprobe -r evil\\x1b[7m\\x0dOK)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    GuardedPc pc(c.Ioports, c.SetUp);
+    EXPECT_EQ(DriverGuardRefusalLine(pc.Check(0xD000), 0xD000, 0xD007), c.Line);
+  }
+}
+
 TEST(DriverGuard, WhatCannotBeReadIsNamed) {
   GuardedPc pc(NoClaims, nullptr);
   DriverGuardPaths noIoports = pc.Paths();

@@ -3,6 +3,7 @@
 #include "platform/linux/machine/ioports_guard.h"
 #include "platform/linux/machine/pci_bound_drivers.h"
 #include "platform/linux/machine/port_text.h"
+#include "platform/outside_text.h"
 
 namespace {
 
@@ -59,22 +60,26 @@ DriverGuardCheck CheckDriverGuard(const DriverGuardPaths& paths, uint32_t first,
   return check;
 }
 
+// The names in these lines are the kernel's text (a module names itself),
+// shown escaped as every message shows outside text.
 std::string DriverGuardRefusalLine(const DriverGuardCheck& check, uint32_t first, uint32_t last) {
   const std::string ports = "I/O ports " + PortRangeText(first, last);
   const std::string cannotTell = "cannot tell whether a kernel driver holds " + ports + ": ";
+  const std::string path = EscapedText(check.Path);
   switch (check.Verdict) {
     case DriverGuardVerdict::Free: return {};
-    case DriverGuardVerdict::Untrusted: return cannotTell + check.Path + " " + check.Reason + " (run as root)";
-    case DriverGuardVerdict::Unreadable: return cannotTell + check.Path + ": " + check.Reason;
+    case DriverGuardVerdict::Untrusted: return cannotTell + path + " " + check.Reason + " (run as root)";
+    case DriverGuardVerdict::Unreadable: return cannotTell + path + ": " + check.Reason;
     case DriverGuardVerdict::Claimed: break;
   }
+  const std::string driver = EscapedText(check.Driver);
+  const std::string module = EscapedText(check.Module);
   if (check.Device.empty())
-    return ports + " are in use by the kernel driver " + check.Driver + ": unload it first (modprobe -r " +
-           check.Module + ")";
-  const std::string device = ports + " belong to PCI device " + check.Device;
+    return ports + " are in use by the kernel driver " + driver + ": unload it first (modprobe -r " + module + ")";
+  const std::string device = ports + " belong to PCI device " + EscapedText(check.Device);
   if (check.Driver.empty())
     return device + ", claimed by a kernel driver that sysfs does not name: unload that driver first";
-  const std::string bound = device + ", bound to the kernel driver " + check.Driver;
+  const std::string bound = device + ", bound to the kernel driver " + driver;
   if (check.Module.empty()) return bound + ", which is built into the kernel: start a kernel without it";
-  return bound + ": unload it first (modprobe -r " + check.Module + ")";
+  return bound + ": unload it first (modprobe -r " + module + ")";
 }
