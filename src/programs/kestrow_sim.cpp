@@ -127,7 +127,7 @@ Options ParseCommandLine(int argc, char** argv) {
     }
   }
   if (o.MachinePath && o.CapturePath) {
-    Fail("a machine file (" + EscapedText(o.MachinePath) + ") and a capture file (" + EscapedText(o.CapturePath) +
+    Fail("a machine file (" + QuotedText(o.MachinePath) + ") and a capture file (" + QuotedText(o.CapturePath) +
          ") both describe the PC; give one");
   }
   CheckScriptRequest(o.Script);

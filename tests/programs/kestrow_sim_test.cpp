@@ -191,10 +191,12 @@ TEST(KestrowSim, CommandLine) {
        2,
        "",
        "kestrow-sim: " + unit2 + ": record 0 names unit 2; a drive is unit 0 (master) or 1 (slave)\n"},
-      {{"a.json", "--capture", "b.ide"},
+      // Quoted: unquoted, the second name here would read as two.
+      {{"a.json", "--capture", "b.ide) and (c\"\x1b.ide"},
        2,
        "",
-       "kestrow-sim: a machine file (a.json) and a capture file (b.ide) both describe the PC; give one\n"},
+       "kestrow-sim: a machine file (\"a.json\") and a capture file (\"b.ide) and (c\\\"\\x1b.ide\") both describe "
+       "the PC; give one\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.Args));
