@@ -92,4 +92,32 @@ TEST_F(E2eKernelDrives, SmartctlAgrees) {
   EXPECT_NE(r.Shown.FindLine("No Auto Offline data collection support."), "") << r.Shown.Dump();
 }
 
+// The state of automatic off-line data collection as kestrow --status reads
+// it through the kernel and as smartctl -c reports it: at power-on, and
+// after smartctl -S off. QEMU keeps byte 362 bit 7 for SMART ATTRIBUTE
+// AUTOSAVE, and -S on cannot set it again: so each state is seen once, and
+// this check comes last.
+TEST_F(E2eKernelDrives, StateAgreesWithSmartctlBeforeAndAfterAutosaveOff) {
+  if (std::system("command -v smartctl >/dev/null") != 0) GTEST_SKIP() << "smartctl is not installed (smartmontools)";
+  const struct {
+    const char* Smartctl;
+    const char* Kestrow;
+  } states[] = {{"Auto Offline Data Collection: Enabled.", "Automatic Off-line Data Collection is enabled"},
+                {"Auto Offline Data Collection: Disabled.", "Automatic Off-line Data Collection is disabled"}};
+  for (const auto& state : states) {
+    SCOPED_TRACE(state.Kestrow);
+    if (&state != &states[0]) {
+      StepResult off = Pc.Run("smartctl -S off /dev/sda", RunSeconds);
+      ASSERT_TRUE(off.Finished && off.Exit == 0) << off.Shown.Dump();
+    }
+    StepResult oracle = Pc.Run("sh -c \"smartctl -c /dev/sda | grep 'Auto Offline Data Collection:'\"", RunSeconds);
+    ASSERT_TRUE(oracle.Finished) << oracle.Shown.Dump();
+    EXPECT_NE(oracle.Shown.FindLine(state.Smartctl), "") << oracle.Shown.Dump();
+    StepResult r = Pc.Run("kestrow --status sda", RunSeconds);
+    ASSERT_TRUE(r.Finished) << r.Shown.Dump();
+    EXPECT_NE(r.Shown.FindLine(state.Kestrow), "") << r.Shown.Dump();
+    EXPECT_EQ(r.Exit, 0);
+  }
+}
+
 }  // namespace
