@@ -9,10 +9,12 @@ endforeach()
 install(TARGETS kestrow-sim kestrow-capture-sim DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The doc folder: the README with the manual's pages beside it in doc/, as
-# the README's links expect them, and the copyright and change log a Debian
-# package carries there.
+# the README's links expect them, the JSON output's schema beside the page
+# that links to it, and the copyright and change log a Debian package
+# carries there.
 install(FILES README.md packaging/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(DIRECTORY doc/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc FILES_MATCHING PATTERN "*.md")
+install(DIRECTORY doc/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc FILES_MATCHING PATTERN "*.md"
+  PATTERN "kestrow-json.schema.json")
 set(changelog ${PROJECT_BINARY_DIR}/changelog.gz)
 add_custom_command(OUTPUT ${changelog}
   COMMAND sh -c "gzip -9nc \"$1\" > \"$2\"" sh ${PROJECT_SOURCE_DIR}/packaging/debian/changelog ${changelog}

@@ -63,6 +63,8 @@ for page in kestrow:8 kestrow-replay:8 kestrow-capture:8 kestrow-sim:1 kestrow-c
 done
 [ -f /usr/share/doc/kestrow/README.md ] || fail "no README in /usr/share/doc/kestrow"
 [ -f /usr/share/doc/kestrow/doc/boot-image.md ] || fail "no manual pages in /usr/share/doc/kestrow/doc"
+[ -f /usr/share/doc/kestrow/doc/kestrow-json.schema.json ] ||
+  fail "no JSON schema beside the manual's pages in /usr/share/doc/kestrow/doc"
 
 echo "check-deb: dpkg --purge"
 dpkg --purge kestrow >/dev/null
