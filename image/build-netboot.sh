@@ -4,8 +4,10 @@
 # boot image's own kernel and initramfs (vmlinuz, initrd.img), the iPXE
 # script that boots them (boot.ipxe), Debian's iPXE for a PC's own PXE
 # firmware to chain to (undionly.kpxe on BIOS, ipxe.efi on UEFI: the
-# firmware's PXE cannot run an iPXE script), and README.md with the
-# dnsmasq lines that hand each client the right file.
+# firmware's PXE cannot run an iPXE script), Debian's signed shim and
+# network GRUB for UEFI PCs with Secure Boot on (shimx64.efi, and
+# grubx64.efi, the name shim fetches, with its grub/grub.cfg), and
+# README.md with the dnsmasq lines that hand each client the right file.
 # Usage: build-netboot.sh BUILD_DIR  (after build-image.sh; fetches iPXE
 # into BUILD_DIR/ipxe)
 set -euo pipefail
@@ -21,6 +23,8 @@ ipxe=$build/ipxe
 command -v xorriso >/dev/null || { echo "build-netboot: xorriso is missing (install xorriso)" >&2; exit 1; }
 
 "$scripts/fetch-ipxe.sh" "$ipxe"
+signed=$build/signed-boot
+"$scripts/fetch-signed-boot.sh" "$signed"
 
 stage=$(mktemp -d "$build/netboot.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
@@ -31,6 +35,11 @@ xorriso -osirrox on -indev "$iso" -extract /boot/vmlinuz "$stage/vmlinuz" -extra
   { echo "build-netboot: $iso holds no /boot/vmlinuz and /boot/initrd.img" >&2; exit 1; }
 chmod 644 "$stage/vmlinuz" "$stage/initrd.img"
 cp "$ipxe/undionly.kpxe" "$ipxe/ipxe.efi" "$stage/"
+"$here/check-signatures.sh" "$signed/shimx64.efi" "$signed/grubnetx64.efi" "$stage/vmlinuz"
+cp "$signed/shimx64.efi" "$stage/shimx64.efi"
+cp "$signed/grubnetx64.efi" "$stage/grubx64.efi"
+mkdir "$stage/grub"
+cp "$here/netboot-grub.cfg" "$stage/grub/grub.cfg"
 cp "$here/boot.ipxe" "$stage/boot.ipxe"
 cp "$here/netboot-dnsmasq.md" "$stage/README.md"
 rm -rf "$out"

@@ -6,8 +6,9 @@
 # installed: shim-signed's own scripts would run grub-install on this
 # machine's EFI system partition.
 # Usage: fetch-signed-boot.sh DIR
-# Leaves DIR/shimx64.efi, DIR/grubx64.efi and DIR/packages (the packages'
-# names and versions); does nothing when they are there. Runs that share
+# Leaves DIR/shimx64.efi, DIR/grubx64.efi, DIR/grubnetx64.efi and
+# DIR/packages (the packages' names and versions); does nothing when they
+# are there. Runs that share
 # DIR wait for each other.
 set -euo pipefail
 
@@ -16,7 +17,7 @@ packages=(shim-signed grub-efi-amd64-signed)
 mkdir -p "$(dirname "$out")"
 exec 9>"$out.lock"
 flock 9
-[ -f "$out/packages" ] && exit 0
+[ -f "$out/packages" ] && [ -f "$out/grubnetx64.efi" ] && exit 0
 
 work=$(mktemp -d "$out.fetch.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -27,6 +28,9 @@ cp "$work/x/usr/lib/shim/shimx64.efi.signed" "$stage/shimx64.efi"
 # The CD image (gcdx64), as Debian's own hybrid images carry it for a CD
 # and a USB stick alike: shim starts it under the name grubx64.efi.
 cp "$work/x/usr/lib/grub/x86_64-efi-signed/gcdx64.efi.signed" "$stage/grubx64.efi"
+# The network boot's image, which reads its grub.cfg from the TFTP server
+# it came from, for the network boot's files (build-netboot.sh).
+cp "$work/x/usr/lib/grub/x86_64-efi-signed/grubnetx64.efi.signed" "$stage/grubnetx64.efi"
 mv "$work/packages" "$stage/packages"
 rm -rf "$out"
 mv "$stage" "$out"

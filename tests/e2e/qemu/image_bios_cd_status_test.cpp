@@ -55,14 +55,10 @@ TEST_F(ImageBiosCdStatus, TheSummaryShowsOneLinePerDrive) {
 }
 
 TEST_F(ImageBiosCdStatus, TheSerialLineCarriesTheSurveyAsJson) {
-  std::string serial = ThePc.Serial();
-  serial.erase(std::remove(serial.begin(), serial.end(), '\r'), serial.end());
-  size_t from = serial.find("{\n  \"json_format_version\""), to = serial.find("\n}\n", from);
-  ASSERT_NE(to, std::string::npos) << serial;
-  nlohmann::json document = nlohmann::json::parse(serial.substr(from, to + 2 - from), nullptr, false);
-  ASSERT_TRUE(document.is_object()) << serial;
+  nlohmann::json document = SerialJson(ThePc.Serial());
+  ASSERT_TRUE(document.is_object()) << ThePc.Serial();
   EXPECT_EQ(document["kestrow"], nlohmann::json({{"command", "status"}}));
-  ASSERT_EQ(document["drives"].size(), 3u) << serial;
+  ASSERT_EQ(document["drives"].size(), 3u) << document.dump(2);
   for (const nlohmann::json& d : document["drives"]) EXPECT_EQ(d["outcome"], "read") << d.dump();
   EXPECT_NE(ThePc.Serial().find(EndLine("kestrow", 0)), std::string::npos) << ThePc.Serial();
 }

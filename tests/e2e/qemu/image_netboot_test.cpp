@@ -16,14 +16,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "capture_stick.h"
 #include "image_scenario.h"
+#include "netboot_folder.h"
 #include "syslog_listener.h"
 
 namespace fs = std::filesystem;
@@ -65,44 +63,16 @@ double SteadyNow() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The netboot folder copied for the room, its script's words set as a
-// technician sets them.
-bool PrepareTftpFolder(const std::string& folder, int port, std::string& error) {
-  const char* netboot = std::getenv("KESTROW_NETBOOT");
-  if (!netboot || !fs::exists(std::string(netboot) + "/boot.ipxe")) {
-    error = std::string("no netboot folder at KESTROW_NETBOOT (") + (netboot ? netboot : "") +
-            "): make netboot builds it";
-    return false;
-  }
-  std::error_code ec;
-  fs::copy(netboot, folder, fs::copy_options::recursive, ec);
-  if (ec) {
-    error = "cannot copy " + std::string(netboot) + ": " + ec.message();
-    return false;
-  }
-  std::string script = ReadFile(folder + "/boot.ipxe");
-  std::string words = "set kestrow kestrow.offline=on kestrow.syslog=10.0.2.2:" + std::to_string(port) +
-                      " kestrow.then=poweroff\n";
-  std::smatch line;
-  if (!std::regex_search(script, line, std::regex("set kestrow [^\n]*\n"))) {
-    error = "boot.ipxe has no line \"set kestrow ...\":\n" + script;
-    return false;
-  }
-  std::ofstream(folder + "/boot.ipxe", std::ios::trunc) << line.prefix().str() + words + line.suffix().str();
-  return true;
-}
-
 class ImageNetboot : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     std::string folder = Pc::Folder("image-netboot", BootError_);
     if (folder.empty() || !Collector.Open(BootError_) ||
-        !PrepareTftpFolder(folder + "/tftp", Collector.Port(), BootError_))
+        !CopyNetbootFolder(folder + "/tftp",
+                           "boot.ipxe",
+                           "set kestrow kestrow.offline=on kestrow.syslog=10.0.2.2:" + std::to_string(Collector.Port()) +
+                               " kestrow.then=poweroff",
+                           BootError_))
       return;
     for (int pc = 0; pc < Pcs; ++pc) {
       PcSetup setup;
@@ -146,16 +116,6 @@ class ImageNetboot : public ::testing::Test {
     if (!BootError_.empty()) GTEST_FAIL() << BootError_;
   }
 
-  // The JSON document a PC wrote to its serial line, before the run's end.
-  static nlohmann::json SerialDocument(int pc) {
-    std::string serial = Room[pc].Serial();
-    serial.erase(std::remove(serial.begin(), serial.end(), '\r'), serial.end());
-    size_t from = serial.find("{\n  \"json_format_version\"");
-    size_t to = serial.find("\n}\n", from);
-    if (from == std::string::npos || to == std::string::npos) return nullptr;
-    return nlohmann::json::parse(serial.substr(from, to + 2 - from), nullptr, false);
-  }
-
   // The document a PC wrote onto its stick, once it is off.
   static std::string StickDocument(int pc, const std::string& file) {
     std::string stick = StickPartition(PcFolders[pc] + "/stick.img"), out;
@@ -190,7 +150,7 @@ TEST_F(ImageNetboot, EachPcSendsOneRfc3164MessagePerDriveNamedByItsMac) {
 TEST_F(ImageNetboot, TheSerialLineCarriesTheSameResultAsJson) {
   for (int pc = 0; pc < Pcs; ++pc) {
     SCOPED_TRACE("PC " + std::to_string(pc + 1));
-    nlohmann::json document = SerialDocument(pc);
+    nlohmann::json document = SerialJson(Room[pc].Serial());
     ASSERT_TRUE(document.is_object()) << Room[pc].Serial();
     EXPECT_EQ(document["kestrow"], nlohmann::json({{"command", "offline"}, {"offline", "on"}}));
     const nlohmann::json& drives = document["drives"];
@@ -215,7 +175,7 @@ TEST_F(ImageNetboot, EveryPcPowersOffAfterItsReport) {
 
 TEST_F(ImageNetboot, TheStickTakesTheDocumentNamedByThePcsUuidElseANumber) {
   for (int pc = 0; pc < PcsWithSticks; ++pc) ASSERT_TRUE(Room[pc].WaitForPowerOff(RunSeconds)) << "PC " << pc + 1;
-  nlohmann::json first = SerialDocument(0), second = SerialDocument(1);
+  nlohmann::json first = SerialJson(Room[0].Serial()), second = SerialJson(Room[1].Serial());
   ASSERT_TRUE(first.is_object() && second.is_object());
   EXPECT_EQ(nlohmann::json::parse(StickDocument(0, std::string(DmiUuid) + ".JSON"), nullptr, false), first);
   EXPECT_EQ(nlohmann::json::parse(StickDocument(1, "REPORT1.JSON"), nullptr, false), second);

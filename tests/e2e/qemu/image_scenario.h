@@ -2,8 +2,11 @@
 // What the boot image's scenarios share: the menu that follows each run,
 // the line each run leaves on the serial port, and looks at the PC's
 // screen.
+#include <algorithm>
 #include <regex>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "drive_list.h"
 #include "e2e_guest.h"
@@ -119,3 +122,13 @@ inline const char* const KeyboardModules =
     "ehci_hcd ehci_pci hid hid_generic ohci_hcd ohci_pci uhci_hcd usb_common usbcore usbhid xhci_hcd xhci_pci";
 // Prints the loaded modules' names, sorted, on one line.
 inline const char* const ListModules = "cut -d' ' -f1 /proc/modules | sort | tr '\\n' ' '; echo";
+
+// The JSON document an unattended run wrote to the serial line (kestrow's
+// --json, one field a line), or null when there is none whole.
+inline nlohmann::json SerialJson(std::string serial) {
+  serial.erase(std::remove(serial.begin(), serial.end(), '\r'), serial.end());
+  size_t from = serial.find("{\n  \"json_format_version\"");
+  size_t to = serial.find("\n}\n", from);
+  if (from == std::string::npos || to == std::string::npos) return nullptr;
+  return nlohmann::json::parse(serial.substr(from, to + 2 - from), nullptr, false);
+}

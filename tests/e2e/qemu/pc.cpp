@@ -116,9 +116,9 @@ bool Pc::Start(const std::string& folder, const PcSetup& setup, std::string& err
   if (network)
     qemu.insert(qemu.end(),
                 {"-netdev",
-                 "user,id=net0,tftp=" + setup.netbootFolder + ",bootfile=boot.ipxe",
+                 "user,id=net0,tftp=" + setup.netbootFolder + ",bootfile=" + setup.netbootFile,
                  "-device",
-                 "e1000,netdev=net0" + (setup.mac.empty() ? "" : ",mac=" + setup.mac),
+                 setup.nic + ",netdev=net0,bootindex=0" + (setup.mac.empty() ? "" : ",mac=" + setup.mac),
                  "-boot",
                  "n"});
   else

@@ -36,10 +36,14 @@ struct PcSetup {
   // Another image than the one KESTROW_IMAGE names, or none.
   std::string image = "";
   // A boot from the network instead of the image: QEMU's user network
-  // with its TFTP server on this folder and boot.ipxe as the boot file,
-  // which the e1000 NIC's own iPXE firmware runs. The NIC's MAC address,
-  // or QEMU's default for empty.
+  // with its TFTP server on this folder and this boot file, through this
+  // NIC: QEMU's e1000 with its own iPXE firmware, which runs boot.ipxe, or
+  // a NIC without a ROM of its own ("virtio-net-pci,romfile="), whose
+  // driver is the UEFI firmware's. The NIC's MAC address, or QEMU's
+  // default for empty.
   std::string netbootFolder = "";
+  std::string netbootFile = "boot.ipxe";
+  std::string nic = "e1000";
   std::string mac = "";
   // The firmware's system information (SMBIOS type 1: QEMU's -smbios
   // fields, "serial=...,uuid=..."), or QEMU's own for empty.
