@@ -4,33 +4,30 @@
 // after the port slots, with QEMU's model and serial, as smartctl (the
 // oracle, reading through the same kernel) sees them. QEMU's ATA emulation
 // has no automatic off-line switch (SMART data byte 367 = 19h), so the
-// choice of each drive ends in the refusal. This PC boots a guest of its own.
+// choice of each drive ends in the refusal; the state itself, byte 362,
+// kestrow --status reads as smartctl -c does, before and after smartctl
+// turns it off. This PC boots a guest of its own.
 #include <cstdlib>
 #include <regex>
 
+#include "ahci_pc.h"
+#include "drive_list.h"
 #include "e2e_guest.h"
+#include "shown_document.h"
 
 namespace {
 
 constexpr double RunSeconds = 90;
-const char* const StickMark = "KESTROW-USB-STICK-0";
 
-GuestMachine AhciPc() {
-  return {{{"ide.0", 0, "KESTROW AHCI DISK 1", "KSN-AHCI-0001", false},
-           {"ide.1", 0, "KESTROW AHCI DISK 2", "KSN-AHCI-0002", false},
-           {"", 0, "", "", false, "usb-storage,bus=xhci.0", StickMark}},
-          {"qemu-xhci,id=xhci"},
-          "q35-ahci",
-          GuestPeer::Qemu,
-          "q35"};
-}
+const char* const SdaRow = "\\7\\ 5) \\14\\sda\\2\\. \\15\\KESTROW AHCI DISK 1\\2\\ (\\14\\KSN-AHCI-0001\\2\\)";
+const char* const SdbRow = "\\7\\ 6) \\14\\sdb\\2\\. \\15\\KESTROW AHCI DISK 2\\2\\ (\\14\\KSN-AHCI-0002\\2\\)";
 
 class E2eKernelDrives : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!TheGuest.Has("kestrow") || !Pc.Boot(PcBootError, AhciPc())) return;
     std::printf("[ guest    ] the q35 PC booted in %.1f s\n", Pc.BootSeconds());
-    StepResult r = Pc.Run("load-modules kernel-disks.order && sleep 3 && ls /sys/block", RunSeconds);
+    StepResult r = Pc.Run(LoadKernelDiskDrivers, RunSeconds);
     if (!r.Finished || r.Exit != 0) PcBootError = "the kernel-disk drivers did not load:\n" + r.Shown.Dump();
   }
   static void TearDownTestSuite() { Pc.PowerOff(); }
@@ -52,18 +49,20 @@ std::string E2eKernelDrives::PcBootError;
 TEST_F(E2eKernelDrives, AhciDisksListedTheStickLeftOut) {
   StepResult r = Pc.Run("sh -c \"printf '99\\r' | time -f 'probe took %e s' kestrow\"", RunSeconds);
   ASSERT_TRUE(r.Finished) << r.Shown.Dump();
-  ExpectRows(r.Shown,
-             2,
-             {"\\15\\Please wait...",
-              "\\7\\ 5) \\14\\sda\\2\\. \\15\\KESTROW AHCI DISK 1\\2\\ (\\14\\KSN-AHCI-0001\\2\\)",
-              "\\7\\ 6) \\14\\sdb\\2\\. \\15\\KESTROW AHCI DISK 2\\2\\ (\\14\\KSN-AHCI-0002\\2\\)"});
+  ExpectRows(r.Shown, 2, {PleaseWait, SdaRow, SdbRow});
   EXPECT_EQ(r.Exit, 0);
   EXPECT_EQ(r.Shown.FindLine("sdc"), "") << r.Shown.Dump();
+  EXPECT_EQ(r.Shown.FindLine("kestrow: "), "") << r.Shown.Dump();
   std::smatch m;
   const std::string line = r.Shown.FindLine("probe took ");
   ASSERT_TRUE(std::regex_search(line, m, std::regex("probe took ([0-9.]+) s"))) << r.Shown.Dump();
   std::printf("[ probe    ] q35, 4 silent slots, 2 AHCI disks, a USB stick: %s s\n", m[1].str().c_str());
   ExpectSectorZero(Pc, "/dev/sdc", StickMark);
+  // Asked for by its name, the stick is no drive either.
+  StepResult stick = Pc.Run("kestrow --status /dev/sdc", RunSeconds);
+  ASSERT_TRUE(stick.Finished) << stick.Shown.Dump();
+  EXPECT_EQ(stick.Shown.FindLine("sdc"), "sdc: not-found: Invalid selection !") << stick.Shown.Dump();
+  EXPECT_EQ(stick.Exit, 163);
 }
 
 // Each drive, chosen, gets its SMART data read through the kernel and ends
@@ -73,8 +72,9 @@ TEST_F(E2eKernelDrives, EachDriveEndsInTheRefusal) {
     SCOPED_TRACE(number);
     StepResult r = Pc.Run(std::string("sh -c \"printf '") + number + "\\r' | kestrow\"", RunSeconds);
     ASSERT_TRUE(r.Finished) << r.Shown.Dump();
-    EXPECT_NE(r.Shown.FindLine("Enable/disable Automatic Off-line subcommand is not supported !"), "")
-        << r.Shown.Dump();
+    // The refusal is the run's last line: the step's exit line follows it.
+    ExpectRows(r.Shown, 0, {Banner, "", PleaseWait, SdaRow, SdbRow, "", PromptWith(number).c_str(), "", Refusal});
+    EXPECT_EQ(r.Shown.Find("]"), 9) << r.Shown.Dump();
     EXPECT_EQ(r.Exit, 0);
   }
 }
@@ -92,31 +92,77 @@ TEST_F(E2eKernelDrives, SmartctlAgrees) {
   EXPECT_NE(r.Shown.FindLine("No Auto Offline data collection support."), "") << r.Shown.Dump();
 }
 
-// The state of automatic off-line data collection as kestrow --status reads
-// it through the kernel and as smartctl -c reports it: at power-on, and
-// after smartctl -S off. QEMU keeps byte 362 bit 7 for SMART ATTRIBUTE
-// AUTOSAVE, and -S on cannot set it again: so each state is seen once, and
-// this check comes last.
-TEST_F(E2eKernelDrives, StateAgreesWithSmartctlBeforeAndAfterAutosaveOff) {
+// What smartctl -c says of a disk's automatic off-line data collection:
+// the status byte (SMART data byte 362) it prints in its line "Offline data
+// collection status:  (0x82)", and "Enabled" or "Disabled" from its line
+// "Auto Offline Data Collection: Enabled.".
+struct SmartctlOffline {
+  int StatusByte = -1;
+  std::string State;
+};
+
+SmartctlOffline SmartctlReads(Guest& pc, const std::string& disk) {
+  StepResult r =
+      pc.Run("sh -c \"smartctl -c /dev/" + disk + " | grep -E 'collection status|Auto Offline Data'\"", RunSeconds);
+  SmartctlOffline read;
+  std::smatch m;
+  const std::string status = r.Shown.FindLine("Offline data collection status:");
+  if (std::regex_search(status, m, std::regex("\\(0x([0-9a-f]{2})\\)"))) read.StatusByte = std::stoi(m[1], nullptr, 16);
+  const std::string state = r.Shown.FindLine("Auto Offline Data Collection: ");
+  if (std::regex_search(state, m, std::regex("Collection: (Enabled|Disabled)\\."))) read.State = m[1];
+  EXPECT_TRUE(r.Finished && r.Exit == 0) << r.Shown.Dump();
+  return read;
+}
+
+// kestrow --status by kernel name reports the state smartctl reads: at
+// power-on QEMU's byte 362 is 82h (enabled); smartctl -S off clears its
+// bit 7 on sda alone (QEMU ties it to SMART ATTRIBUTE AUTOSAVE), so sda
+// reads disabled and sdb still enabled. Last of this PC's checks: the
+// state it leaves cannot be set back.
+TEST_F(E2eKernelDrives, StatusByNameReadsTheStateSmartctlReads) {
   if (std::system("command -v smartctl >/dev/null") != 0) GTEST_SKIP() << "smartctl is not installed (smartmontools)";
-  const struct {
-    const char* Smartctl;
-    const char* Kestrow;
-  } states[] = {{"Auto Offline Data Collection: Enabled.", "Automatic Off-line Data Collection is enabled"},
-                {"Auto Offline Data Collection: Disabled.", "Automatic Off-line Data Collection is disabled"}};
-  for (const auto& state : states) {
-    SCOPED_TRACE(state.Kestrow);
-    if (&state != &states[0]) {
-      StepResult off = Pc.Run("smartctl -S off /dev/sda", RunSeconds);
-      ASSERT_TRUE(off.Finished && off.Exit == 0) << off.Shown.Dump();
+  struct Phase {
+    const char* Step;  // run before the disks are read; nullptr at power-on
+    bool SdaEnabled;
+  } phases[] = {{nullptr, true}, {"smartctl -S off /dev/sda", false}};
+  for (const Phase& phase : phases) {
+    SCOPED_TRACE(phase.Step ? phase.Step : "power-on");
+    if (phase.Step) {
+      StepResult r = Pc.Run(phase.Step, RunSeconds);
+      ASSERT_TRUE(r.Finished && r.Exit == 0) << r.Shown.Dump();
     }
-    StepResult oracle = Pc.Run("sh -c \"smartctl -c /dev/sda | grep 'Auto Offline Data Collection:'\"", RunSeconds);
-    ASSERT_TRUE(oracle.Finished) << oracle.Shown.Dump();
-    EXPECT_NE(oracle.Shown.FindLine(state.Smartctl), "") << oracle.Shown.Dump();
-    StepResult r = Pc.Run("kestrow --status sda", RunSeconds);
-    ASSERT_TRUE(r.Finished) << r.Shown.Dump();
-    EXPECT_NE(r.Shown.FindLine(state.Kestrow), "") << r.Shown.Dump();
-    EXPECT_EQ(r.Exit, 0);
+    for (const GuestDisk& disk : AhciPc().Disks) {
+      if (!disk.Device.empty()) continue;
+      const std::string name = disk.Bus == "ide.0" ? "sda" : "sdb";
+      SCOPED_TRACE(name);
+      const bool enabled = name == "sda" ? phase.SdaEnabled : true;
+      const SmartctlOffline oracle = SmartctlReads(Pc, name);
+      EXPECT_EQ(oracle.State, enabled ? "Enabled" : "Disabled");
+      EXPECT_EQ(oracle.StatusByte, enabled ? 0x82 : 0x02);
+
+      StepResult r = Pc.Run("json-on-screen kestrow --status " + name + " --json", RunSeconds);
+      ASSERT_TRUE(r.Finished) << r.Shown.Dump();
+      EXPECT_EQ(r.Exit, 0) << r.Shown.Dump();
+      const nlohmann::json doc = ShownDocument(r.Shown);
+      ASSERT_TRUE(doc.is_object() && doc["drives"].size() == 1) << r.Shown.Dump();
+      const nlohmann::json& d = doc["drives"][0];
+      EXPECT_EQ(d["device"]["name"], "/dev/" + name);
+      EXPECT_EQ(d["model_name"], disk.Model);
+      EXPECT_EQ(d["serial_number"], disk.Serial);
+      EXPECT_EQ(d["outcome"], "read");
+      EXPECT_EQ(d["ata_smart_data"]["offline_data_collection"]["status"]["value"], oracle.StatusByte);
+      EXPECT_EQ(d["auto_offline"]["supported"], false);
+      EXPECT_EQ(d["auto_offline"]["enabled"], oracle.State == "Enabled") << doc.dump(2);
+
+      // The plain line says the same for people.
+      StepResult plain = Pc.Run("kestrow --status " + name, RunSeconds);
+      ASSERT_TRUE(plain.Finished) << plain.Shown.Dump();
+      EXPECT_EQ(plain.Shown.FindLine(name + ". "),
+                name + ". " + disk.Model + " (" + disk.Serial + "): read: Automatic Off-line Data Collection is " +
+                    (enabled ? "enabled" : "disabled") + " (cannot switch; SMART was enabled)")
+          << plain.Shown.Dump();
+      EXPECT_EQ(plain.Exit, 0);
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "e2e_guest.h"
+#include "shown_document.h"
 
 namespace {
 
@@ -15,18 +16,6 @@ constexpr double RunSeconds = 90;  // a whole probe takes about 4 s under TCG
 std::string AddressOf(const GuestDisk& disk) {
   if (disk.Bus == "isaide.0") return "0100h/0";
   return (disk.Bus == "ide.0" ? "01F0h/" : "0170h/") + std::to_string(disk.Unit);
-}
-
-// The document json-on-screen showed between its "[json]" and "[end]"
-// lines, its blanks given back.
-nlohmann::json ShownDocument(const Screen& shown) {
-  const int first = shown.Find("[json]"), last = shown.Find("[end]");
-  std::string text;
-  if (first < 0 || last < 0) return nullptr;
-  for (int row = first + 1; row < last; ++row) text += shown.Text(row);
-  for (char& c : text)
-    if (c == '~') c = ' ';
-  return nlohmann::json::parse(text, nullptr, false);
 }
 
 // The line at the row that shows needle, with the rows it wraps onto: a
