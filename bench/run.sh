@@ -17,7 +17,8 @@ python3 "$here/script_timing.py" "$build/bin/kestrow-sim"
 "$build/bench/machine_file_bench"
 
 # The live program in the QEMU guest: the probe per silent position against
-# 33 ticks, and the CPU kestrow takes at the drive prompt.
+# 33 ticks, and the CPU kestrow takes at the drive prompt; on a q35 PC with
+# AHCI disks, kestrow --status sda against smartctl -c /dev/sda.
 "$here/e2e.sh" "$build"
 
 # The boot image: its size, and the seconds from QEMU's start to the drive

@@ -143,8 +143,12 @@ bool Guest::Boot(std::string& error, const GuestMachine& machine) {
   fs::create_directories(cacheDir_);
   std::string out;
 
-  for (const char* name :
-       {"kestrow", "kestrow-replay", "kestrow-capture", "kestrow-rig-probe", "kestrow-bench-probe"}) {
+  for (const char* name : {"kestrow",
+                           "kestrow-replay",
+                           "kestrow-capture",
+                           "kestrow-rig-probe",
+                           "kestrow-bench-probe",
+                           "kestrow-bench-timer"}) {
     std::string p = binDir_ + "/" + name;
     if (fs::exists(p)) programs_.push_back(p);
   }
