@@ -62,8 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < keys; ++i) Machine.Console.Keys.push_back(data[1 + i]);
   try {
     KestrowRun();
-  } catch (const SimProgramExit&) {
-  }
+  } catch (const SimProgramExit&) {}
   Check(broken == 0);
   return 0;
 }

@@ -47,8 +47,8 @@ bool KernelIdentify(IdentifyBlock& buffer) {
   command.Command = command::IdentifyDevice;
   const bool usb = KernelDiskTable[CurrentKernelDisk - 1].Bus == KernelDiskBus::Usb;
   uint8_t sector[AtaSectorBytes];
-  const PassThroughOutcome outcome = KernelAtaCommand(command, AtaDataPhase::SectorIn, sector,
-                                                      usb ? UsbIdentifyLimitTicks : IdentifyLimitTicks);
+  const PassThroughOutcome outcome =
+      KernelAtaCommand(command, AtaDataPhase::SectorIn, sector, usb ? UsbIdentifyLimitTicks : IdentifyLimitTicks);
   if (!outcome.Answered || !AtaStatusShows(status::Drdy) || !outcome.DataComplete) return false;
   for (int i = 0; i < 512; ++i) buffer.Bytes[i] = sector[i];
   Arrange(buffer);

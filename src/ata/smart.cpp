@@ -39,8 +39,10 @@ AtaTaskFile SmartTaskFile(uint8_t subcommand, int sectorCount) {
 // and block only when all 512 bytes came.
 PassThroughOutcome KernelSmartRead(uint8_t subcommand, uint16_t (&raw)[256], Block512& block) {
   uint8_t sector[AtaSectorBytes];
-  const PassThroughOutcome outcome = KernelAtaCommand(SmartTaskFile(subcommand, NoSectorCount), AtaDataPhase::SectorIn,
-                                                      sector, TimeoutBaseTicks * SmartCommandTimeoutFactor);
+  const PassThroughOutcome outcome = KernelAtaCommand(SmartTaskFile(subcommand, NoSectorCount),
+                                                      AtaDataPhase::SectorIn,
+                                                      sector,
+                                                      TimeoutBaseTicks * SmartCommandTimeoutFactor);
   if (outcome.DataComplete) {
     for (int i = 0; i < 256; ++i) raw[i] = static_cast<uint16_t>(sector[2 * i] | sector[2 * i + 1] << 8);
     for (int i = 0; i < 512; ++i) block.Bytes[i] = sector[i];
@@ -52,8 +54,8 @@ PassThroughOutcome KernelSmartRead(uint8_t subcommand, uint16_t (&raw)[256], Blo
 
 bool SmartCommand(uint8_t subcommand, int sectorCount, uint8_t timeoutFactor) {
   if (CurrentKernelDisk != 0) {
-    return KernelAtaCommand(SmartTaskFile(subcommand, sectorCount), AtaDataPhase::None, nullptr,
-                            TimeoutBaseTicks * timeoutFactor)
+    return KernelAtaCommand(
+               SmartTaskFile(subcommand, sectorCount), AtaDataPhase::None, nullptr, TimeoutBaseTicks * timeoutFactor)
         .Answered;
   }
   PortBlockBeforeCommand(DriveRecord.BasePort);
@@ -84,7 +86,8 @@ bool SmartSetAutoOffline(bool enable) {
 bool SmartReadThresholds() {
   // Replay: the record holds thresholds when its first word is not 0.
   if (ReplayMode) return DriveRecord.Thresholds.Word(0) != 0;
-  if (CurrentKernelDisk != 0) return KernelSmartRead(smart::ReadThresholds, RawThresholds, DriveRecord.Thresholds).Answered;
+  if (CurrentKernelDisk != 0)
+    return KernelSmartRead(smart::ReadThresholds, RawThresholds, DriveRecord.Thresholds).Answered;
   if (!SmartCommand(smart::ReadThresholds, NoSectorCount, SmartCommandTimeoutFactor)) return false;
   // The thresholds count as read once the command has completed, even when
   // the drive refused it: nothing in a run looks at them, newer drives have

@@ -5,9 +5,9 @@
 #include "ata/identify.h"
 #include "ata/kernel_way.h"
 #include "ata/replay_mode.h"
-#include "platform/ports.h"
 #include "ata/smart.h"
 #include "console/text.h"
+#include "platform/ports.h"
 
 namespace {
 

@@ -30,7 +30,7 @@ constexpr uint32_t PciBarMemory64 = 0x00000004;
 constexpr bool PciBarIsMemory64(uint32_t bar) {
   return (bar & PciBarIoSpace) == 0 && (bar & PciBarMemoryType) == PciBarMemory64;
 }
-constexpr uint16_t PciNoVendor = 0xFFFF;          // vendor ID of an empty function
+constexpr uint16_t PciNoVendor = 0xFFFF;  // vendor ID of an empty function
 constexpr int PciBarCount = 6;
 // The register of BAR index (0-5).
 constexpr uint8_t PciBarRegister(int index) { return static_cast<uint8_t>(pcireg::Bar0 + 4 * index); }

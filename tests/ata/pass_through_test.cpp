@@ -23,9 +23,7 @@ std::string Hex(const uint8_t* bytes, size_t count) {
   return text;
 }
 
-AtaTaskFile Smart(uint8_t subcommand, uint8_t count = 0) {
-  return {subcommand, count, 0, 0x4F, 0xC2, 0xA0, 0xB0};
-}
+AtaTaskFile Smart(uint8_t subcommand, uint8_t count = 0) { return {subcommand, count, 0, 0x4F, 0xC2, 0xA0, 0xB0}; }
 
 }  // namespace
 
@@ -38,17 +36,24 @@ TEST(PassThroughCdb, EachCommandTheDialogueSends) {
     AtaDataPhase Phase;
     const char* Cdb;
   } cases[] = {
-      {"IDENTIFY DEVICE", {0, 0, 0, 0, 0, 0xA0, 0xEC}, AtaDataPhase::SectorIn,
+      {"IDENTIFY DEVICE",
+       {0, 0, 0, 0, 0, 0xA0, 0xEC},
+       AtaDataPhase::SectorIn,
        "85 08 0E 00 00 00 01 00 00 00 00 00 00 A0 EC 00"},
       {"SMART READ DATA", Smart(0xD0), AtaDataPhase::SectorIn, "85 08 0E 00 D0 00 01 00 00 00 4F 00 C2 A0 B0 00"},
-      {"SMART READ ATTRIBUTE THRESHOLDS", Smart(0xD1), AtaDataPhase::SectorIn,
+      {"SMART READ ATTRIBUTE THRESHOLDS",
+       Smart(0xD1),
+       AtaDataPhase::SectorIn,
        "85 08 0E 00 D1 00 01 00 00 00 4F 00 C2 A0 B0 00"},
       {"SMART ENABLE OPERATIONS", Smart(0xD8), AtaDataPhase::None, "85 06 20 00 D8 00 00 00 00 00 4F 00 C2 A0 B0 00"},
-      {"SMART DISABLE OPERATIONS", Smart(0xD9), AtaDataPhase::None,
-       "85 06 20 00 D9 00 00 00 00 00 4F 00 C2 A0 B0 00"},
-      {"AUTOMATIC OFF-LINE on", Smart(0xDB, 0xF8), AtaDataPhase::None,
+      {"SMART DISABLE OPERATIONS", Smart(0xD9), AtaDataPhase::None, "85 06 20 00 D9 00 00 00 00 00 4F 00 C2 A0 B0 00"},
+      {"AUTOMATIC OFF-LINE on",
+       Smart(0xDB, 0xF8),
+       AtaDataPhase::None,
        "85 06 20 00 DB 00 F8 00 00 00 4F 00 C2 A0 B0 00"},
-      {"AUTOMATIC OFF-LINE off", Smart(0xDB, 0x00), AtaDataPhase::None,
+      {"AUTOMATIC OFF-LINE off",
+       Smart(0xDB, 0x00),
+       AtaDataPhase::None,
        "85 06 20 00 DB 00 00 00 00 00 4F 00 C2 A0 B0 00"},
   };
   for (const auto& c : cases) {
@@ -79,8 +84,8 @@ TEST(PassThroughAnswer, EverySenseFormTheKernelReturns) {
       // the ATA Status Return descriptor with the registers.
       {"CK_COND success, descriptor 72h with descriptor 09h",
        0x02,
-       {0x72, 0x01, 0x00, 0x1D, 0x00, 0x00, 0x00, 0x0E, 0x09, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x4F,
-        0x00, 0xC2, 0xA0, 0x50},
+       {0x72, 0x01, 0x00, 0x1D, 0x00, 0x00, 0x00, 0x0E, 0x09, 0x0C, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x4F, 0x00, 0xC2, 0xA0, 0x50},
        0,
        AtaDataPhase::None,
        true,

@@ -98,8 +98,15 @@ const std::vector<std::string> ChoiceCommands = {"EC", "B0/D8+ck", "B0/D1", "B0/
 TEST(KernelDrives, ListedAfterThePortSlots) {
   Outcome run = RunMachine("{ " + PortDrive + ", " + KernelDisks() + " }", "0\r");
   EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(run.Screen, Join(Banner, {DriveLine, SdaLine, SdcLine, "", R"(\2\Select drive (any other=exit): \7\0)", "",
-                                      R"(\12\Invalid selection !)"}))
+  EXPECT_EQ(run.Screen,
+            Join(Banner,
+                 {DriveLine,
+                  SdaLine,
+                  SdcLine,
+                  "",
+                  R"(\2\Select drive (any other=exit): \7\0)",
+                  "",
+                  R"(\12\Invalid selection !)"}))
       << ScreenDump();
   EXPECT_EQ(SentTo("sda"), ProbeIdentify);
   EXPECT_EQ(SentTo("sdb"), ProbeIdentify);
@@ -109,8 +116,9 @@ TEST(KernelDrives, ListedAfterThePortSlots) {
 
 TEST(KernelDrives, APcWithKernelDrivesOnlyListsThem) {
   Outcome run = RunMachine("{ " + KernelDisks() + " }", "9\r");
-  EXPECT_EQ(run.Screen, Join(Banner, {SdaLine, SdcLine, "", R"(\2\Select drive (any other=exit): \7\9)", "",
-                                      R"(\12\Invalid selection !)"}))
+  EXPECT_EQ(run.Screen,
+            Join(Banner,
+                 {SdaLine, SdcLine, "", R"(\2\Select drive (any other=exit): \7\9)", "", R"(\12\Invalid selection !)"}))
       << ScreenDump();
 }
 
@@ -126,8 +134,15 @@ TEST(KernelDrives, DrivePromptTakesTheNumbersShown) {
   const struct {
     const char* Typed;
     bool Taken;
-  } cases[] = {{"1", true}, {"5", true}, {"7", true}, {"6", false}, {"8", false}, {"13", false},
-               {"14", false}, {"99", false}, {"100", false}};
+  } cases[] = {{"1", true},
+               {"5", true},
+               {"7", true},
+               {"6", false},
+               {"8", false},
+               {"13", false},
+               {"14", false},
+               {"99", false},
+               {"100", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Typed);
     Outcome run = RunMachine("{ " + PortDrive + ", " + KernelDisks() + " }", std::string(c.Typed) + "\r3");
@@ -136,7 +151,8 @@ TEST(KernelDrives, DrivePromptTakesTheNumbersShown) {
   // Sixteen kernel disks: slot 20 stands in the list and is chosen.
   std::string disks;
   for (char d = 'a'; d <= 'p'; ++d) {
-    disks += std::string(d == 'a' ? "" : ", ") + R"({ "name": "sd)" + d + R"(", "drive": { "serial": "S)" + d + R"(" } })";
+    disks +=
+        std::string(d == 'a' ? "" : ", ") + R"({ "name": "sd)" + d + R"(", "drive": { "serial": "S)" + d + R"(" } })";
   }
   Outcome run = RunMachine(R"({ "kernel_disks": [ )" + disks + " ] }", "20\r3");
   EXPECT_NE(WrittenText().find("\r\n20) sdp.  (Sp)\r\n"), std::string::npos) << WrittenText();
@@ -166,10 +182,13 @@ TEST(KernelDrives, SwitchOnAndOff) {
                                 c.Enabled + " } } } ] }";
     Outcome run = RunMachine(machine, std::string("5\r") + c.Key);
     EXPECT_EQ(run.ExitCode, 0);
-    EXPECT_EQ(run.Screen, Join(StatusScreen("QEMU HARDDISK", "QM00001", c.Before, c.Key),
-                               {R"(\15\ )" + Square + R"( \2\Enabling SMART... \15\Ok)",
-                                R"(\14\ )" + Square + R"( \2\)" + c.Feature + R"(\15\Ok)", "",
-                                R"(\2\Checking device... \15\Ok)", R"(\15\Switching successfull.)"}))
+    EXPECT_EQ(run.Screen,
+              Join(StatusScreen("QEMU HARDDISK", "QM00001", c.Before, c.Key),
+                   {R"(\15\ )" + Square + R"( \2\Enabling SMART... \15\Ok)",
+                    R"(\14\ )" + Square + R"( \2\)" + c.Feature + R"(\15\Ok)",
+                    "",
+                    R"(\2\Checking device... \15\Ok)",
+                    R"(\15\Switching successfull.)"}))
         << ScreenDump();
     std::vector<std::string> sent = ProbeIdentify;
     for (const auto& s : ChoiceCommands) sent.push_back(s);
@@ -194,37 +213,68 @@ TEST(KernelDrives, EveryFailureEndsInTheDialoguesMessage) {
     const char* Keys;
     std::string Last;
   } cases[] = {
-      {"IDENTIFY at the probe: sense error, not listed", "[]",
-       R"([ { "command": "identify", "until": 1, "result": "sense-error" } ])", "5\r", R"(\12\No IDE drives found)"},
-      {"IDENTIFY at the choice times out", "[]", R"([ { "command": "identify", "from": 2, "result": "timeout" } ])",
-       "5\r", R"(\12\Internal error... :()"},
-      {"READ DATA cut short", "[]", R"([ { "command": "smart-read-data", "result": "short-transfer" } ])", "5\r",
+      {"IDENTIFY at the probe: sense error, not listed",
+       "[]",
+       R"([ { "command": "identify", "until": 1, "result": "sense-error" } ])",
+       "5\r",
+       R"(\12\No IDE drives found)"},
+      {"IDENTIFY at the choice times out",
+       "[]",
+       R"([ { "command": "identify", "from": 2, "result": "timeout" } ])",
+       "5\r",
+       R"(\12\Internal error... :()"},
+      {"READ DATA cut short",
+       "[]",
+       R"([ { "command": "smart-read-data", "result": "short-transfer" } ])",
+       "5\r",
        refusal},
-      {"READ DATA aborted on the way", "[]", R"([ { "command": "smart-read-data", "result": "aborted" } ])", "5\r",
+      {"READ DATA aborted on the way",
+       "[]",
+       R"([ { "command": "smart-read-data", "result": "aborted" } ])",
+       "5\r",
        refusal},
-      {"READ DATA refused by the drive", R"([ { "command": "smart-read-data", "result": "abort" } ])", "[]", "5\r",
+      {"READ DATA refused by the drive",
+       R"([ { "command": "smart-read-data", "result": "abort" } ])",
+       "[]",
+       "5\r",
        refusal},
-      {"the drive stays busy in READ DATA", R"([ { "command": "smart-read-data", "result": "busy" } ])", "[]", "5\r",
+      {"the drive stays busy in READ DATA",
+       R"([ { "command": "smart-read-data", "result": "busy" } ])",
+       "[]",
+       "5\r",
        refusal},
-      {"thresholds not answered", "[]", R"([ { "command": "smart-read-thresholds", "result": "sense-error" } ])",
-       "5\r", refusal},
+      {"thresholds not answered",
+       "[]",
+       R"([ { "command": "smart-read-thresholds", "result": "sense-error" } ])",
+       "5\r",
+       refusal},
       // A refused READ ATTRIBUTE THRESHOLDS counts as done, as on the ports.
-      {"thresholds refused by the drive", R"([ { "command": "smart-read-thresholds", "result": "abort" } ])", "[]",
-       "5\r3", R"(\12\Operation canceled.)"},
-      {"ENABLE OPERATIONS of the switch not answered", "[]",
-       R"([ { "command": "smart-enable", "from": 2, "result": "sense-error" } ])", "5\r1",
+      {"thresholds refused by the drive",
+       R"([ { "command": "smart-read-thresholds", "result": "abort" } ])",
+       "[]",
+       "5\r3",
+       R"(\12\Operation canceled.)"},
+      {"ENABLE OPERATIONS of the switch not answered",
+       "[]",
+       R"([ { "command": "smart-enable", "from": 2, "result": "sense-error" } ])",
+       "5\r1",
        R"(\15\ )" + Square + R"( \2\Enabling SMART... \12\Failed)"},
-      {"the switch refused by the drive", R"([ { "command": "auto-offline", "result": "abort" } ])", "[]", "5\r1",
+      {"the switch refused by the drive",
+       R"([ { "command": "auto-offline", "result": "abort" } ])",
+       "[]",
+       "5\r1",
        R"(\12\Switching failed.)"},
-      {"the switch times out", "[]", R"([ { "command": "auto-offline", "result": "timeout" } ])", "5\r1",
+      {"the switch times out",
+       "[]",
+       R"([ { "command": "auto-offline", "result": "timeout" } ])",
+       "5\r1",
        R"(\12\Switching failed.)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    const std::string machine = std::string(R"({ "kernel_disks": [ { "name": "sda", "pass_through_faults": )") +
-                                c.PassThroughFaults +
-                                R"(, "drive": { "model": "QEMU HARDDISK", "serial": "QM00001", "faults": )" +
-                                c.DriveFaults + " } } ] }";
+    const std::string machine =
+        std::string(R"({ "kernel_disks": [ { "name": "sda", "pass_through_faults": )") + c.PassThroughFaults +
+        R"(, "drive": { "model": "QEMU HARDDISK", "serial": "QM00001", "faults": )" + c.DriveFaults + " } } ] }";
     Outcome run = RunMachine(machine, c.Keys);
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Screen.back(), c.Last) << ScreenDump();
@@ -252,8 +302,7 @@ TEST(KernelDrives, LockedDownKernelClosesThePortWay) {
       "serial": "QM00001", "auto_offline": { "capable": true, "enabled": false } } } ])";
   for (const char* mode : {"integrity", "confidentiality"}) {
     SCOPED_TRACE(mode);
-    Outcome run =
-        RunMachine("{ " + Channels + ", " + Sda + R"(, "lockdown": ")" + mode + R"(" })", "7\r1");
+    Outcome run = RunMachine("{ " + Channels + ", " + Sda + R"(, "lockdown": ")" + mode + R"(" })", "7\r1");
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Err, "");
     // Six silent slots, one spinner step each, then the kernel's drive.
@@ -268,8 +317,13 @@ TEST(KernelDrives, LockedDownKernelClosesThePortWay) {
   }
   // The list itself, and with no kernel drive the usual end under the line.
   Outcome list = RunMachine("{ " + Channels + ", " + Sda + R"(, "lockdown": "integrity" })", "0\r");
-  EXPECT_EQ(list.Screen, Join(Join(Banner, LockedDown), {R"( 7) \14\sda\2\. \15\QEMU HARDDISK\2\ (\14\QM00001\2\))", "",
-                                       R"(\2\Select drive (any other=exit): \7\0)", "", R"(\12\Invalid selection !)"}))
+  EXPECT_EQ(list.Screen,
+            Join(Join(Banner, LockedDown),
+                 {R"( 7) \14\sda\2\. \15\QEMU HARDDISK\2\ (\14\QM00001\2\))",
+                  "",
+                  R"(\2\Select drive (any other=exit): \7\0)",
+                  "",
+                  R"(\12\Invalid selection !)"}))
       << ScreenDump();
   Outcome none = RunMachine("{ " + Channels + R"(, "lockdown": "integrity" })", "");
   EXPECT_EQ(none.ExitCode, 0);

@@ -119,12 +119,13 @@ TEST(KestrowCapture, NamesEveryKernelDriveLeftOut) {
                         { "name": "sdc", "bus": "usb", "drive": { "model": "DOCKED", "serial": "K3" } } ] })";
   Spawned s = Spawn(folder.path(), KESTROW_CAPTURE_SIM, {"--sim", "m.json", "k.ide"});
   EXPECT_EQ(s.ExitCode, 0) << s.Err;
-  EXPECT_EQ(s.Out,
-            "01F0h/0  record 496  PM (S1)\n"
-            "sda AHCI ONE (K1) not captured: reached through the kernel, and the file holds drives by their base port\n"
-            "sdc DOCKED (K3) not captured: reached through the kernel, and the file holds drives by their base port\n"
-            "Captured 1 drive into k.ide: 497 records, 820547 bytes; not captured: sda, sdc (reached through the kernel, "
-            "and the file holds drives by their base port).\n");
+  EXPECT_EQ(
+      s.Out,
+      "01F0h/0  record 496  PM (S1)\n"
+      "sda AHCI ONE (K1) not captured: reached through the kernel, and the file holds drives by their base port\n"
+      "sdc DOCKED (K3) not captured: reached through the kernel, and the file holds drives by their base port\n"
+      "Captured 1 drive into k.ide: 497 records, 820547 bytes; not captured: sda, sdc (reached through the kernel, "
+      "and the file holds drives by their base port).\n");
 }
 
 TEST(KestrowCapture, WritesNothingWhenItCannotCapture) {

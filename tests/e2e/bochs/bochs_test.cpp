@@ -16,7 +16,7 @@ namespace {
 
 // A run takes about 6 s of an idle core, several times that on a loaded one.
 constexpr double RunSeconds = 600;
-constexpr int Runs = 1;             // each run lists every disk; one choice a disk
+constexpr int Runs = 1;  // each run lists every disk; one choice a disk
 
 const char* const Slot1 =
     "\\7\\ 1) \\14\\01F0h\\2\\/\\14\\0\\2\\. \\15\\KESTROW BOCHS MASTER\\2\\ (\\14\\BXHD00011\\2\\)";

@@ -90,7 +90,8 @@ TEST(E2eDriverGuard, ChannelsAKernelDriverOwnsAreReachedThroughTheKernel) {
     const bool masterIsSda = RowMatches(r.Shown, 4, KernelRow(6, "sda", "KESTROW MASTER DISK", "KSN-PM-0001").c_str());
     const std::string master =
         KernelRow(masterIsSda ? 6 : 7, masterIsSda ? "sda" : "sdb", "KESTROW MASTER DISK", "KSN-PM-0001");
-    const std::string slave = KernelRow(masterIsSda ? 7 : 6, masterIsSda ? "sdb" : "sda", "KESTROW SLAVE DISK", "KSN-PS-0002");
+    const std::string slave =
+        KernelRow(masterIsSda ? 7 : 6, masterIsSda ? "sdb" : "sda", "KESTROW SLAVE DISK", "KSN-PS-0002");
     ExpectRows(r.Shown, 3, {IsaRow, (masterIsSda ? master : slave).c_str(), (masterIsSda ? slave : master).c_str()});
     EXPECT_EQ(r.Shown.FindLine("kestrow: "), "") << r.Shown.Dump();
     // The held channels' four slots cost no time: no 33-tick time-out.

@@ -16,18 +16,19 @@ class ImageBiosCdStatus : public ImageBoot<ImageBiosCdStatus> {
     std::string folder = Pc::Folder("image-bios-cd-status", BootError_);
     if (folder.empty()) return;
     std::string image = folder + "/status.iso", out;
-    if (RunProgram({"sh",
-                    "-c",
-                    "set -e; xorriso -osirrox on -indev \"$1\" -extract /boot/grub/grub.cfg \"$2/grub.cfg\" 2>/dev/null;"
-                    "chmod u+w \"$2/grub.cfg\"; sed -i 's|^\\( *linux .*\\)$|\\1 kestrow.status|' \"$2/grub.cfg\";"
-                    "grep -q 'linux .* kestrow.status$' \"$2/grub.cfg\";"
-                    "xorriso -indev \"$1\" -outdev \"$3\" -boot_image any replay -update \"$2/grub.cfg\" "
-                    "/boot/grub/grub.cfg 2>&1",
-                    "sh",
-                    std::getenv("KESTROW_IMAGE") ? std::getenv("KESTROW_IMAGE") : "",
-                    folder,
-                    image},
-                   &out) != 0) {
+    if (RunProgram(
+            {"sh",
+             "-c",
+             "set -e; xorriso -osirrox on -indev \"$1\" -extract /boot/grub/grub.cfg \"$2/grub.cfg\" 2>/dev/null;"
+             "chmod u+w \"$2/grub.cfg\"; sed -i 's|^\\( *linux .*\\)$|\\1 kestrow.status|' \"$2/grub.cfg\";"
+             "grep -q 'linux .* kestrow.status$' \"$2/grub.cfg\";"
+             "xorriso -indev \"$1\" -outdev \"$3\" -boot_image any replay -update \"$2/grub.cfg\" "
+             "/boot/grub/grub.cfg 2>&1",
+             "sh",
+             std::getenv("KESTROW_IMAGE") ? std::getenv("KESTROW_IMAGE") : "",
+             folder,
+             image},
+            &out) != 0) {
       BootError_ = "cannot make the image with kestrow.status: " + out;
       return;
     }

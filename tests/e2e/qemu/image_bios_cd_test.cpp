@@ -17,8 +17,7 @@ class ImageBiosCd : public ImageBoot<ImageBiosCd> {
     Folder = Pc::Folder("image-bios-cd", BootError_);
     PcSetup setup{Firmware::Bios, BootFrom::Cd, Keyboard::Ps2, Folder + "/uas-stick.img"};
     setup.captureStickProtocol = StickProtocol::Uas;
-    if (Folder.empty() || !MakeCaptureStick(setup.captureStick, BootError_) ||
-        !ThePc.Start(Folder, setup, BootError_))
+    if (Folder.empty() || !MakeCaptureStick(setup.captureStick, BootError_) || !ThePc.Start(Folder, setup, BootError_))
       return;
     if (!ThePc.WaitForText(DrivePrompt, BootSeconds, &FirstScreen))
       BootError_ = "no drive prompt within the boot time; the screen shows:\n" + FirstScreen.Dump();
@@ -149,14 +148,11 @@ TEST_F(ImageBiosCd, TheUasStickHoldsTheCapture) {
   ASSERT_FALSE(ThePc.Running()) << "the PC still runs: the stick is not safe to read";
   std::string replay = Folder + "/replay", out;
   ASSERT_EQ(RunProgram({"mkdir", "-p", replay}), 0);
-  ASSERT_EQ(RunProgram({"mcopy",
-                        "-n",
-                        "-i",
-                        StickPartition(Folder + "/uas-stick.img"),
-                        "::KESTROW/CAPTURE1/QUINDAX.IDE",
-                        replay},
-                       &out),
-            0)
+  ASSERT_EQ(
+      RunProgram(
+          {"mcopy", "-n", "-i", StickPartition(Folder + "/uas-stick.img"), "::KESTROW/CAPTURE1/QUINDAX.IDE", replay},
+          &out),
+      0)
       << "the capture is not on the stick's FAT partition: " << out;
   EXPECT_EQ(std::filesystem::file_size(replay + "/QUINDAX.IDE"), 820547u);
 }

@@ -70,8 +70,8 @@ class ImageNetboot : public ::testing::Test {
     if (folder.empty() || !Collector.Open(BootError_) ||
         !CopyNetbootFolder(folder + "/tftp",
                            "boot.ipxe",
-                           "set kestrow kestrow.offline=on kestrow.syslog=10.0.2.2:" + std::to_string(Collector.Port()) +
-                               " kestrow.then=poweroff",
+                           "set kestrow kestrow.offline=on kestrow.syslog=10.0.2.2:" +
+                               std::to_string(Collector.Port()) + " kestrow.then=poweroff",
                            BootError_))
       return;
     for (int pc = 0; pc < Pcs; ++pc) {
@@ -101,13 +101,14 @@ class ImageNetboot : public ::testing::Test {
       for (const SyslogDatagram& d : Collector.Received())
         if (d.Bytes.find("mac=" + Mac(pc)) != std::string::npos) sent = Room[pc].Seconds() - (now - d.Seconds);
       last = std::max(last, sent);
-      std::printf("[ image    ] network boot, PC %d: last syslog message %.1f s after its QEMU started\n", pc + 1,
-                  sent);
+      std::printf(
+          "[ image    ] network boot, PC %d: last syslog message %.1f s after its QEMU started\n", pc + 1, sent);
     }
-    std::printf("[ image    ] network boot, %d PCs side by side: last syslog message %.1f s after the first QEMU "
-                "started\n",
-                Pcs,
-                last);
+    std::printf(
+        "[ image    ] network boot, %d PCs side by side: last syslog message %.1f s after the first QEMU "
+        "started\n",
+        Pcs,
+        last);
   }
   static void TearDownTestSuite() {
     for (Pc& pc : Room) pc.Stop();

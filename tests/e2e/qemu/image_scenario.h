@@ -98,7 +98,9 @@ inline bool CaptureFromTheMenu(Pc& pc, Screen& shown) {
   pc.Type("2");
   return pc.WaitForText([](const Screen& s) { return s.Find(MenuPrompt) < 0; }, RunSeconds, &shown) &&
          pc.WaitForText(
-             [](const Screen& s) { return s.Text(0) == "Loading the USB storage drivers..." && s.Find(MenuPrompt) > 0; },
+             [](const Screen& s) {
+               return s.Text(0) == "Loading the USB storage drivers..." && s.Find(MenuPrompt) > 0;
+             },
              RunSeconds,
              &shown);
 }
@@ -110,8 +112,7 @@ inline bool CaptureFromTheMenu(Pc& pc, Screen& shown) {
 inline bool ShellOutput(Pc& pc, const std::string& command, std::string& output, Screen& shown) {
   std::string line = "clear; " + command;
   if (!TypeCommand(pc, line, shown) ||
-      !pc.WaitForText(
-          [&](const Screen& s) { return s.Find(line) < 0 && s.Find(ShellPrompt) > 0; }, RunSeconds, &shown))
+      !pc.WaitForText([&](const Screen& s) { return s.Find(line) < 0 && s.Find(ShellPrompt) > 0; }, RunSeconds, &shown))
     return false;
   output = JoinedRows(shown, 0, shown.Find(ShellPrompt) - 1);
   return true;

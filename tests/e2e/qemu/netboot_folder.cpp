@@ -29,7 +29,7 @@ bool CopyNetbootFolder(const std::string& to, const std::string& script, const s
     error = script + " has no line \"set kestrow ...\":\n" + text;
     return false;
   }
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << words.prefix().str() + "\n" + line + "\n" +
-                                                                 words.suffix().str();
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      << words.prefix().str() + "\n" + line + "\n" + words.suffix().str();
   return true;
 }

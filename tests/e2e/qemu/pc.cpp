@@ -143,7 +143,8 @@ bool Pc::Start(const std::string& folder, const PcSetup& setup, std::string& err
                    "-device",
                    std::string("scsi-hd,bus=") + CaptureStickId + ".0,drive=capturedisk"});
     else
-      qemu.insert(qemu.end(), {"-device", std::string("usb-storage,bus=xhci.0,drive=capturedisk,id=") + CaptureStickId});
+      qemu.insert(qemu.end(),
+                  {"-device", std::string("usb-storage,bus=xhci.0,drive=capturedisk,id=") + CaptureStickId});
   }
   if (usbKeyboard) qemu.insert(qemu.end(), {"-device", "usb-kbd,bus=xhci.0"});
 
@@ -266,11 +267,13 @@ bool Pc::PlugCaptureStick(const std::string& path, bool readOnly, std::string& e
   static int plugged = 0;
   std::string disk = "pluggeddisk" + std::to_string(++plugged);
   nlohmann::json ignored;
-  return monitor_.Command(
-             "blockdev-add",
-             {{"driver", "raw"}, {"node-name", disk}, {"read-only", readOnly}, {"file", {{"driver", "file"}, {"filename", path}}}},
-             ignored,
-             error) &&
+  return monitor_.Command("blockdev-add",
+                          {{"driver", "raw"},
+                           {"node-name", disk},
+                           {"read-only", readOnly},
+                           {"file", {{"driver", "file"}, {"filename", path}}}},
+                          ignored,
+                          error) &&
          monitor_.Command("device_add",
                           {{"driver", "usb-storage"}, {"bus", "xhci.0"}, {"drive", disk}, {"id", CaptureStickId}},
                           ignored,

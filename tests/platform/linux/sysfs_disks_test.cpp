@@ -46,7 +46,8 @@ std::vector<std::string> Found(const FakeBlock& sys, int limit = 32) {
   KernelDisk disks[32];
   const int n = FindKernelDisksIn(sys.Block(), disks, limit);
   std::vector<std::string> out;
-  for (int i = 0; i < n; ++i) out.push_back(std::string(disks[i].Name) + (disks[i].Bus == KernelDiskBus::Usb ? " usb" : " ata"));
+  for (int i = 0; i < n; ++i)
+    out.push_back(std::string(disks[i].Name) + (disks[i].Bus == KernelDiskBus::Usb ? " usb" : " ata"));
   return out;
 }
 

@@ -314,7 +314,20 @@ TEST_F(PortLogTest, OnlyTheBlocksTheProgramMayProbe) {
     EXPECT_EQ(PortReadByte(port), 0xFF);
     EXPECT_TRUE(PortViolations().empty()) << DescribeViolations(PortViolations());
   }
-  for (uint16_t port : {0x0004, 0x0005, 0x0006, 0x0007, 0x01EF, 0x01F8, 0x00F8, 0xB007, 0xC008, 0xFFFE, 0x0386, 0x0387, 0xD007, 0xD107}) {
+  for (uint16_t port : {0x0004,
+                        0x0005,
+                        0x0006,
+                        0x0007,
+                        0x01EF,
+                        0x01F8,
+                        0x00F8,
+                        0xB007,
+                        0xC008,
+                        0xFFFE,
+                        0x0386,
+                        0x0387,
+                        0xD007,
+                        0xD107}) {
     SCOPED_TRACE(port);
     Machine.Ports.Accesses.clear();
     PortReadByte(port);

@@ -16,9 +16,9 @@ namespace {
 
 constexpr const char* BlockRoot = "/sys/block";
 // SG_IO's host and driver codes for a command that ran out of time.
-constexpr unsigned short HostTimedOut = 0x03;     // DID_TIME_OUT
-constexpr unsigned short DriverTimedOut = 0x06;   // DRIVER_TIMEOUT
-constexpr unsigned short DriverStatusMask = 0x0F; // DRIVER_SENSE (08h) aside
+constexpr unsigned short HostTimedOut = 0x03;      // DID_TIME_OUT
+constexpr unsigned short DriverTimedOut = 0x06;    // DRIVER_TIMEOUT
+constexpr unsigned short DriverStatusMask = 0x0F;  // DRIVER_SENSE (08h) aside
 
 bool Refusal(int err) { return err == EPERM || err == EACCES; }
 

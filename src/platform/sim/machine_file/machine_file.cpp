@@ -208,7 +208,8 @@ std::optional<Problem> ParseFaults(const json& value, const std::string& place, 
 
 // A drive on a channel (withUnit: its "unit" required) or behind a kernel
 // disk (no "unit").
-std::optional<Problem> ParseDrive(const json& value, const std::string& place, DriveSetup& drive, bool withUnit = true) {
+std::optional<Problem> ParseDrive(const json& value, const std::string& place, DriveSetup& drive,
+                                  bool withUnit = true) {
   if (auto p = ExpectObject(value, place)) return p;
   if (!withUnit && value.contains("unit"))
     return Problem{Join(place, "unit"), "is for a drive on a channel; a kernel disk's drive has none"};
@@ -296,8 +297,9 @@ std::optional<Problem> ParseChannel(const json& value, const std::string& place,
   // The program looks for command blocks at multiples of 8 only, as the
   // eight ports of a PCI I/O BAR are aligned.
   if (channel.Base % CommandBlockPorts != 0) {
-    return Problem{Join(place, "base"),
-                   Hex(channel.Base) + " is not a multiple of 8; a command block starts at a multiple of 8, like \"1F0h\""};
+    return Problem{
+        Join(place, "base"),
+        Hex(channel.Base) + " is not a multiple of 8; a command block starts at a multiple of 8, like \"1F0h\""};
   }
   return ParseChannelDrives(value, place, channel);
 }
@@ -369,8 +371,9 @@ std::optional<Problem> ParseKernelDisk(const json& value, const std::string& pla
   const std::string text = name.is_string() ? name.get<std::string>() : std::string();
   if (text.empty() || text.size() > KernelDiskNameLength ||
       !std::all_of(text.begin(), text.end(), IsDiskNameCharacter)) {
-    return Problem{nameAt, Describe(name) + " is not a disk's name; write 1 to " +
-                               std::to_string(KernelDiskNameLength) + " lower-case letters and digits, like \"sda\""};
+    return Problem{nameAt,
+                   Describe(name) + " is not a disk's name; write 1 to " + std::to_string(KernelDiskNameLength) +
+                       " lower-case letters and digits, like \"sda\""};
   }
   disk.Name = text;
   if (value.contains("bus")) {
@@ -419,16 +422,25 @@ std::optional<Problem> ParseLockdown(const json& root, MachineSetup& machine) {
   const json& mode = root.at("lockdown");
   const std::string name = mode.is_string() ? mode.get<std::string>() : std::string();
   if (name != "none" && name != "integrity" && name != "confidentiality")
-    return Problem{"lockdown", Describe(mode) + " is not a lockdown mode; name one of \"none\", \"integrity\", "
-                                                "\"confidentiality\""};
+    return Problem{"lockdown",
+                   Describe(mode) +
+                       " is not a lockdown mode; name one of \"none\", \"integrity\", "
+                       "\"confidentiality\""};
   machine.KernelLockedDown = name != "none";
   return std::nullopt;
 }
 
 std::optional<Problem> ParseMachine(const json& root, MachineSetup& machine) {
   if (!root.is_object()) return Problem{"the top level", "must be a JSON object ({ ... })"};
-  if (auto p = CheckKeys(root, "",
-                         {"startup_attribute", "floating_bus", "multiplex", "pci_bios", "pci", "channels", "kernel_disks",
+  if (auto p = CheckKeys(root,
+                         "",
+                         {"startup_attribute",
+                          "floating_bus",
+                          "multiplex",
+                          "pci_bios",
+                          "pci",
+                          "channels",
+                          "kernel_disks",
                           "lockdown"}))
     return p;
   if (root.contains("startup_attribute")) {
@@ -465,7 +477,8 @@ std::optional<Problem> ReadCaptures(MachineSetup& machine, const std::string& fo
     if (!drive || !drive->Capture) continue;
     const std::string at = Join(Join(Item("kernel_disks", i), "drive"), "capture");
     // A kernel disk has no base port to number its record by.
-    if (!drive->Capture->Record) return Problem{Join(at, "record"), "is missing; a kernel disk's drive names its record"};
+    if (!drive->Capture->Record)
+      return Problem{Join(at, "record"), "is missing; a kernel disk's drive names its record"};
     SimDriveData data;
     if (auto p = ReadDriveCapture(*drive->Capture, at, folder, 0, data)) return p;
     drive->Drive.Captured = data;

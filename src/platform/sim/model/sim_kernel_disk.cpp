@@ -6,8 +6,8 @@
 
 #include "ata/ata_constants.h"
 #include "ata/pass_through.h"
-#include "platform/sim/model/sim_drive_registers.h"
 #include "platform/sim/model/sim_clock.h"
+#include "platform/sim/model/sim_drive_registers.h"
 #include "platform/sim/model/sim_machine.h"
 #include "platform/ticks.h"
 

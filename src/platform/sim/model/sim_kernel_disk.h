@@ -10,8 +10,8 @@
 // ATA drive behind it. Faults at this level strike before the drive sees
 // the command.
 #include <array>
-#include <map>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
