@@ -43,8 +43,9 @@ class E2eKernelDrives : public ::testing::Test {
 Guest E2eKernelDrives::Pc;
 std::string E2eKernelDrives::PcBootError;
 
-// The four legacy slots are silent (no controller there), each for its
-// 33-tick time-out; then sda and sdb come through the kernel as 5 and 6;
+// The four legacy slots (no controller there) and 100h (the rig's ISA IDE
+// controller, with no disk on this PC) are silent, each for its 33-tick
+// time-out; then sda and sdb come through the kernel as 5 and 6;
 // the stick, which answers ILLEGAL REQUEST, is left out without a word.
 TEST_F(E2eKernelDrives, AhciDisksListedTheStickLeftOut) {
   StepResult r = Pc.Run("sh -c \"printf '99\\r' | time -f 'probe took %e s' kestrow\"", RunSeconds);
@@ -56,7 +57,7 @@ TEST_F(E2eKernelDrives, AhciDisksListedTheStickLeftOut) {
   std::smatch m;
   const std::string line = r.Shown.FindLine("probe took ");
   ASSERT_TRUE(std::regex_search(line, m, std::regex("probe took ([0-9.]+) s"))) << r.Shown.Dump();
-  std::printf("[ probe    ] q35, 4 silent slots, 2 AHCI disks, a USB stick: %s s\n", m[1].str().c_str());
+  std::printf("[ probe    ] q35, 5 silent slots, 2 AHCI disks, a USB stick: %s s\n", m[1].str().c_str());
   ExpectSectorZero(Pc, "/dev/sdc", StickMark);
   // Asked for by its name, the stick is no drive either.
   StepResult stick = Pc.Run("kestrow --status /dev/sdc", RunSeconds);
