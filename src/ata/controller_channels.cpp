@@ -24,12 +24,12 @@ namespace {
 // chips): the command block must decode exactly its 8 ports and the
 // control block, when there is one, exactly 4. The channel joins only when
 // both of its slots fit in the table.
-void AddChannel(uint32_t commandBar, uint32_t commandSize, uint32_t controlBar, uint32_t controlSize) {
-  if (commandBar == 0) return;
-  if (!PciChannelSizesFit(commandSize, controlBar != 0, controlSize)) return;
+bool AddChannel(uint32_t commandBar, uint32_t commandSize, uint32_t controlBar, uint32_t controlSize) {
+  if (commandBar == 0) return false;
+  if (!PciChannelSizesFit(commandSize, controlBar != 0, controlSize)) return false;
   const uint16_t base = ChannelBase(commandBar);
-  if (!CommandBlockFits(base)) return;
-  if (DriveCount + 2 > DriveSlotCount) return;
+  if (!CommandBlockFits(base)) return false;
+  if (DriveCount + 2 > DriveSlotCount) return false;
   DriveCount = static_cast<uint8_t>(DriveCount + 2);
   DriveSlot& master = DriveTable[DriveCount - 1];
   DriveSlot& slave = DriveTable[DriveCount];
@@ -42,19 +42,24 @@ void AddChannel(uint32_t commandBar, uint32_t commandSize, uint32_t controlBar, 
     master.ControlPort = control;
     slave.ControlPort = control;
   }
+  return true;
 }
 
 }  // namespace
+
+bool PciDeviceGaveSlots[PciDeviceTableSize + 1];
 
 bool ScanPciChannels() {
   if (!PciBiosPresent()) return false;
   PciScanBus();
   for (int i = 1; i <= PciDeviceCount; ++i) {
     const PciDevice& d = PciDeviceTable[i];
+    PciDeviceGaveSlots[i] = false;
     if (!GivesAtaSlots(d.ClassCode, d.SubClass)) continue;
     for (const PciChannelBars& channel : PciChannels) {
-      AddChannel(
-          d.Bar[channel.Command], d.BarSize[channel.Command], d.Bar[channel.Control], d.BarSize[channel.Control]);
+      if (AddChannel(
+              d.Bar[channel.Command], d.BarSize[channel.Command], d.Bar[channel.Control], d.BarSize[channel.Control]))
+        PciDeviceGaveSlots[i] = true;
     }
   }
   return true;

@@ -1,6 +1,10 @@
 #pragma once
 // The second half of drive discovery: the channels of PCI mass-storage
 // controllers, then the extra position at port 100h.
+#include "pci/pci_scan.h"
+
+// Whether record i of PciDeviceTable gave the drive table a channel.
+extern bool PciDeviceGaveSlots[PciDeviceTableSize + 1];
 
 // Adds the PCI controller channels and port 100h to DriveTable when a PCI
 // BIOS is present; ScanDrives calls it after the legacy slots.

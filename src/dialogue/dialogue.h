@@ -23,6 +23,12 @@ extern uint8_t ModeKey;
 // when no drive answered.
 void ProbeDrives();
 
+// After the list or "No IDE drives found": one line for each PCI
+// mass-storage controller whose drives neither way reaches (AHCI without
+// ahci, NVMe, RAID or SCSI with no ATA drive behind it). Nothing when every
+// controller was reached, and nothing in replay.
+void WriteUnreachedControllers();
+
 // The drive prompt, the checks on the chosen drive and the status screen,
 // ending with the mode prompt. Ends the run on every refusal.
 void ChooseDrive();

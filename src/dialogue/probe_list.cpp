@@ -71,9 +71,13 @@ void ProbeDrives() {
   }
 
   for (int slot = 1; slot <= ListedSlotLimit; ++slot) {
-    if (PresentFlags[slot]) return;
+    if (PresentFlags[slot]) {
+      WriteUnreachedControllers();
+      return;
+    }
   }
   ConsoleWriteLineEnd();
   WriteMarkupLine("\\12\\No IDE drives found");
+  WriteUnreachedControllers();
   EndRun();
 }

@@ -17,8 +17,12 @@ constexpr uint8_t IrqLine = 0x3C;     // byte
 
 // Class codes: base class 01h and the mass-storage subclasses of interest.
 constexpr uint8_t PciClassMassStorage = 0x01;
+constexpr uint8_t PciSubClassScsi = 0x00;
 constexpr uint8_t PciSubClassRaid = 0x04;
 constexpr uint8_t PciSubClassAta = 0x05;
+constexpr uint8_t PciSubClassSata = 0x06;  // programming interface 01h: AHCI
+constexpr uint8_t PciSubClassSas = 0x07;
+constexpr uint8_t PciSubClassNvm = 0x08;  // programming interface 02h: NVMe
 constexpr uint8_t PciSubClassOtherMassStorage = 0x80;
 
 constexpr uint8_t PciHeaderMultiFunction = 0x80;  // header type bit 7

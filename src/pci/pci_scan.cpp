@@ -21,6 +21,8 @@ void RecordFunction(int n, uint8_t bus, DevFn devFn, uint8_t function, uint16_t 
   ++PciDeviceCount;
   d.HeaderType = headerType;
   d.FunctionNo = function;
+  d.Bus = bus;
+  d.Device = static_cast<uint8_t>(devFn >> 3);
   d.VendorId = vendorId;
   d.DeviceId = deviceId;
   // Only I/O BARs are of use; a memory BAR is kept as 0, and so is the

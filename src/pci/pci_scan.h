@@ -19,6 +19,9 @@ struct PciDevice {
   // The addresses each recorded I/O BAR decodes, as the platform tells; 0
   // when Bar is 0 or the platform cannot tell.
   uint32_t BarSize[PciBarCount];
+  // Where the function was found, so that a message can name it.
+  uint8_t Bus;
+  uint8_t Device;  // 0-31
 };
 
 constexpr int PciDeviceTableSize = 31;

@@ -14,6 +14,12 @@ constexpr int KernelDiskNameLength = 15;
 struct KernelDisk {
   char Name[KernelDiskNameLength + 1];  // under /dev, "sda"
   KernelDiskBus Bus;
+  // The PCI function of domain 0 the disk hangs under, nearest the disk
+  // (its SATA or SCSI controller, or the USB host controller); OnPci false
+  // when it lies under none.
+  bool OnPci;
+  uint8_t PciBus;
+  uint8_t PciDevFn;
 };
 
 // Fills disks with at most `limit` of the kernel's disks, in the kernel's

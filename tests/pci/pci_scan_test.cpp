@@ -174,7 +174,9 @@ TEST(PciScan, RecordFieldsAndBars) {
                    0x81,
                    1,
                    {0x0000C001, 0, 0xFFFFFFFF, 0, 0x00010001, 0},
-                   {8, 0, 8, 0, 16, 0}});
+                   {8, 0, 8, 0, 16, 0},
+                   0,
+                   7});
 }
 
 // A 64-bit memory BAR (bits 2:1 = 10b) takes the next BAR for its upper 32

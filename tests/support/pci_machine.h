@@ -49,6 +49,8 @@ inline void ExpectPciDevice(const PciDevice& d, const PciDevice& expected) {
   EXPECT_EQ(d.FunctionNo, expected.FunctionNo);
   for (int i = 0; i < PciBarCount; ++i) EXPECT_EQ(d.Bar[i], expected.Bar[i]) << "Bar[" << i << "]";
   for (int i = 0; i < PciBarCount; ++i) EXPECT_EQ(d.BarSize[i], expected.BarSize[i]) << "BarSize[" << i << "]";
+  EXPECT_EQ(d.Bus, expected.Bus);
+  EXPECT_EQ(d.Device, expected.Device);
 }
 
 // What a record says about where it came from and what it is.

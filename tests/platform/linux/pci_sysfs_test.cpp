@@ -103,6 +103,24 @@ TEST(PciSysfs, BarSizesFromResources) {
   EXPECT_FALSE(SysfsPciBarSizes(sysfs.Root(), 0, MakeDevFn(5, 0), sizes));
 }
 
+// The driver a function is bound to, by the name of its driver link: a
+// module's or a built-in one's; none for a function without the link or
+// one not listed.
+TEST(PciSysfs, BoundDriverNames) {
+  FakeSysfs sysfs;
+  AddQemuPc(sysfs);
+  sysfs.Bind("0000:00:05.0", "megaraid_sas", "megaraid_sas");
+  sysfs.Bind("0000:00:06.0", "virtio-pci", "");
+  char name[PciDriverNameLength + 1];
+  ASSERT_TRUE(SysfsPciDriverName(sysfs.Root(), 0, MakeDevFn(5, 0), name));
+  EXPECT_STREQ(name, "megaraid_sas");
+  ASSERT_TRUE(SysfsPciDriverName(sysfs.Root(), 0, MakeDevFn(6, 0), name));
+  EXPECT_STREQ(name, "virtio-pci");
+  EXPECT_FALSE(SysfsPciDriverName(sysfs.Root(), 0, MakeDevFn(1, 1), name));
+  EXPECT_STREQ(name, "");
+  EXPECT_FALSE(SysfsPciDriverName(sysfs.Root(), 3, MakeDevFn(0, 0), name));
+}
+
 // The whole PCI layer and discovery over the QEMU tree: every function is
 // recorded, the IDE controller (subclass 01h) gives no slots, and neither
 // do the RAID adapter's 256-byte and the virtio block device's 64-byte I/O

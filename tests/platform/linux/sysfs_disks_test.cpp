@@ -74,3 +74,29 @@ TEST(KernelDisksSysfs, NoBlockFolderIsNoDisk) {
   KernelDisk disks[4];
   EXPECT_EQ(FindKernelDisksIn("/nonexistent-kestrow-block", disks, 4), 0);
 }
+
+// Each disk names the PCI function nearest it on its device path: its
+// controller, behind any bridge, or the USB host controller.
+TEST(KernelDisksSysfs, ThePciFunctionEachDiskHangsUnder) {
+  FakeBlock sys;
+  sys.Add("sda", "pci0000:00/0000:00:1f.2/ata1/host0/target0:0:0/0:0:0:0", "ATA     ", true);
+  sys.Add("sdb", "pci0000:00/0000:00:1c.0/0000:02:00.0/ata3/host2/target2:0:0/2:0:0:0", "ATA     ", true);
+  sys.Add("sdc", "pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host6/target6:0:0/6:0:0:0", "QEMU    ", false);
+  // A host that is no PCI function, and one in another PCI domain.
+  sys.Add("sdd", "platform/ahci.0/ata4/host3/target3:0:0/3:0:0:0", "ATA     ", true);
+  sys.Add("sde", "pci0001:00/0001:00:1f.2/ata5/host4/target4:0:0/4:0:0:0", "ATA     ", true);
+  KernelDisk disks[8];
+  ASSERT_EQ(FindKernelDisksIn(sys.Block(), disks, 8), 5);
+  const struct {
+    bool OnPci;
+    uint8_t Bus;
+    uint8_t DevFn;
+  } expected[] = {{true, 0x00, 0x1f * 8 + 2}, {true, 0x02, 0x00}, {true, 0x00, 0x14 * 8}, {false, 0, 0}, {false, 0, 0}};
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(disks[i].Name);
+    EXPECT_EQ(disks[i].OnPci, expected[i].OnPci);
+    if (!expected[i].OnPci) continue;
+    EXPECT_EQ(disks[i].PciBus, expected[i].Bus);
+    EXPECT_EQ(disks[i].PciDevFn, expected[i].DevFn);
+  }
+}

@@ -22,9 +22,19 @@ TEST(MachineFilePci, PinnedExampleScans) {
   EXPECT_EQ(byte40, 0x12);
   PciScanBus();
   ASSERT_EQ(PciDeviceCount, 1);
-  ExpectPciDevice(
-      PciDeviceTable[1],
-      {0x1095, 0x3112, 0x01, 0x04, 0x00, 11, 0x00, 0, {0xC001, 0xC101, 0xC201, 0xC301, 0, 0}, {8, 4, 8, 4, 0, 0}});
+  ExpectPciDevice(PciDeviceTable[1],
+                  {0x1095,
+                   0x3112,
+                   0x01,
+                   0x04,
+                   0x00,
+                   11,
+                   0x00,
+                   0,
+                   {0xC001, 0xC101, 0xC201, 0xC301, 0, 0},
+                   {8, 4, 8, 4, 0, 0},
+                   0,
+                   4});
 }
 
 // "bar_sizes" sets the sizes from BAR0 on; the BARs it does not list keep
@@ -102,8 +112,12 @@ TEST(MachineFilePci, Errors) {
        "pci[0].bar_sizes[1]: -4 is out of range; use a number from 0 to 4294967295 (0h to FFFFFFFFh)"},
       {R"({ "pci": [ { "device": 1, "vendor_id": "8086h", "device_id": 1, "irq": 11, "colour": 1 } ] })",
        "pci[0].colour: unknown key; the keys allowed here are \"bar_sizes\", \"bars\", \"bus\", \"class\", "
-       "\"config\", \"device\", \"device_id\", \"fail\", \"function\", \"header_type\", \"irq\", "
+       "\"config\", \"device\", \"device_id\", \"driver\", \"fail\", \"function\", \"header_type\", \"irq\", "
        "\"prog_if\", \"subclass\", \"vendor_id\""},
+      {R"({ "pci": [ { "device": 1, "vendor_id": 1, "device_id": 1, "driver": "Ahci" } ] })",
+       "pci[0].driver: must be a driver's name: 1 to 31 lower-case letters, digits, '_' and '-', like \"ahci\""},
+      {R"({ "pci": [ { "device": 1, "vendor_id": 1, "device_id": 1, "driver": "" } ] })",
+       "pci[0].driver: must be a driver's name: 1 to 31 lower-case letters, digits, '_' and '-', like \"ahci\""},
       {R"({ "pci": [ { "device": 1, "device_id": 1 } ] })", "pci[0].vendor_id: is missing"},
       {R"({ "pci": [ { "device": 32, "vendor_id": 1, "device_id": 1 } ] })",
        "pci[0].device: 32 (20h) is out of range; use a number from 0 to 31 (0h to 1Fh)"},

@@ -36,10 +36,50 @@ bool IsLibata(const std::string& device) {
   return vendor == LibataVendor && Exists(device + "/vpd_pg89");
 }
 
-bool IsOnUsb(const std::string& device) {
+std::string ResolvedPath(const std::string& device) {
   char resolved[PATH_MAX];
-  if (realpath(device.c_str(), resolved) == nullptr) return false;
-  return std::strstr(resolved, UsbPathMark) != nullptr;
+  if (realpath(device.c_str(), resolved) == nullptr) return {};
+  return resolved;
+}
+
+bool IsOnUsb(const std::string& resolved) { return resolved.find(UsbPathMark) != std::string::npos; }
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// A PCI function of domain 0 as sysfs names its folder, "0000:00:1f.2".
+bool ParsePciFolder(const std::string& name, uint8_t& bus, uint8_t& devFn) {
+  if (name.size() != 12 || name.compare(0, 5, "0000:") != 0 || name[7] != ':' || name[10] != '.') return false;
+  const int digits[] = {HexValue(name[5]), HexValue(name[6]), HexValue(name[8]), HexValue(name[9]), HexValue(name[11])};
+  for (int d : digits)
+    if (d < 0) return false;
+  const int device = digits[2] * 16 + digits[3];
+  if (device > 31 || digits[4] > 7) return false;
+  bus = static_cast<uint8_t>(digits[0] * 16 + digits[1]);
+  devFn = static_cast<uint8_t>(device * 8 + digits[4]);
+  return true;
+}
+
+// The PCI function nearest the disk on its device path: the controller
+// its port or host hangs on, or the USB host controller.
+void FindPciFunction(const std::string& resolved, KernelDisk& disk) {
+  disk.OnPci = false;
+  size_t start = 0;
+  while (start < resolved.size()) {
+    size_t end = resolved.find('/', start);
+    if (end == std::string::npos) end = resolved.size();
+    uint8_t bus = 0;
+    uint8_t devFn = 0;
+    if (ParsePciFolder(resolved.substr(start, end - start), bus, devFn)) {
+      disk.OnPci = true;
+      disk.PciBus = bus;
+      disk.PciDevFn = devFn;
+    }
+    start = end + 1;
+  }
 }
 
 }  // namespace
@@ -58,10 +98,11 @@ int FindKernelDisksIn(const std::string& blockRoot, KernelDisk* disks, int limit
     if (count == limit) break;
     std::string device = blockRoot;
     device.append("/").append(name).append("/device");
+    const std::string resolved = ResolvedPath(device);
     KernelDiskBus bus;
     if (IsLibata(device)) {
       bus = KernelDiskBus::Ata;
-    } else if (IsOnUsb(device)) {
+    } else if (IsOnUsb(resolved)) {
       bus = KernelDiskBus::Usb;
     } else {
       continue;
@@ -70,6 +111,7 @@ int FindKernelDisksIn(const std::string& blockRoot, KernelDisk* disks, int limit
     std::memset(out.Name, 0, sizeof out.Name);
     std::memcpy(out.Name, name.data(), name.size());
     out.Bus = bus;
+    FindPciFunction(resolved, out);
   }
   return count;
 }

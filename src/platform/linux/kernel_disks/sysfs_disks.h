@@ -3,6 +3,8 @@
 // hold an ATA drive: a libata disk (device/vendor "ATA     " and the ATA
 // Information VPD page, device/vpd_pg89), or a disk whose device lies
 // under a USB device (usb-storage, uas). Every other disk is left out.
+// The PCI function nearest the disk on its resolved device path
+// (.../0000:00:1f.2/ata1/host0/...) is the controller it hangs under.
 #include <string>
 
 #include "platform/kernel_disks.h"

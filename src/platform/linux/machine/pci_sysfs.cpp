@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
+#include "platform/linux/machine/pci_bound_drivers.h"
 #include "platform/linux/machine/pci_resource.h"
 #include "platform/linux/machine/whole_file.h"
 #include "platform/pci_bios_protocol.h"
@@ -36,11 +38,16 @@ int BusOfDomain0Function(const char* name) {
   return HexDigit(name[5]) * 16 + HexDigit(name[6]);
 }
 
-// The folder of the function at bus/devFn of domain 0.
-std::string FunctionFolder(const std::string& root, uint8_t bus, uint8_t devFn) {
+// The name of the function at bus/devFn of domain 0, "0000:00:1f.2".
+std::string FunctionName(uint8_t bus, uint8_t devFn) {
   char name[16];
   std::snprintf(name, sizeof name, "0000:%02x:%02x.%x", bus, devFn >> 3, devFn & 7);
-  return root + "/" + name;
+  return name;
+}
+
+// The folder of the function at bus/devFn of domain 0.
+std::string FunctionFolder(const std::string& root, uint8_t bus, uint8_t devFn) {
+  return root + "/" + FunctionName(bus, devFn);
 }
 
 // Domain 0 of the kernel's PCI view: one folder per function.
@@ -108,5 +115,14 @@ bool SysfsPciBarSizes(const std::string& devicesRoot, uint8_t bus, uint8_t devFn
     const uint64_t size = bars[i].Size();
     sizes[i] = size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size);
   }
+  return true;
+}
+
+bool SysfsPciDriverName(const std::string& devicesRoot, uint8_t bus, uint8_t devFn,
+                        char (&name)[PciDriverNameLength + 1]) {
+  std::memset(name, 0, sizeof name);
+  PciBoundDriver bound;
+  if (!PciFunctionDriver(devicesRoot, FunctionName(bus, devFn), bound)) return false;
+  std::strncpy(name, bound.Driver.c_str(), PciDriverNameLength);
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/bios.h"
 #include "platform/pci_bar_sizes.h"
+#include "platform/pci_drivers.h"
 
 // Where Linux lists the PCI functions.
 inline const char* const SysfsPciDevicesRoot = "/sys/bus/pci/devices";
@@ -29,3 +30,8 @@ void SysfsPciCall(const std::string& devicesRoot, BiosRegisters& regs);
 // devicesRoot, from its resource file (end - start + 1 of each of the first
 // six lines; 0 for an unused BAR). False when the file cannot be read.
 bool SysfsPciBarSizes(const std::string& devicesRoot, uint8_t bus, uint8_t devFn, uint32_t (&sizes)[PciBarCount]);
+
+// The driver bound to the function at bus/devFn of PCI domain 0 under
+// devicesRoot, from the name of its driver link; false when it has none.
+bool SysfsPciDriverName(const std::string& devicesRoot, uint8_t bus, uint8_t devFn,
+                        char (&name)[PciDriverNameLength + 1]);

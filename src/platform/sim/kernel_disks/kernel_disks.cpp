@@ -15,6 +15,9 @@ int KernelDisksFind(KernelDisk* disks, int limit) {
     std::memset(out.Name, 0, sizeof out.Name);
     std::strncpy(out.Name, d.Name.c_str(), KernelDiskNameLength);
     out.Bus = d.Bus == SimKernelBus::Usb ? KernelDiskBus::Usb : KernelDiskBus::Ata;
+    out.OnPci = d.OnPci;
+    out.PciBus = d.PciBus;
+    out.PciDevFn = d.PciDevFn;
   }
   return count;
 }

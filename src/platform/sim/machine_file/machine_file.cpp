@@ -1,6 +1,8 @@
 #include "platform/sim/machine_file/machine_file.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -41,7 +43,8 @@ struct ChannelSetup {
 struct KernelDiskSetup {
   std::string Name;
   SimKernelBus Bus = SimKernelBus::Ata;
-  std::optional<DriveSetup> Drive;  // none: no ATA drive behind the disk
+  std::optional<DriveSetup> Drive;            // none: no ATA drive behind the disk
+  std::optional<std::array<uint8_t, 2>> Pci;  // bus, device * 8 + function
   std::vector<SimPassThroughFault> Faults;
 };
 
@@ -361,10 +364,31 @@ std::optional<Problem> ParseKernelBus(const json& bus, const std::string& place,
   return Problem{place, Describe(bus) + " is not a bus; name one of \"ata\", \"usb\", \"scsi\""};
 }
 
-// { "name": "sda", "bus": "ata", "drive": { ... }, "pass_through_faults": [ ... ] }
+// "pci": the PCI function a kernel disk hangs under, as lspci names it,
+// "00:1f.2" (bus:device.function in hexadecimal).
+std::optional<Problem> ParsePciAddress(const json& value, const std::string& place,
+                                       std::optional<std::array<uint8_t, 2>>& pci) {
+  const std::string text = value.is_string() ? value.get<std::string>() : std::string();
+  const auto hex = [&](size_t at) { return std::isxdigit(static_cast<unsigned char>(text[at])) != 0; };
+  const bool shaped =
+      text.size() == 7 && hex(0) && hex(1) && text[2] == ':' && hex(3) && hex(4) && text[5] == '.' && hex(6);
+  const unsigned bus = shaped ? std::stoul(text.substr(0, 2), nullptr, 16) : 0;
+  const unsigned device = shaped ? std::stoul(text.substr(3, 2), nullptr, 16) : 0;
+  const unsigned function = shaped ? std::stoul(text.substr(6, 1), nullptr, 16) : 0;
+  if (!shaped || device > 31 || function > 7) {
+    return Problem{place,
+                   Describe(value) +
+                       " is not a PCI function; write bus:device.function in hexadecimal, "
+                       "like \"00:1f.2\""};
+  }
+  pci = std::array<uint8_t, 2>{static_cast<uint8_t>(bus), static_cast<uint8_t>(device * 8 + function)};
+  return std::nullopt;
+}
+
+// { "name": "sda", "bus": "ata", "pci": "00:1f.2", "drive": { ... }, "pass_through_faults": [ ... ] }
 std::optional<Problem> ParseKernelDisk(const json& value, const std::string& place, KernelDiskSetup& disk) {
   if (auto p = ExpectObject(value, place)) return p;
-  if (auto p = CheckKeys(value, place, {"name", "bus", "drive", "pass_through_faults"})) return p;
+  if (auto p = CheckKeys(value, place, {"name", "bus", "pci", "drive", "pass_through_faults"})) return p;
   const std::string nameAt = Join(place, "name");
   if (!value.contains("name")) return Problem{nameAt, "is missing; give the disk's name under /dev, like \"sda\""};
   const json& name = value.at("name");
@@ -378,6 +402,9 @@ std::optional<Problem> ParseKernelDisk(const json& value, const std::string& pla
   disk.Name = text;
   if (value.contains("bus")) {
     if (auto p = ParseKernelBus(value.at("bus"), Join(place, "bus"), disk.Bus)) return p;
+  }
+  if (value.contains("pci")) {
+    if (auto p = ParsePciAddress(value.at("pci"), Join(place, "pci"), disk.Pci)) return p;
   }
   if (value.contains("drive")) {
     DriveSetup drive;
@@ -548,6 +575,11 @@ void Install(const MachineSetup& setup) {
   for (const KernelDiskSetup& k : setup.KernelDisks) {
     SimKernelDisk& disk = SimAddKernelDisk(k.Name, k.Bus, k.Drive ? &k.Drive->Drive : nullptr);
     disk.Faults = k.Faults;
+    if (k.Pci) {
+      disk.OnPci = true;
+      disk.PciBus = (*k.Pci)[0];
+      disk.PciDevFn = (*k.Pci)[1];
+    }
   }
 }
 

@@ -1,9 +1,11 @@
 #include "platform/sim/machine_file/machine_file_pci.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
 #include "ata/pci_channel_rule.h"
+#include "platform/pci_drivers.h"
 #include "platform/sim/machine_file/machine_file_values.h"
 #include "platform/sim/model/sim_machine.h"
 
@@ -112,6 +114,36 @@ std::optional<Problem> LoadConfig(const json& config, const std::string& place, 
   return std::nullopt;
 }
 
+// "driver": the kernel driver bound to the function, as its sysfs driver
+// link names it.
+std::optional<Problem> LoadDriver(const json& driver, const std::string& place, SimPciFunction& f) {
+  const std::string name = driver.is_string() ? driver.get<std::string>() : std::string();
+  const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+  });
+  if (name.empty() || name.size() > PciDriverNameLength || !plain)
+    return Problem{place,
+                   "must be a driver's name: 1 to " + std::to_string(PciDriverNameLength) +
+                       " lower-case letters, digits, '_' and '-', like \"ahci\""};
+  f.Driver = name;
+  return std::nullopt;
+}
+
+// The keys of a function beyond its identity and class, each when present.
+std::optional<Problem> LoadFunctionSections(const json& entry, const std::string& place, SimPciFunction& f) {
+  if (auto bars = entry.find("bars"); bars != entry.end())
+    if (auto p = LoadBars(*bars, Join(place, "bars"), f)) return p;
+  if (auto sizes = entry.find("bar_sizes"); sizes != entry.end())
+    if (auto p = LoadBarSizes(*sizes, Join(place, "bar_sizes"), f)) return p;
+  if (auto config = entry.find("config"); config != entry.end())
+    if (auto p = LoadConfig(*config, Join(place, "config"), f)) return p;
+  if (auto fail = entry.find("fail"); fail != entry.end())
+    if (auto p = LoadFailures(*fail, Join(place, "fail"), f)) return p;
+  if (auto driver = entry.find("driver"); driver != entry.end())
+    if (auto p = LoadDriver(*driver, Join(place, "driver"), f)) return p;
+  return std::nullopt;
+}
+
 std::optional<Problem> LoadFunction(const json& entry, const std::string& place) {
   if (auto p = ExpectObject(entry, place)) return p;
   if (auto p = CheckKeys(entry,
@@ -129,7 +161,8 @@ std::optional<Problem> LoadFunction(const json& entry, const std::string& place)
                           "bars",
                           "bar_sizes",
                           "config",
-                          "fail"}))
+                          "fail",
+                          "driver"}))
     return p;
   uint32_t bus = 0, device = 0, function = 0, vendorId = 0, deviceId = 0;
   uint32_t classCode = 0, subClass = 0, progIf = 0, headerType = 0, irq = 0;
@@ -154,14 +187,7 @@ std::optional<Problem> LoadFunction(const json& entry, const std::string& place)
   f.Class(static_cast<uint8_t>(classCode), static_cast<uint8_t>(subClass), static_cast<uint8_t>(progIf));
   f.HeaderType(static_cast<uint8_t>(headerType));
   f.Irq(static_cast<uint8_t>(irq));
-  if (auto bars = entry.find("bars"); bars != entry.end())
-    if (auto p = LoadBars(*bars, Join(place, "bars"), f)) return p;
-  if (auto sizes = entry.find("bar_sizes"); sizes != entry.end())
-    if (auto p = LoadBarSizes(*sizes, Join(place, "bar_sizes"), f)) return p;
-  if (auto config = entry.find("config"); config != entry.end())
-    if (auto p = LoadConfig(*config, Join(place, "config"), f)) return p;
-  if (auto fail = entry.find("fail"); fail != entry.end())
-    if (auto p = LoadFailures(*fail, Join(place, "fail"), f)) return p;
+  if (auto p = LoadFunctionSections(entry, place, f)) return p;
   Machine.Pci.Functions[at] = f;
   return std::nullopt;
 }

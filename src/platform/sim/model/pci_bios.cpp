@@ -1,11 +1,13 @@
 // The simulated PCI BIOS: INT 1Ah functions B101h, B108h, B109h, B10Ah with
 // the register use of the real-mode PCI BIOS interface; and the BAR sizes
-// the machine says the platform knows.
+// and bound drivers the machine says the platform knows.
+#include <cstring>
 #include <stdexcept>
 
 #include "platform/bios.h"
 #include "platform/pci_bar_sizes.h"
 #include "platform/pci_bios_protocol.h"
+#include "platform/pci_drivers.h"
 #include "platform/sim/model/sim_machine.h"
 
 namespace {
@@ -70,5 +72,14 @@ bool PciBarSizes(uint8_t bus, uint8_t devFn, uint32_t (&sizes)[PciBarCount]) {
       Machine.Pci.Functions.find(SimPciAddress{bus, static_cast<uint8_t>(devFn >> 3), static_cast<uint8_t>(devFn & 7)});
   if (it == Machine.Pci.Functions.end() || !it->second.BarSizes) return false;
   for (int i = 0; i < PciBarCount; ++i) sizes[i] = (*it->second.BarSizes)[i];
+  return true;
+}
+
+bool PciDriverName(uint8_t bus, uint8_t devFn, char (&name)[PciDriverNameLength + 1]) {
+  std::memset(name, 0, sizeof name);
+  auto it =
+      Machine.Pci.Functions.find(SimPciAddress{bus, static_cast<uint8_t>(devFn >> 3), static_cast<uint8_t>(devFn & 7)});
+  if (it == Machine.Pci.Functions.end() || it->second.Driver.empty()) return false;
+  std::strncpy(name, it->second.Driver.c_str(), PciDriverNameLength);
   return true;
 }

@@ -43,6 +43,11 @@ struct SimPassThroughFault {
 struct SimKernelDisk {
   std::string Name;  // "sda"
   SimKernelBus Bus = SimKernelBus::Ata;
+  // The PCI function the disk hangs under, bus and device * 8 + function;
+  // none when OnPci is false.
+  bool OnPci = false;
+  uint8_t PciBus = 0;
+  uint8_t PciDevFn = 0;
   // The drive behind the translation as unit 0 of a channel no port
   // reaches; empty for a disk that is no ATA drive (a USB stick).
   SimChannel Link;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "ata/pci_channel_rule.h"
@@ -31,6 +32,8 @@ struct SimPciFunction {
   // What the platform tells of the BARs' sizes (what sizing them on the bus
   // would find); absent: it cannot tell.
   std::optional<std::array<uint32_t, PciBarCount>> BarSizes = SimDefaultBarSizes;
+  // The kernel driver bound to the function ("ahci"); empty: none.
+  std::string Driver;
   // Injected failures: every read of the function, or reads at one register
   // number (the DI of the call).
   std::optional<SimPciReadFailure> AllReadsFail;
