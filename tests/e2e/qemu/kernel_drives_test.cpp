@@ -54,6 +54,8 @@ TEST_F(E2eKernelDrives, AhciDisksListedTheStickLeftOut) {
   EXPECT_EQ(r.Exit, 0);
   EXPECT_EQ(r.Shown.FindLine("sdc"), "") << r.Shown.Dump();
   EXPECT_EQ(r.Shown.FindLine("kestrow: "), "") << r.Shown.Dump();
+  // ahci drives the AHCI controller and its disks are listed: it is not named.
+  EXPECT_EQ(r.Shown.FindLine("00:1f.2"), "") << r.Shown.Dump();
   std::smatch m;
   const std::string line = r.Shown.FindLine("probe took ");
   ASSERT_TRUE(std::regex_search(line, m, std::regex("probe took ([0-9.]+) s"))) << r.Shown.Dump();
@@ -165,6 +167,31 @@ TEST_F(E2eKernelDrives, StatusByNameReadsTheStateSmartctlReads) {
       EXPECT_EQ(plain.Exit, 0);
     }
   }
+}
+
+// Without ahci the disks on the AHCI controller are out of reach: the probe
+// ends in "No IDE drives found" and names the controller, with what to do.
+// ahci is loaded again afterwards.
+TEST_F(E2eKernelDrives, WithoutAhciTheControllerIsNamed) {
+  StepResult unload = Pc.Run("sh -c 'rmmod ahci && sleep 1 && ! ls /sys/block/sda'", RunSeconds);
+  ASSERT_TRUE(unload.Finished && unload.Exit == 0) << unload.Shown.Dump();
+  StepResult r = Pc.Run("kestrow", RunSeconds);
+  StepResult reload =
+      Pc.Run("sh -c 'cd /lib/modules/kestrow && insmod ahci.ko && sleep 3 && ls /sys/block/sda'", RunSeconds);
+  ASSERT_TRUE(r.Finished) << r.Shown.Dump();
+  EXPECT_EQ(r.Exit, 0);
+  const int row = r.Shown.Find("00:1f.2");
+  ASSERT_GE(row, 1) << r.Shown.Dump();
+  // The line goes on to the next row of the PC's 80-column screen.
+  EXPECT_EQ(r.Shown.Text(row) + r.Shown.Text(row + 1),
+            "00:1f.2 8086:2922 AHCI controller: not driven by ahci: set the SATA mode to IDE/Compatible in the "
+            "firmware setup, or load ahci")
+      << r.Shown.Dump();
+  EXPECT_EQ(r.Shown.Markup(row - 1), "\\12\\No IDE drives found") << r.Shown.Dump();
+  EXPECT_EQ(r.Shown.Markup(row),
+            "\\14\\00:1f.2 8086:2922 \\15\\AHCI controller\\2\\: \\12\\not driven by ahci: set the SATA mode to IDE/")
+      << r.Shown.Dump();
+  EXPECT_TRUE(reload.Finished && reload.Exit == 0) << reload.Shown.Dump();
 }
 
 }  // namespace

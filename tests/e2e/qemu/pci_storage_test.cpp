@@ -45,18 +45,23 @@ class E2ePciStorage : public ::testing::Test {
 
   // kestrow lists the legacy disks and the one at 100h as slot 5, right
   // after the legacy slots: no controller channel took a slot, and none
-  // was probed (a silent position costs 33 ticks).
+  // was probed (a silent position costs 33 ticks). The RAID adapter is
+  // named after the list; the virtio device, of class 0180h, is not.
   static void ExpectOnlyAtaPositions() {
     StepResult r = Pc.Run("sh -c \"printf '99\\r' | time -f 'probe took %e s' kestrow\"", RunSeconds);
     ASSERT_TRUE(r.Finished) << r.Shown.Dump();
-    ExpectRows(r.Shown,
-               2,
-               {"\\15\\Please wait...",
-                "\\7\\ 1) \\14\\01F0h\\2\\/\\14\\0\\2\\. \\15\\KESTROW MASTER DISK\\2\\ (\\14\\KSN-PM-0001\\2\\)",
-                "\\7\\ 2) \\14\\01F0h\\2\\/\\14\\1\\2\\. \\15\\KESTROW SLAVE DISK\\2\\ (\\14\\KSN-PS-0002\\2\\)",
-                "\\7\\ 3) \\14\\0170h\\2\\/\\14\\0\\2\\. \\15\\KESTROW THIRD DISK\\2\\ (\\14\\KSN-SM-0003\\2\\)",
-                "\\7\\ 4) \\14\\0170h\\2\\/\\14\\1\\2\\. \\15\\KESTROW FOURTH DISK\\2\\ (\\14\\KSN-SS-0004\\2\\)",
-                "\\7\\ 5) \\14\\0100h\\2\\/\\14\\0\\2\\. \\15\\KESTROW ISA DISK 100H\\2\\ (\\14\\KSN-ISA-0005\\2\\)"});
+    ExpectRows(
+        r.Shown,
+        2,
+        {"\\15\\Please wait...",
+         "\\7\\ 1) \\14\\01F0h\\2\\/\\14\\0\\2\\. \\15\\KESTROW MASTER DISK\\2\\ (\\14\\KSN-PM-0001\\2\\)",
+         "\\7\\ 2) \\14\\01F0h\\2\\/\\14\\1\\2\\. \\15\\KESTROW SLAVE DISK\\2\\ (\\14\\KSN-PS-0002\\2\\)",
+         "\\7\\ 3) \\14\\0170h\\2\\/\\14\\0\\2\\. \\15\\KESTROW THIRD DISK\\2\\ (\\14\\KSN-SM-0003\\2\\)",
+         "\\7\\ 4) \\14\\0170h\\2\\/\\14\\1\\2\\. \\15\\KESTROW FOURTH DISK\\2\\ (\\14\\KSN-SS-0004\\2\\)",
+         "\\7\\ 5) \\14\\0100h\\2\\/\\14\\0\\2\\. \\15\\KESTROW ISA DISK 100H\\2\\ (\\14\\KSN-ISA-0005\\2\\)",
+         // The RAID adapter's disk is no ATA drive, driver or none.
+         "\\14\\00:06.0 1000:0079 \\15\\RAID controller\\2\\: \\12\\no ATA drive reached behind it; connect the d",
+         "\\12\\rive to a SATA or IDE port"});
     EXPECT_EQ(r.Exit, 0);
     std::smatch m;
     const std::string line = r.Shown.FindLine("probe took ");
