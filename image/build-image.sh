@@ -54,6 +54,17 @@ echo 'root:x:0:' > "$root/etc/group"
 modules=$root/lib/modules/kestrow
 "$scripts/pick-modules.sh" "$kernel" "$modules" keyboard \
   ehci_pci ohci_pci uhci_hcd xhci_pci usbhid hid_generic
+# The disks under Secure Boot, whose lockdown closes every I/O port (init
+# loads them then): the disk driver, ahci, and libata's drivers for IDE
+# controllers on PCI, ata_piix and the pata drivers before ata_generic,
+# which takes what no other driver claims. Left out: pata_legacy, which
+# probes fixed ISA ports blindly, and pata_pcmcia.
+"$scripts/pick-modules.sh" "$kernel" "$modules" locked-down \
+  crct10dif_generic crc64_rocksoft_generic sd_mod ahci ata_piix \
+  pata_ali pata_amd pata_artop pata_atiixp pata_atp867x pata_cmd64x pata_efar pata_hpt366 pata_hpt37x \
+  pata_it8213 pata_it821x pata_jmicron pata_marvell pata_mpiix pata_netcell pata_ninja32 pata_ns87410 \
+  pata_ns87415 pata_oldpiix pata_pdc2027x pata_pdc202xx_old pata_piccolo pata_rdc pata_rz1000 pata_sch \
+  pata_serverworks pata_sil680 pata_sis pata_triflex pata_via ata_generic
 # The USB stick for a capture, loaded for it and unloaded after: the disk
 # driver with the checksum providers it asks for, and FAT with the code
 # pages its names are read in. usb_storage leaves a stick that speaks UAS

@@ -1,13 +1,15 @@
 // What the boot image carries, read out of the built image: the programs
 // as built (stripped), and of the kernel's drivers only the USB keyboard's, the
-// capture stick's and the wired NICs', never a storage controller's (ATA,
-// SATA, NVMe, virtio's block and SCSI drivers).
+// capture stick's, the wired NICs' and, for a Secure Boot start, AHCI's and
+// the PCI IDE controllers' (libata); never NVMe, SCSI or virtio storage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "guest.h"
 #include "pc.h"
@@ -91,6 +93,42 @@ TEST_F(ImageFiles, OnlyTheKeyboardCaptureAndNetworkDriversAreCarried) {
                                           "vfat.ko",
                                           "nls_cp437.ko",
                                           "nls_ascii.ko",
+                                          // Under Secure Boot: libata, AHCI, the PCI IDE drivers.
+                                          "libata.ko",
+                                          "libahci.ko",
+                                          "ahci.ko",
+                                          "ata_piix.ko",
+                                          "pata_ali.ko",
+                                          "pata_amd.ko",
+                                          "pata_artop.ko",
+                                          "pata_atiixp.ko",
+                                          "pata_atp867x.ko",
+                                          "pata_cmd64x.ko",
+                                          "pata_efar.ko",
+                                          "pata_hpt366.ko",
+                                          "pata_hpt37x.ko",
+                                          "pata_it8213.ko",
+                                          "pata_it821x.ko",
+                                          "pata_jmicron.ko",
+                                          "pata_marvell.ko",
+                                          "pata_mpiix.ko",
+                                          "pata_netcell.ko",
+                                          "pata_ninja32.ko",
+                                          "pata_ns87410.ko",
+                                          "pata_ns87415.ko",
+                                          "pata_oldpiix.ko",
+                                          "pata_pdc2027x.ko",
+                                          "pata_pdc202xx_old.ko",
+                                          "pata_piccolo.ko",
+                                          "pata_rdc.ko",
+                                          "pata_rz1000.ko",
+                                          "pata_sch.ko",
+                                          "pata_serverworks.ko",
+                                          "pata_sil680.ko",
+                                          "pata_sis.ko",
+                                          "pata_triflex.ko",
+                                          "pata_via.ko",
+                                          "ata_generic.ko",
                                           // Network report: the NICs with their PHY and bus helpers.
                                           "e1000.ko",
                                           "e1000e.ko",
@@ -119,6 +157,26 @@ TEST_F(ImageFiles, TheKeyboardListHoldsNoStorageDriver) {
   EXPECT_EQ(out,
             "usb-common.ko\nusbcore.ko\nehci-hcd.ko\nehci-pci.ko\nohci-hcd.ko\nohci-pci.ko\nuhci-hcd.ko\nxhci-hcd.ko\n"
             "xhci-pci.ko\nhid.ko\nusbhid.ko\nhid-generic.ko\n");
+}
+
+// The drivers of a Secure Boot start, in their loading order: libata's
+// IDE drivers after the disk driver and ahci, ata_generic last, which
+// takes only what no other driver claimed; never pata_legacy, which probes
+// fixed ISA ports.
+TEST_F(ImageFiles, TheLockedDownListLoadsTheIdeDriversAfterAhci) {
+  std::string out;
+  ASSERT_EQ(RunProgram({"cat", Root + "/lib/modules/kestrow/locked-down"}, &out), 0) << out;
+  std::vector<std::string> order;
+  std::istringstream names(out);
+  for (std::string name; names >> name;) order.push_back(name);
+  auto at = [&](const std::string& name) { return std::find(order.begin(), order.end(), name) - order.begin(); };
+  ASSERT_FALSE(order.empty());
+  EXPECT_EQ(order.back(), "ata_generic.ko") << out;
+  EXPECT_LT(at("sd_mod.ko"), at("ahci.ko")) << out;
+  EXPECT_LT(at("libata.ko"), at("ahci.ko")) << out;
+  EXPECT_LT(at("ahci.ko"), at("ata_piix.ko")) << out;
+  EXPECT_LT(at("ata_piix.ko"), at("pata_via.ko")) << out;
+  EXPECT_EQ(at("pata_legacy.ko"), static_cast<long>(order.size())) << out;
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ bool Pc::Start(const std::string& folder, const PcSetup& setup, std::string& err
     qemu.insert(qemu.end(), {"-nic", "none"});
   if (!setup.systemInfo.empty()) qemu.insert(qemu.end(), {"-smbios", "type=1," + setup.systemInfo});
   bool stick = setup.bootFrom == BootFrom::UsbStick && !network;
-  AddGuestDrives(qemu, folder, {setup.disks, {}}, stick || network ? "" : image);
+  AddGuestDrives(qemu, folder, {setup.disks, setup.devices}, stick || network ? "" : image);
   if (stick || usbKeyboard || !setup.captureStick.empty()) qemu.insert(qemu.end(), {"-device", "qemu-xhci,id=xhci"});
   // The image written to a stick; what the PC writes to it is kept apart.
   if (stick)
@@ -279,6 +279,8 @@ bool Pc::PlugCaptureStick(const std::string& path, bool readOnly, std::string& e
                           ignored,
                           error);
 }
+
+std::string Pc::Monitor(const std::string& command) { return monitor_.Human(command); }
 
 std::string Pc::Serial() const { return ReadFile(folder_ + "/serial.log"); }
 

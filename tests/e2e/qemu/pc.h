@@ -48,6 +48,8 @@ struct PcSetup {
   // The firmware's system information (SMBIOS type 1: QEMU's -smbios
   // fields, "serial=...,uuid=..."), or QEMU's own for empty.
   std::string systemInfo = "";
+  // Controllers added for the disks ("piix4-ide,id=piix").
+  std::vector<std::string> devices = {};
 };
 
 class Pc {
@@ -92,6 +94,9 @@ class Pc {
   // Puts a Bulk-Only stick in as the capture stick: the disk image at path,
   // read-only when asked (a stick with its write-protect switch on).
   bool PlugCaptureStick(const std::string& path, bool readOnly, std::string& error);
+
+  // A command of QEMU's human monitor ("o /h 0xcfc 0x8000"): what it says.
+  std::string Monitor(const std::string& command);
 
   // Everything the PC wrote to its serial port so far.
   std::string Serial() const;
