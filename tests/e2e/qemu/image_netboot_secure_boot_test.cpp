@@ -4,13 +4,15 @@
 // fetches shimx64.efi from QEMU's TFTP server, shim the signed network GRUB
 // as grubx64.efi, GRUB its grub/grub.cfg, the signed kernel and the
 // initramfs, and the kernel starts locked down. The words in grub.cfg ask
-// for the unattended survey, reported to a syslog collector on the host,
-// then a power off. Two AHCI disks: under lockdown the ports are closed,
-// so the run reaches only the drives the kernel's drivers hold, and a
-// message goes out for each drive the document lists. One boot; the tests
-// run in this order.
+// for the unattended switch of every drive, reported to a syslog collector
+// on the host, then a power off. Two AHCI disks: under lockdown the ports
+// are closed, so the run reaches both drives through the kernel's driver
+// (named by their kernel devices), and QEMU's disks cannot switch (SMART
+// data byte 367 has no bit 1): one message per drive, not-supported. One
+// boot; the tests run in this order.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,9 @@ const std::vector<GuestDisk> AhciDisks = {
     {"ide.0", 0, "KESTROW AHCI DISK 1", "KSN-AHCI-0001", false},
     {"ide.1", 0, "KESTROW AHCI DISK 2", "KSN-AHCI-0002", false},
 };
+// The AHCI ports' disks as the kernel names them, in the ports' order.
+const char* const KernelDevices[] = {"/dev/sda", "/dev/sdb"};
+const char* const Mac = "52:54:00:00:00:5b";
 
 class ImageNetbootSecureBoot : public ImageBoot<ImageNetbootSecureBoot> {
  protected:
@@ -32,8 +37,8 @@ class ImageNetbootSecureBoot : public ImageBoot<ImageNetbootSecureBoot> {
     if (folder.empty() || !Collector.Open(BootError_) ||
         !CopyNetbootFolder(folder + "/tftp",
                            "grub/grub.cfg",
-                           "set kestrow=\"kestrow.status kestrow.syslog=10.0.2.2:" + std::to_string(Collector.Port()) +
-                               " kestrow.then=poweroff\"",
+                           "set kestrow=\"kestrow.offline=on kestrow.syslog=10.0.2.2:" +
+                               std::to_string(Collector.Port()) + " kestrow.then=poweroff\"",
                            BootError_))
       return;
     PcSetup setup;
@@ -42,18 +47,29 @@ class ImageNetbootSecureBoot : public ImageBoot<ImageNetbootSecureBoot> {
     setup.netbootFolder = folder + "/tftp";
     setup.netbootFile = "shimx64.efi";
     setup.nic = "virtio-net-pci,romfile=";
+    setup.mac = Mac;
     if (!ThePc.Start(folder, setup, BootError_)) return;
-    if (!ThePc.WaitForPowerOff(BootSeconds)) {
-      BootError_ = "the PC did not power off within the boot time; its serial line shows:\n" + ThePc.Serial();
+    // The messages, while the PC runs, and those it sent just before it
+    // went off.
+    bool all = false;
+    while (!(all = Collector.WaitFor(AhciDisks.size(), 1)) && ThePc.Running() && ThePc.Seconds() < BootSeconds) {}
+    if (!all && !Collector.WaitFor(AhciDisks.size(), 1)) {
+      BootError_ = "the collector received " + std::to_string(Collector.Received().size()) + " of " +
+                   std::to_string(AhciDisks.size()) +
+                   " messages before the PC went off or the boot time ran out; the serial line shows:\n" +
+                   ThePc.Serial();
       return;
     }
-    std::printf("[ image    ] UEFI with Secure Boot, network boot: powered off %.1f s after QEMU started\n",
-                ThePc.Seconds());
-    Document = SerialJson(ThePc.Serial());
+    double last = ThePc.Seconds() - (SteadySeconds() - Collector.Received().back().Seconds);
+    std::printf("[ image    ] UEFI with Secure Boot, network boot: last syslog message %.1f s after QEMU started\n",
+                last);
+    // Whatever else the PC sent has come by the time it is off.
+    PoweredOff = ThePc.WaitForPowerOff(RunSeconds);
+    Collector.WaitFor(AhciDisks.size() + 1, 1);
   }
 
   static inline SyslogListener Collector;
-  static inline nlohmann::json Document;
+  static inline bool PoweredOff = false;
 };
 
 TEST_F(ImageNetbootSecureBoot, ShimGrubAndTheKernelCameOverTheNetworkUnderSecureBoot) {
@@ -62,13 +78,33 @@ TEST_F(ImageNetbootSecureBoot, ShimGrubAndTheKernelCameOverTheNetworkUnderSecure
   EXPECT_NE(serial.find("EFI stub: UEFI Secure Boot is enabled."), std::string::npos) << serial;
 }
 
-TEST_F(ImageNetbootSecureBoot, TheSurveyRanAndEveryDriveItFoundWasReported) {
-  ASSERT_TRUE(Document.is_object()) << ThePc.Serial();
-  EXPECT_EQ(Document["kestrow"], nlohmann::json({{"command", "status"}}));
-  EXPECT_NE(ThePc.Serial().find(EndLine("kestrow", 0)), std::string::npos) << ThePc.Serial();
-  // The messages left with the PC's power off a second after the last.
-  Collector.WaitFor(Document["drives"].size(), 1);
-  EXPECT_EQ(Collector.Received().size(), Document["drives"].size());
+TEST_F(ImageNetbootSecureBoot, EachDriveReachedThroughTheKernelSendsOneMessage) {
+  // A drive reached through the ports would be named by its command block
+  // (01F0h/0), as on the BIOS PCs of the room.
+  std::vector<std::string> reports, expected;
+  for (const SyslogDatagram& d : Collector.Received()) {
+    std::string message;
+    ASSERT_TRUE(KestrowMessage(d.Bytes, message)) << d.Bytes;
+    reports.push_back(message);
+  }
+  for (size_t drive = 0; drive < AhciDisks.size(); ++drive)
+    expected.push_back(std::string("mac=") + Mac + " ip=10.0.2.15 drive=" + KernelDevices[drive] + " model=\"" +
+                       AhciDisks[drive].Model + "\" serial=\"" + AhciDisks[drive].Serial +
+                       "\" before=enabled outcome=not-supported");
+  EXPECT_EQ(reports, expected);
+}
+
+TEST_F(ImageNetbootSecureBoot, TheSerialLineCarriesTheSwitchAsJsonAndThePcPowersOff) {
+  EXPECT_TRUE(PoweredOff) << ThePc.Serial();
+  nlohmann::json document = SerialJson(ThePc.Serial());
+  ASSERT_TRUE(document.is_object()) << ThePc.Serial();
+  EXPECT_EQ(document["kestrow"], nlohmann::json({{"command", "offline"}, {"offline", "on"}}));
+  ASSERT_EQ(document["drives"].size(), AhciDisks.size()) << document.dump(2);
+  for (size_t drive = 0; drive < AhciDisks.size(); ++drive) {
+    EXPECT_EQ(document["drives"][drive]["device"]["name"], KernelDevices[drive]);
+    EXPECT_EQ(document["drives"][drive]["outcome"], "not-supported");
+  }
+  EXPECT_NE(ThePc.Serial().find(EndLine("kestrow", 160)), std::string::npos) << ThePc.Serial();
 }
 
 }  // namespace

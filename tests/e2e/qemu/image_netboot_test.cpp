@@ -13,7 +13,6 @@
 // whose firmware gives none, under the first free number.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -58,11 +57,6 @@ std::string ExpectedReport(int pc, int drive) {
          "\" before=enabled outcome=not-supported";
 }
 
-double SteadyNow() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
 class ImageNetboot : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -95,7 +89,7 @@ class ImageNetboot : public ::testing::Test {
       for (int pc = 0; pc < Pcs; ++pc) BootError_ += "\nPC " + std::to_string(pc + 1) + ":\n" + Room[pc].Serial();
       return;
     }
-    double now = SteadyNow(), last = 0;
+    double now = SteadySeconds(), last = 0;
     for (int pc = 0; pc < Pcs; ++pc) {
       double sent = 0;
       for (const SyslogDatagram& d : Collector.Received())
@@ -131,14 +125,11 @@ class ImageNetboot : public ::testing::Test {
 };
 
 TEST_F(ImageNetboot, EachPcSendsOneRfc3164MessagePerDriveNamedByItsMac) {
-  // <PRI>TIMESTAMP TAG: MESSAGE, user.notice; busybox's syslogd leaves the
-  // host name to the collector, which takes it from the sender.
-  const std::regex rfc3164(R"(<13>[A-Z][a-z]{2} [ 123][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9] kestrow: ([^\n]*)\n?)");
   std::vector<std::string> reports;
   for (const SyslogDatagram& d : Collector.Received()) {
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(d.Bytes, m, rfc3164)) << d.Bytes;
-    reports.push_back(m[1]);
+    std::string message;
+    ASSERT_TRUE(KestrowMessage(d.Bytes, message)) << d.Bytes;
+    reports.push_back(message);
   }
   for (int pc = 0; pc < Pcs; ++pc)
     for (int drive = 0; drive < DrivesPerPc; ++drive)

@@ -9,15 +9,21 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <regex>
 
-namespace {
-
-double Now() {
+double SteadySeconds() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-}  // namespace
+bool KestrowMessage(const std::string& datagram, std::string& message) {
+  static const std::regex rfc3164(
+      R"(<13>[A-Z][a-z]{2} [ 123][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9] kestrow: ([^\n]*)\n?)");
+  std::smatch m;
+  if (!std::regex_match(datagram, m, rfc3164)) return false;
+  message = m[1];
+  return true;
+}
 
 SyslogListener::~SyslogListener() {
   if (socket_ >= 0) close(socket_);
@@ -39,15 +45,15 @@ bool SyslogListener::Open(std::string& error) {
 }
 
 bool SyslogListener::WaitFor(size_t count, double seconds) {
-  double end = Now() + seconds;
+  double end = SteadySeconds() + seconds;
   while (received_.size() < count) {
-    int left = int((end - Now()) * 1000);
+    int left = int((end - SteadySeconds()) * 1000);
     if (left <= 0) return false;
     pollfd p{socket_, POLLIN, 0};
     if (poll(&p, 1, left) <= 0) continue;
     char buffer[65536];
     ssize_t n = recv(socket_, buffer, sizeof buffer, 0);
-    if (n >= 0) received_.push_back({std::string(buffer, size_t(n)), Now()});
+    if (n >= 0) received_.push_back({std::string(buffer, size_t(n)), SteadySeconds()});
   }
   return true;
 }

@@ -10,6 +10,15 @@ struct SyslogDatagram {
   double Seconds;  // the steady clock's, as Pc::Seconds counts
 };
 
+// The steady clock's seconds, as SyslogDatagram::Seconds counts them.
+double SteadySeconds();
+
+// The message of an RFC 3164 datagram from the image's logger, as busybox's
+// syslogd sends it: <PRI>TIMESTAMP TAG: MESSAGE, user.notice (13), the tag
+// kestrow and no host name (the collector takes it from the sender). False
+// for any other datagram.
+bool KestrowMessage(const std::string& datagram, std::string& message);
+
 class SyslogListener {
  public:
   SyslogListener() = default;
