@@ -23,8 +23,10 @@ declare -A seen=()
 order=()
 visit() {
   local name=$1 file deps d
-  [ -n "${seen[$name]:-}" ] && return
-  seen[$name]=1
+  # A module's name is the same with - or _ ("usb-storage", "usb_storage").
+  local key=${name//-/_}
+  [ -n "${seen[$key]:-}" ] && return
+  seen[$key]=1
   file=$(find_module "$name")
   [ -n "$file" ] || { echo "pick-modules: module $name is not in $(cat "$kernel/package")" >&2; exit 1; }
   deps=$(tr '\0' '\n' < "$file" | sed -n 's/^depends=//p' | head -n1)
