@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Kestrow boot image: Debian's kernel and a busybox initramfs
-# with the static programs, the init, the menu and the USB drivers, made
-# into one hybrid ISO image that boots from a CD or a USB stick, on BIOS
-# (GRUB, by grub-mkrescue) and on UEFI (Debian's signed shim and GRUB,
-# Secure Boot on or off).
+# with the static programs, the init, the menu and the USB and disk
+# drivers, made into one hybrid ISO image that boots from a CD or a USB
+# stick, on BIOS (GRUB, by grub-mkrescue) and on UEFI (Debian's signed shim
+# and GRUB, Secure Boot on or off).
 # Usage: build-image.sh BUILD_DIR  (the programs in BUILD_DIR/bin; writes
 # BUILD_DIR/kestrow.iso and fetches the kernel into BUILD_DIR/kernel)
 set -euo pipefail
@@ -54,23 +54,26 @@ echo 'root:x:0:' > "$root/etc/group"
 modules=$root/lib/modules/kestrow
 "$scripts/pick-modules.sh" "$kernel" "$modules" keyboard \
   ehci_pci ohci_pci uhci_hcd xhci_pci usbhid hid_generic
-# The disks under Secure Boot, whose lockdown closes every I/O port (init
-# loads them then): the disk driver, ahci, and libata's drivers for IDE
-# controllers on PCI, ata_piix and the pata drivers before ata_generic,
-# which takes what no other driver claims. Left out: pata_legacy, which
-# probes fixed ISA ports blindly, and pata_pcmcia.
+# The disks Kestrow reaches through the kernel, loaded at start: SATA
+# controllers in AHCI mode and drives in USB docks (usb_storage leaves a
+# device that speaks UAS, USB Attached SCSI, to the uas driver), with the
+# disk driver and the checksum providers it asks for. No IDE driver: the
+# IDE channels stay free for the port way.
+"$scripts/pick-modules.sh" "$kernel" "$modules" storage \
+  crct10dif_generic crc64_rocksoft_generic sd_mod ahci usb_storage uas
+# The USB stick for a capture, loaded for it and unloaded after: FAT with
+# the code pages its names are read in.
+"$scripts/pick-modules.sh" "$kernel" "$modules" capture vfat nls_cp437 nls_ascii
+# Under Secure Boot, whose lockdown closes every I/O port (init loads them
+# then), libata's drivers for IDE controllers on PCI: ata_piix and the pata
+# drivers before ata_generic, which takes what no other driver claims. Left
+# out: pata_legacy, which probes fixed ISA ports blindly, and pata_pcmcia.
 "$scripts/pick-modules.sh" "$kernel" "$modules" locked-down \
-  crct10dif_generic crc64_rocksoft_generic sd_mod ahci ata_piix \
+  ata_piix \
   pata_ali pata_amd pata_artop pata_atiixp pata_atp867x pata_cmd64x pata_efar pata_hpt366 pata_hpt37x \
   pata_it8213 pata_it821x pata_jmicron pata_marvell pata_mpiix pata_netcell pata_ninja32 pata_ns87410 \
   pata_ns87415 pata_oldpiix pata_pdc2027x pata_pdc202xx_old pata_piccolo pata_rdc pata_rz1000 pata_sch \
   pata_serverworks pata_sil680 pata_sis pata_triflex pata_via ata_generic
-# The USB stick for a capture, loaded for it and unloaded after: the disk
-# driver with the checksum providers it asks for, and FAT with the code
-# pages its names are read in. usb_storage leaves a stick that speaks UAS
-# (USB Attached SCSI) to the uas driver.
-"$scripts/pick-modules.sh" "$kernel" "$modules" capture \
-  crct10dif_generic crc64_rocksoft_generic usb_storage uas sd_mod vfat nls_cp437 nls_ascii
 
 # The wired NICs of most PCs, for an unattended run's report to a syslog
 # collector, loaded only when one is named: Intel's (e1000, e1000e, igb),

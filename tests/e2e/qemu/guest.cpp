@@ -102,8 +102,8 @@ void AddGuestDrives(std::vector<std::string>& qemu, const std::string& folder, c
     }
     // Fresh disks each boot; a disk's mark in sector 0 is read back in the
     // guest through the kernel's driver.
-    std::string image = folder + "/" + id + ".img";
-    {
+    std::string image = d.Image.empty() ? folder + "/" + id + ".img" : d.Image;
+    if (d.Image.empty()) {
       std::ofstream img(image, std::ios::binary | std::ios::trunc);
       img << d.Mark;
       img.seekp(8 * 1024 * 1024 - 1);

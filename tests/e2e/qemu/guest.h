@@ -22,6 +22,8 @@ struct GuestDisk {
   // (Bus and Unit then unused), e.g. "scsi-hd,bus=raid.0".
   std::string Device = "";
   std::string Mark = "";  // the first bytes of its sector 0
+  // A disk image of its own (raw), written to in place, for a fresh one.
+  std::string Image = "";
 };
 
 // What kestrow should find in the guest.

@@ -1,7 +1,7 @@
 // The boot image written to a USB stick, on a BIOS PC without a PS/2
 // controller: every key comes from a USB keyboard. A second USB stick, FAT
 // on its first partition, takes a capture from the menu, after one that
-// Ctrl+C ended; afterwards only the keyboard's drivers are loaded. The
+// Ctrl+C ended; afterwards only the drivers loaded at start are. The
 // stick swapped for a read-only one takes no capture. After power off,
 // kestrow-replay on this machine lists the captured drives from the stick.
 // One boot; the tests run in this order.
@@ -61,7 +61,7 @@ TEST_F(ImageBiosUsb, CtrlCDuringTheCaptureLeavesTheStickUnmountedAndTheDriversUn
   EXPECT_EQ(said, "The capture was interrupted: nothing was captured.") << s.Dump();
   static const std::regex unmounted(R"(^The USB stick \(/dev/sd[a-z][0-9]*\) is unmounted and may be taken out\.$)");
   EXPECT_TRUE(std::regex_match(s.Text(row + 1), unmounted)) << s.Dump();
-  EXPECT_EQ(s.Text(row + 2), "The USB storage drivers are unloaded.") << s.Dump();
+  EXPECT_EQ(s.Text(row + 2), "The FAT drivers are unloaded.") << s.Dump();
   EXPECT_TRUE(MenuDrawnFrom(s, row + 4)) << s.Dump();
   EXPECT_TRUE(ThePc.WaitForSerial(EndLine("kestrow-capture", 130), 5)) << ThePc.Serial();
 
@@ -71,7 +71,7 @@ TEST_F(ImageBiosUsb, CtrlCDuringTheCaptureLeavesTheStickUnmountedAndTheDriversUn
   ASSERT_TRUE(ShellOutput(ThePc, "grep -c /mnt /proc/mounts", out, s)) << s.Dump();
   EXPECT_EQ(out, "0") << s.Dump();
   ASSERT_TRUE(ShellOutput(ThePc, ListModules, out, s)) << s.Dump();
-  EXPECT_EQ(out, KeyboardModules) << s.Dump();
+  EXPECT_EQ(out, StartModules) << s.Dump();
   ThePc.Type("exit\r");
   ASSERT_TRUE(ThePc.WaitForText(MenuPrompt, RunSeconds, &s)) << s.Dump();
 }
@@ -93,13 +93,13 @@ TEST_F(ImageBiosUsb, CaptureGoesToTheFatStickNotToTheBootStick) {
   EXPECT_TRUE(ThePc.WaitForSerial(EndLine("kestrow-capture", 0), 5)) << ThePc.Serial();
 }
 
-TEST_F(ImageBiosUsb, AfterTheCaptureOnlyTheKeyboardDriversAreLoaded) {
+TEST_F(ImageBiosUsb, AfterTheCaptureOnlyTheDriversLoadedAtStartAreLoaded) {
   ThePc.Type("3");
   Screen s;
   ASSERT_TRUE(ThePc.WaitForText(ShellPrompt, RunSeconds, &s)) << s.Dump();
   std::string out;
   ASSERT_TRUE(ShellOutput(ThePc, ListModules, out, s)) << s.Dump();
-  EXPECT_EQ(out, KeyboardModules) << s.Dump();
+  EXPECT_EQ(out, StartModules) << s.Dump();
   ThePc.Type("exit\r");
   ASSERT_TRUE(ThePc.WaitForText(MenuPrompt, RunSeconds, &s)) << s.Dump();
 }

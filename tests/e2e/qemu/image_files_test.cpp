@@ -1,7 +1,8 @@
 // What the boot image carries, read out of the built image: the programs
-// as built (stripped), and of the kernel's drivers only the USB keyboard's, the
-// capture stick's, the wired NICs' and, for a Secure Boot start, AHCI's and
-// the PCI IDE controllers' (libata); never NVMe, SCSI or virtio storage.
+// as built (stripped), and of the kernel's drivers only the USB keyboard's,
+// the disk drivers of the kernel way (AHCI, USB storage), the capture
+// stick's FAT, the wired NICs' and, for a Secure Boot start alone, the PCI
+// IDE controllers' (libata); never NVMe, SCSI or virtio storage.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -57,7 +58,7 @@ TEST_F(ImageFiles, TheProgramsAreTheOnesBuiltWithoutTheirSymbols) {
   }
 }
 
-TEST_F(ImageFiles, OnlyTheKeyboardCaptureAndNetworkDriversAreCarried) {
+TEST_F(ImageFiles, OnlyTheKeyboardDiskCaptureAndNetworkDriversAreCarried) {
   std::string out;
   ASSERT_EQ(RunProgram({"sh", "-c", "cd \"$1\" && ls *.ko", "sh", Root + "/lib/modules/kestrow"}, &out), 0) << out;
   std::set<std::string> carried;
@@ -76,7 +77,10 @@ TEST_F(ImageFiles, OnlyTheKeyboardCaptureAndNetworkDriversAreCarried) {
                                           "hid.ko",
                                           "usbhid.ko",
                                           "hid-generic.ko",
-                                          // Capture stick: USB storage, the SCSI disk and its checksums, FAT.
+                                          // Disks: AHCI, USB storage, the SCSI disk and its checksums.
+                                          "libata.ko",
+                                          "libahci.ko",
+                                          "ahci.ko",
                                           "scsi_common.ko",
                                           "scsi_mod.ko",
                                           "usb-storage.ko",
@@ -89,14 +93,12 @@ TEST_F(ImageFiles, OnlyTheKeyboardCaptureAndNetworkDriversAreCarried) {
                                           "crc64.ko",
                                           "crc64-rocksoft.ko",
                                           "crc64_rocksoft_generic.ko",
+                                          // Capture stick: FAT.
                                           "fat.ko",
                                           "vfat.ko",
                                           "nls_cp437.ko",
                                           "nls_ascii.ko",
-                                          // Under Secure Boot: libata, AHCI, the PCI IDE drivers.
-                                          "libata.ko",
-                                          "libahci.ko",
-                                          "ahci.ko",
+                                          // Under Secure Boot alone: the PCI IDE drivers.
                                           "ata_piix.ko",
                                           "pata_ali.ko",
                                           "pata_amd.ko",
@@ -160,10 +162,10 @@ TEST_F(ImageFiles, TheKeyboardListHoldsNoStorageDriver) {
 }
 
 // The drivers of a Secure Boot start, in their loading order: libata's
-// IDE drivers after the disk driver and ahci, ata_generic last, which
-// takes only what no other driver claimed; never pata_legacy, which probes
-// fixed ISA ports.
-TEST_F(ImageFiles, TheLockedDownListLoadsTheIdeDriversAfterAhci) {
+// IDE drivers, ata_generic last, which takes only what no other driver
+// claimed; never pata_legacy, which probes fixed ISA ports. ahci and the
+// disk driver are loaded at start already.
+TEST_F(ImageFiles, TheLockedDownListLoadsTheIdeDrivers) {
   std::string out;
   ASSERT_EQ(RunProgram({"cat", Root + "/lib/modules/kestrow/locked-down"}, &out), 0) << out;
   std::vector<std::string> order;
@@ -172,11 +174,20 @@ TEST_F(ImageFiles, TheLockedDownListLoadsTheIdeDriversAfterAhci) {
   auto at = [&](const std::string& name) { return std::find(order.begin(), order.end(), name) - order.begin(); };
   ASSERT_FALSE(order.empty());
   EXPECT_EQ(order.back(), "ata_generic.ko") << out;
-  EXPECT_LT(at("sd_mod.ko"), at("ahci.ko")) << out;
-  EXPECT_LT(at("libata.ko"), at("ahci.ko")) << out;
-  EXPECT_LT(at("ahci.ko"), at("ata_piix.ko")) << out;
+  EXPECT_LT(at("libata.ko"), at("ata_piix.ko")) << out;
   EXPECT_LT(at("ata_piix.ko"), at("pata_via.ko")) << out;
   EXPECT_EQ(at("pata_legacy.ko"), static_cast<long>(order.size())) << out;
+}
+
+// Loaded at start: AHCI and USB disks reach the kernel way; no IDE driver
+// (ata_piix, pata_*, ata_generic), so the IDE channels stay on the ports.
+TEST_F(ImageFiles, TheStorageListHoldsAhciAndUsbStorageButNoIdeDriver) {
+  std::string out;
+  ASSERT_EQ(RunProgram({"cat", Root + "/lib/modules/kestrow/storage"}, &out), 0) << out;
+  EXPECT_EQ(out,
+            "crct10dif_common.ko\ncrct10dif_generic.ko\ncrc64.ko\ncrc64_rocksoft_generic.ko\nscsi_common.ko\n"
+            "scsi_mod.ko\ncrc-t10dif.ko\ncrc64-rocksoft.ko\nt10-pi.ko\nsd_mod.ko\nlibata.ko\nlibahci.ko\nahci.ko\n"
+            "usb-common.ko\nusbcore.ko\nusb-storage.ko\nuas.ko\n");
 }
 
 }  // namespace

@@ -98,9 +98,7 @@ inline bool CaptureFromTheMenu(Pc& pc, Screen& shown) {
   pc.Type("2");
   return pc.WaitForText([](const Screen& s) { return s.Find(MenuPrompt) < 0; }, RunSeconds, &shown) &&
          pc.WaitForText(
-             [](const Screen& s) {
-               return s.Text(0) == "Loading the USB storage drivers..." && s.Find(MenuPrompt) > 0;
-             },
+             [](const Screen& s) { return s.Text(0) == "Loading the FAT drivers..." && s.Find(MenuPrompt) > 0; },
              RunSeconds,
              &shown);
 }
@@ -118,9 +116,12 @@ inline bool ShellOutput(Pc& pc, const std::string& command, std::string& output,
   return true;
 }
 
-// The modules loaded while no capture runs: the USB keyboard's, sorted.
-inline const char* const KeyboardModules =
-    "ehci_hcd ehci_pci hid hid_generic ohci_hcd ohci_pci uhci_hcd usb_common usbcore usbhid xhci_hcd xhci_pci";
+// The modules loaded while no capture runs, sorted: the USB keyboard's and
+// the disks' of the kernel way (AHCI, USB storage), no IDE driver.
+inline const char* const StartModules =
+    "ahci crc64 crc64_rocksoft crc64_rocksoft_generic crc_t10dif crct10dif_common crct10dif_generic ehci_hcd ehci_pci "
+    "hid hid_generic libahci libata ohci_hcd ohci_pci scsi_common scsi_mod sd_mod t10_pi uas uhci_hcd usb_common "
+    "usb_storage usbcore usbhid xhci_hcd xhci_pci";
 // Prints the loaded modules' names, sorted, on one line.
 inline const char* const ListModules = "cut -d' ' -f1 /proc/modules | sort | tr '\\n' ' '; echo";
 

@@ -1,27 +1,60 @@
 // The boot image written to a USB stick, on a UEFI PC (OVMF, Secure Boot
-// off): Kestrow on the framebuffer console, its colours read back from a
-// screen dump; the serial line tells that it ran and how it ended. One
-// boot; the tests run in this order.
+// off) of the q35 kind: its SATA controller in AHCI mode, with two disks,
+// the first holding a FAT partition as a PC's EFI System Partition does,
+// and a disk at port 100h. Kestrow on the framebuffer console, its colours
+// read back from a screen dump: the AHCI disks come through the kernel,
+// numbered after the port slots. A capture from the menu writes onto a
+// second USB stick and leaves the AHCI disk's FAT partition alone. The
+// serial line tells that each ran and how it ended. One boot; the tests run
+// in this order.
+#include <string>
+#include <vector>
+
+#include "capture_stick.h"
 #include "image_scenario.h"
 
 namespace {
 
+const char* const AhciSda = "\\7\\ 6) \\14\\sda\\2\\. \\15\\KESTROW AHCI DISK 1\\2\\ (\\14\\KSN-AHCI-0001\\2\\)";
+const char* const AhciSdb = "\\7\\ 7) \\14\\sdb\\2\\. \\15\\KESTROW AHCI DISK 2\\2\\ (\\14\\KSN-AHCI-0002\\2\\)";
+
 class ImageUefiUsb : public ImageBoot<ImageUefiUsb> {
  protected:
   static void SetUpTestSuite() {
-    std::string folder = Pc::Folder("image-uefi-usb", BootError_);
-    if (folder.empty() || !ThePc.Start(folder, {Firmware::Uefi, BootFrom::UsbStick, Keyboard::Ps2, ""}, BootError_))
+    Folder = Pc::Folder("image-uefi-usb", BootError_);
+    if (Folder.empty() || !MakeCaptureStick(SystemDisk(), BootError_) || !MakeCaptureStick(CaptureStick(), BootError_))
       return;
+    const std::vector<GuestDisk> disks = {
+        {"ide.0", 0, "KESTROW AHCI DISK 1", "KSN-AHCI-0001", false, "", "", SystemDisk()},
+        {"ide.1", 0, "KESTROW AHCI DISK 2", "KSN-AHCI-0002", false},
+        {"isaide.0", 0, "KESTROW ISA DISK 100H", "KSN-ISA-0005", false},
+    };
+    PcSetup setup = {Firmware::Uefi, BootFrom::UsbStick, Keyboard::Ps2, CaptureStick(), disks};
+    setup.machine = "q35";
+    if (!ThePc.Start(Folder, setup, BootError_)) return;
     if (!ThePc.WaitForCells(7, Prompt, BootSeconds, &FirstScreen))
       BootError_ = "no drive prompt within the boot time; the screen's cells show:\n" + FirstScreen.Dump();
     else
-      std::printf("[ image    ] UEFI, USB stick: drive prompt %.1f s after QEMU started\n", ThePc.Seconds());
+      std::printf("[ image    ] UEFI, q35, USB stick: drive prompt %.1f s after QEMU started\n", ThePc.Seconds());
   }
+
+  static std::string SystemDisk() { return Folder + "/ahci-disk-with-fat.img"; }
+  static std::string CaptureStick() { return Folder + "/capture-stick.img"; }
+
+  // Whether a path is on a disk image's FAT partition.
+  static bool OnPartition(const std::string& disk, const std::string& path) {
+    return RunProgram({"mdir", "-b", "-i", StickPartition(disk), "::" + path}) == 0;
+  }
+
+  static inline std::string Folder;
 };
 
+// The four legacy slots are silent (q35 has no IDE controller), the disk
+// at port 100h is 5, the AHCI disks follow it; the boot stick, no ATA
+// device, is not listed.
 TEST_F(ImageUefiUsb, TheFramebufferShowsTheListInItsColours) {
   int row = 0;
-  for (const char* markup : {Banner, "", PleaseWait, Slot1, Slot2, Slot5, "", Prompt}) {
+  for (const char* markup : {Banner, "", PleaseWait, Slot5, AhciSda, AhciSdb, "", Prompt}) {
     EXPECT_TRUE(CellColoursMatch(FirstScreen, row, markup))
         << "row " << row << "\n  want: " << markup << "\n  got:  " << FirstScreen.Markup(row) << "\n"
         << FirstScreen.Dump();
@@ -32,6 +65,18 @@ TEST_F(ImageUefiUsb, TheFramebufferShowsTheListInItsColours) {
 TEST_F(ImageUefiUsb, TheSerialLineTellsHowTheRunEnded) {
   ThePc.Type("9\r");
   EXPECT_TRUE(ThePc.WaitForSerial(EndLine("kestrow", 0), RunSeconds)) << ThePc.Serial();
+}
+
+// The AHCI disk's FAT partition comes first in the kernel's disk order,
+// but is the PC's own: the capture goes to the USB stick.
+TEST_F(ImageUefiUsb, TheCaptureGoesToTheStickNotToTheAhciDisksFatPartition) {
+  ThePc.Type("2");
+  ASSERT_TRUE(ThePc.WaitForSerial(EndLine("kestrow-capture", 0), RunSeconds)) << ThePc.Serial();
+  EXPECT_TRUE(OnPartition(CaptureStick(), "/KESTROW/CAPTURE1/QUINDAX.IDE"));
+  EXPECT_FALSE(OnPartition(SystemDisk(), "/KESTROW"));
+}
+
+TEST_F(ImageUefiUsb, PowerOffFromTheMenu) {
   ThePc.Type("4");
   EXPECT_TRUE(ThePc.WaitForPowerOff(RunSeconds)) << ThePc.Serial();
 }

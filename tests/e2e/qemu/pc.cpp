@@ -78,7 +78,7 @@ bool Pc::Start(const std::string& folder, const PcSetup& setup, std::string& err
   bool secureBoot = setup.firmware == Firmware::UefiSecureBoot;
   bool uefi = setup.firmware == Firmware::Uefi || secureBoot;
   bool usbKeyboard = setup.keyboard == Keyboard::UsbOnly;
-  std::string machine = secureBoot ? "q35,smm=on" : "pc";
+  std::string machine = secureBoot ? "q35,smm=on" : setup.machine.empty() ? "pc" : setup.machine;
   if (usbKeyboard) machine += ",i8042=off";
   std::vector<std::string> qemu = {"qemu-system-x86_64",
                                    "-accel",

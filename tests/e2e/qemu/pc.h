@@ -50,6 +50,10 @@ struct PcSetup {
   std::string systemInfo = "";
   // Controllers added for the disks ("piix4-ide,id=piix").
   std::vector<std::string> devices = {};
+  // QEMU's machine type: "q35" (ICH9, its SATA controller in AHCI mode,
+  // the disks' buses ide.0 to ide.5), or for empty the PC with PIIX IDE
+  // (q35 with SMM for Secure Boot).
+  std::string machine = "";
 };
 
 class Pc {
