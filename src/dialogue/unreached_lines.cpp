@@ -1,9 +1,12 @@
 // After the list: one line for each PCI mass-storage controller whose
-// drives neither way reaches, saying what it is and what to do.
+// drives neither way reaches, saying what it is and what to do, in rows that
+// fit the screen.
 #include "ata/replay_mode.h"
 #include "ata/unreached_controllers.h"
 #include "console/markup.h"
+#include "console/text.h"
 #include "dialogue/dialogue.h"
+#include "platform/screen.h"
 
 namespace {
 
@@ -46,6 +49,51 @@ ShortString FunctionText(const PciDevice& d) {
          LowerHex(d.VendorId, 4) + ":" + LowerHex(d.DeviceId, 4);
 }
 
+// A row one column short of the screen: a full row would carry the cursor
+// on to the next row by itself, and the line end would leave a blank one.
+constexpr int RowWidth = ScreenColumns - 1;
+// Each row after a line's first starts this many blanks in.
+constexpr int ContinuationIndent = 4;
+
+bool EndsClause(uint8_t ch) { return ch == ':' || ch == ';'; }
+
+// Where the row starting at `from` ends: at the last blank that fits, one
+// after a ':' or ';' if any fits, so that a clause stays whole; where no
+// blank fits, at the width.
+int RowEnd(const ShortString& line, int from, int width) {
+  if (line.Length - from <= width) return line.Length;
+  int lastBlank = -1;
+  int lastClause = -1;
+  for (int i = from + 1; i <= from + width; ++i) {
+    if (line[i] != ' ') continue;
+    lastBlank = i;
+    if (EndsClause(line[i - 1])) lastClause = i;
+  }
+  if (lastClause > 0) return lastClause;
+  if (lastBlank > 0) return lastBlank;
+  return from + width;
+}
+
+// The markup of line[from, to): a colour code wherever the attribute changes.
+ShortString MarkupOf(const ShortString& line, const uint8_t* attrs, int from, int to, int indent) {
+  ShortString text;
+  int current = -1;
+  auto setAttr = [&](uint8_t attr) {
+    if (attr == current) return;
+    current = attr;
+    text += "\\" + DecimalText(attr) + "\\";
+  };
+  for (int i = 0; i < indent; ++i) {
+    setAttr(attrs[from]);
+    text += " ";
+  }
+  for (int i = from; i < to; ++i) {
+    setAttr(attrs[i]);
+    text += ShortString::Of(line[i]);
+  }
+  return text;
+}
+
 }  // namespace
 
 void WriteUnreachedControllers() {
@@ -55,7 +103,23 @@ void WriteUnreachedControllers() {
   const int count = FindUnreachedControllers(PresentFlags, unreached);
   for (int i = 0; i < count; ++i) {
     const UnreachedText& text = TextOf(unreached[i].Kind);
-    WriteMarkupLine("\\14\\" + FunctionText(*unreached[i].Function) + " \\15\\" + text.What + "\\2\\: \\12\\" +
-                    text.Why);
+    const struct {
+      ShortString Text;
+      uint8_t Attr;
+    } parts[] = {{FunctionText(*unreached[i].Function) + " ", AttrYellow},
+                 {text.What, AttrWhite},
+                 {": ", AttrGreen},
+                 {text.Why, AttrLightRed}};
+    ShortString line;
+    uint8_t attrs[ShortString::Capacity] = {};
+    for (const auto& part : parts) {
+      for (int c = 0; c < part.Text.Length; ++c) attrs[line.Length + c] = part.Attr;
+      line += part.Text;
+    }
+    for (int from = 0, indent = 0; from < line.Length; indent = ContinuationIndent) {
+      const int to = RowEnd(line, from, RowWidth - indent);
+      WriteMarkupLine(MarkupOf(line, attrs, from, to, indent));
+      from = to < line.Length && line[to] == ' ' ? to + 1 : to;
+    }
   }
 }

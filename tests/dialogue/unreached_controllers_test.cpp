@@ -77,20 +77,17 @@ const std::string NoDrives = R"(\12\No IDE drives found)";
 const std::string Spinner = R"(\12\\\)";
 const Rows Prompt = {"", R"(\2\Select drive (any other=exit): \7\0)", "", R"(\12\Invalid selection !)"};
 
-// Each line is longer than the screen is wide: the console carries it on
-// to the next row.
-const Rows AhciLine = {
-    R"(\14\00:1f.2 8086:2922 \15\AHCI controller\2\: \12\not driven by ahci: set the SATA mode to IDE/)",
-    R"(\12\Compatible in the firmware setup, or load ahci)"};
-const Rows NvmeLine = {
-    R"(\14\01:00.0 144d:a808 \15\NVMe controller\2\: \12\NVMe drives have no automatic off-line data c)",
-    R"(\12\ollection)"};
-const Rows RaidLine = {
-    R"(\14\00:05.0 1000:0079 \15\RAID controller\2\: \12\no ATA drive reached behind it; connect the d)",
-    R"(\12\rive to a SATA or IDE port)"};
-const Rows ScsiLine = {
-    R"(\14\00:06.0 1af4:1004 \15\SCSI controller\2\: \12\no ATA drive reached behind it; connect the d)",
-    R"(\12\rive to a SATA or IDE port)"};
+// Each line is longer than the screen is wide: it breaks after a clause
+// that fits the row, one column short of the screen so that the console
+// does not wrap it, and goes on indented.
+const Rows AhciLine = {R"(\14\00:1f.2 8086:2922 \15\AHCI controller\2\: \12\not driven by ahci:)",
+                       R"(\12\    set the SATA mode to IDE/Compatible in the firmware setup, or load ahci)"};
+const Rows NvmeLine = {R"(\14\01:00.0 144d:a808 \15\NVMe controller\2\:)",
+                       R"(\12\    NVMe drives have no automatic off-line data collection)"};
+const Rows RaidLine = {R"(\14\00:05.0 1000:0079 \15\RAID controller\2\: \12\no ATA drive reached behind it;)",
+                       R"(\12\    connect the drive to a SATA or IDE port)"};
+const Rows ScsiLine = {R"(\14\00:06.0 1af4:1004 \15\SCSI controller\2\: \12\no ATA drive reached behind it;)",
+                       R"(\12\    connect the drive to a SATA or IDE port)"};
 
 Rows Lines(std::initializer_list<Rows> parts) {
   Rows rows;

@@ -182,14 +182,13 @@ TEST_F(E2eKernelDrives, WithoutAhciTheControllerIsNamed) {
   EXPECT_EQ(r.Exit, 0);
   const int row = r.Shown.Find("00:1f.2");
   ASSERT_GE(row, 1) << r.Shown.Dump();
-  // The line goes on to the next row of the PC's 80-column screen.
-  EXPECT_EQ(r.Shown.Text(row) + r.Shown.Text(row + 1),
-            "00:1f.2 8086:2922 AHCI controller: not driven by ahci: set the SATA mode to IDE/Compatible in the "
-            "firmware setup, or load ahci")
-      << r.Shown.Dump();
+  // Two rows that fit the PC's 80-column screen, the second indented (a
+  // blank shows no colour on the guest's screen).
   EXPECT_EQ(r.Shown.Markup(row - 1), "\\12\\No IDE drives found") << r.Shown.Dump();
-  EXPECT_EQ(r.Shown.Markup(row),
-            "\\14\\00:1f.2 8086:2922 \\15\\AHCI controller\\2\\: \\12\\not driven by ahci: set the SATA mode to IDE/")
+  EXPECT_EQ(r.Shown.Markup(row), "\\14\\00:1f.2 8086:2922 \\15\\AHCI controller\\2\\: \\12\\not driven by ahci:")
+      << r.Shown.Dump();
+  EXPECT_EQ(r.Shown.Markup(row + 1),
+            "    \\12\\set the SATA mode to IDE/Compatible in the firmware setup, or load ahci")
       << r.Shown.Dump();
   EXPECT_TRUE(reload.Finished && reload.Exit == 0) << reload.Shown.Dump();
 }

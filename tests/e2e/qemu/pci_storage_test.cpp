@@ -60,8 +60,8 @@ class E2ePciStorage : public ::testing::Test {
          "\\7\\ 4) \\14\\0170h\\2\\/\\14\\1\\2\\. \\15\\KESTROW FOURTH DISK\\2\\ (\\14\\KSN-SS-0004\\2\\)",
          "\\7\\ 5) \\14\\0100h\\2\\/\\14\\0\\2\\. \\15\\KESTROW ISA DISK 100H\\2\\ (\\14\\KSN-ISA-0005\\2\\)",
          // The RAID adapter's disk is no ATA drive, driver or none.
-         "\\14\\00:06.0 1000:0079 \\15\\RAID controller\\2\\: \\12\\no ATA drive reached behind it; connect the d",
-         "\\12\\rive to a SATA or IDE port"});
+         "\\14\\00:06.0 1000:0079 \\15\\RAID controller\\2\\: \\12\\no ATA drive reached behind it;",
+         "\\12\\    connect the drive to a SATA or IDE port"});
     EXPECT_EQ(r.Exit, 0);
     std::smatch m;
     const std::string line = r.Shown.FindLine("probe took ");
