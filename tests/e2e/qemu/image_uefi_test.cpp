@@ -15,8 +15,12 @@
 
 namespace {
 
-const char* const AhciSda = "\\7\\ 6) \\14\\sda\\2\\. \\15\\KESTROW AHCI DISK 1\\2\\ (\\14\\KSN-AHCI-0001\\2\\)";
-const char* const AhciSdb = "\\7\\ 7) \\14\\sdb\\2\\. \\15\\KESTROW AHCI DISK 2\\2\\ (\\14\\KSN-AHCI-0002\\2\\)";
+// The AHCI ports are probed side by side: the kernel may name either disk
+// sda first.
+std::string AhciLine(int number, const char* name, int disk) {
+  return std::string("\\7\\ ") + std::to_string(number) + ") \\14\\" + name + "\\2\\. \\15\\KESTROW AHCI DISK " +
+         std::to_string(disk) + "\\2\\ (\\14\\KSN-AHCI-000" + std::to_string(disk) + "\\2\\)";
+}
 
 class ImageUefiUsb : public ImageBoot<ImageUefiUsb> {
  protected:
@@ -53,8 +57,10 @@ class ImageUefiUsb : public ImageBoot<ImageUefiUsb> {
 // at port 100h is 5, the AHCI disks follow it; the boot stick, no ATA
 // device, is not listed.
 TEST_F(ImageUefiUsb, TheFramebufferShowsTheListInItsColours) {
+  int first = CellColoursMatch(FirstScreen, 4, AhciLine(6, "sda", 1)) ? 1 : 2;
+  const std::string sda = AhciLine(6, "sda", first), sdb = AhciLine(7, "sdb", 3 - first);
   int row = 0;
-  for (const char* markup : {Banner, "", PleaseWait, Slot5, AhciSda, AhciSdb, "", Prompt}) {
+  for (const char* markup : {Banner, "", PleaseWait, Slot5, sda.c_str(), sdb.c_str(), "", Prompt}) {
     EXPECT_TRUE(CellColoursMatch(FirstScreen, row, markup))
         << "row " << row << "\n  want: " << markup << "\n  got:  " << FirstScreen.Markup(row) << "\n"
         << FirstScreen.Dump();
