@@ -26,8 +26,10 @@ const std::vector<GuestDisk> AhciDisks = {
     {"ide.0", 0, "KESTROW AHCI DISK 1", "KSN-AHCI-0001", false},
     {"ide.1", 0, "KESTROW AHCI DISK 2", "KSN-AHCI-0002", false},
 };
-// The AHCI ports' disks as the kernel names them, in the ports' order.
+// The kernel names the AHCI disks as its ports answer, which they do side by
+// side: either disk may become sda.
 const char* const KernelDevices[] = {"/dev/sda", "/dev/sdb"};
+const std::vector<std::vector<size_t>> DiskOrders = {{0, 1}, {1, 0}};
 const char* const Mac = "52:54:00:00:00:5b";
 
 class ImageNetbootSecureBoot : public ImageBoot<ImageNetbootSecureBoot> {
@@ -81,17 +83,24 @@ TEST_F(ImageNetbootSecureBoot, ShimGrubAndTheKernelCameOverTheNetworkUnderSecure
 TEST_F(ImageNetbootSecureBoot, EachDriveReachedThroughTheKernelSendsOneMessage) {
   // A drive reached through the ports would be named by its command block
   // (01F0h/0), as on the BIOS PCs of the room.
-  std::vector<std::string> reports, expected;
+  std::vector<std::string> reports;
   for (const SyslogDatagram& d : Collector.Received()) {
     std::string message;
     ASSERT_TRUE(KestrowMessage(d.Bytes, message)) << d.Bytes;
     reports.push_back(message);
   }
-  for (size_t drive = 0; drive < AhciDisks.size(); ++drive)
-    expected.push_back(std::string("mac=") + Mac + " ip=10.0.2.15 drive=" + KernelDevices[drive] + " model=\"" +
-                       AhciDisks[drive].Model + "\" serial=\"" + AhciDisks[drive].Serial +
-                       "\" before=enabled outcome=not-supported");
-  EXPECT_EQ(reports, expected);
+  std::vector<std::vector<std::string>> expected;
+  for (const std::vector<size_t>& order : DiskOrders) {
+    std::vector<std::string> lines;
+    for (size_t drive = 0; drive < order.size(); ++drive)
+      lines.push_back(std::string("mac=") + Mac + " ip=10.0.2.15 drive=" + KernelDevices[drive] + " model=\"" +
+                      AhciDisks[order[drive]].Model + "\" serial=\"" + AhciDisks[order[drive]].Serial +
+                      "\" before=enabled outcome=not-supported");
+    expected.push_back(lines);
+  }
+  EXPECT_TRUE(reports == expected[0] || reports == expected[1])
+      << ::testing::PrintToString(reports) << "\nexpected\n" << ::testing::PrintToString(expected[0]) << "\nor\n"
+      << ::testing::PrintToString(expected[1]);
 }
 
 TEST_F(ImageNetbootSecureBoot, TheSerialLineCarriesTheSwitchAsJsonAndThePcPowersOff) {
@@ -100,8 +109,12 @@ TEST_F(ImageNetbootSecureBoot, TheSerialLineCarriesTheSwitchAsJsonAndThePcPowers
   ASSERT_TRUE(document.is_object()) << ThePc.Serial();
   EXPECT_EQ(document["kestrow"], nlohmann::json({{"command", "offline"}, {"offline", "on"}}));
   ASSERT_EQ(document["drives"].size(), AhciDisks.size()) << document.dump(2);
+  const bool firstIsSda = document["drives"][0]["model_name"] == AhciDisks[0].Model;
+  const std::vector<size_t>& order = DiskOrders[firstIsSda ? 0 : 1];
   for (size_t drive = 0; drive < AhciDisks.size(); ++drive) {
     EXPECT_EQ(document["drives"][drive]["device"]["name"], KernelDevices[drive]);
+    EXPECT_EQ(document["drives"][drive]["model_name"], AhciDisks[order[drive]].Model);
+    EXPECT_EQ(document["drives"][drive]["serial_number"], AhciDisks[order[drive]].Serial);
     EXPECT_EQ(document["drives"][drive]["outcome"], "not-supported");
   }
   EXPECT_NE(ThePc.Serial().find(EndLine("kestrow", 160)), std::string::npos) << ThePc.Serial();
