@@ -24,13 +24,14 @@ fi
 
 echo "check-deb: lintian"
 # As nobody, from a copy nobody can read: lintian unpacks what it is given
-# and needs no privilege.
+# and needs no privilege. It starts in that copy's folder too, since the
+# build tree may lie in a folder only root may enter (mktemp -d).
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 chmod 755 "$scratch"
 cp "$deb" "$scratch/"
-setpriv --reuid=$nobody --regid=$nobody --clear-groups -- \
-  env HOME="$scratch" lintian --fail-on error,warning "$scratch/$(basename "$deb")" ||
+(cd "$scratch" && setpriv --reuid=$nobody --regid=$nobody --clear-groups -- \
+  env HOME="$scratch" lintian --fail-on error,warning "$scratch/$(basename "$deb")") ||
   fail "lintian reports errors or warnings"
 
 echo "check-deb: dpkg -i"
