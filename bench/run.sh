@@ -10,7 +10,7 @@ python3 "$here/dialogue_timing.py" "$build/bin/kestrow-sim"
 
 # The command-line mode: --status by address against the whole probe, on
 # a PC with three silent legacy slots.
-python3 "$here/script_timing.py" "$build/bin/kestrow-sim"
+python3 "$here/command_line_mode_timing.py" "$build/bin/kestrow-sim"
 
 # The machine-file loader's time per megabyte at 1, 4, 16 and 100 MB: the
 # same at every size for a loader that is linear (about 10 s in all).

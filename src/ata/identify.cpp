@@ -70,7 +70,7 @@ bool AtaIdentify(uint16_t basePort, uint8_t unit, IdentifyBlock& buffer) {
   // Where the system refuses every port, no drive answers on one: the slot
   // is silent at once, without a single port asked for.
   if (PortSpaceLockedDown()) return false;
-  PortBlockBeforeCommand(basePort);
+  EnsurePortBlockStillFree(basePort);
   const auto statusPort = static_cast<uint16_t>(basePort + reg::Status);
   const uint8_t select = DeviceSelect(unit);
   PortWriteByte(static_cast<uint16_t>(basePort + reg::DeviceHead), select);

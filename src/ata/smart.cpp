@@ -58,7 +58,7 @@ bool SmartCommand(uint8_t subcommand, int sectorCount, uint8_t timeoutFactor) {
                SmartTaskFile(subcommand, sectorCount), AtaDataPhase::None, nullptr, TimeoutBaseTicks * timeoutFactor)
         .Answered;
   }
-  PortBlockBeforeCommand(DriveRecord.BasePort);
+  EnsurePortBlockStillFree(DriveRecord.BasePort);
   // Readiness is read from whichever device of the channel was selected
   // last; the device is selected only with the other registers below.
   if (!AtaWaitReady()) return false;

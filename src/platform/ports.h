@@ -13,7 +13,7 @@ uint16_t PortReadWord(uint16_t port);
 // block at any time (while the program waits for the operator, say): a
 // platform that shares it makes sure the block is still free, and ends the
 // program when it is not.
-void PortBlockBeforeCommand(uint16_t basePort);
+void EnsurePortBlockStillFree(uint16_t basePort);
 
 // Whether the operating system refuses the program every I/O port, so that
 // none may even be asked for: a Linux kernel locked down, as it starts under

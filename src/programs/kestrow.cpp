@@ -8,12 +8,12 @@
 
 #include "ata/replay.h"
 #include "ata/replay_mode.h"
+#include "command_line_mode/mode.h"
 #include "dialogue/dialogue.h"
 #include "platform/outside_text.h"
 #include "platform/process.h"
 #include "programs/command_line.h"
-#include "programs/script_options.h"
-#include "script/script_mode.h"
+#include "programs/command_line_mode_options.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ const char* const LiveHelp =
     "  --version              the version; nothing is touched\n";
 
 // The exit codes of the command-line mode, after those of the dialogue.
-const char* const ScriptExitStatus =
+const char* const CommandLineModeExitStatus =
     " With --list,\n"
     "--status or --offline: 0 when everything asked for was done (and, for\n"
     "--offline, verified); else, from the least severe: 160 cannot switch\n"
@@ -92,16 +92,16 @@ std::string ReplayExitStatus() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string help = (ReplayMode ? ReplayHelp() : std::string(LiveHelp)) + ScriptOptionsHelp +
-                           (ReplayMode ? ReplayExitStatus() : std::string(LiveExitStatus)) + ScriptExitStatus;
-  ScriptRequest request;
+  const std::string help = (ReplayMode ? ReplayHelp() : std::string(LiveHelp)) + CommandLineModeHelp +
+                           (ReplayMode ? ReplayExitStatus() : std::string(LiveExitStatus)) + CommandLineModeExitStatus;
+  CommandLineRequest request;
   for (int i = 1; i < argc; ++i) {
     AnswerHelpOrVersion(argv[i], help.c_str());
-    if (TakeScriptOption(i, argc, argv, request)) continue;
+    if (TakeCommandLineModeOption(i, argc, argv, request)) continue;
     CommandLineError("unexpected argument " + QuotedText(argv[i]) +
                      " (a drive goes after --status or --offline on|off; see " + ProgramName + " --help)");
   }
-  CheckScriptRequest(request);
-  if (request.Command != ScriptCommand::None) RunScriptMode(request, isatty(STDOUT_FILENO) == 1);
+  CheckCommandLineRequest(request);
+  if (request.Command != CommandLineAction::None) RunCommandLineMode(request, isatty(STDOUT_FILENO) == 1);
   KestrowRun();
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "command_line_mode/mode.h"
 #include "dialogue/dialogue.h"
 #include "platform/linux/console/terminal.h"
 #include "platform/outside_text.h"
@@ -18,8 +19,7 @@
 #include "platform/sim/machine_file/machine_file.h"
 #include "platform/sim/model/sim_machine.h"
 #include "programs/command_line.h"
-#include "programs/script_options.h"
-#include "script/script_mode.h"
+#include "programs/command_line_mode_options.h"
 
 namespace {
 
@@ -97,16 +97,16 @@ struct Options {
   const char* PortLogPath = nullptr;
   const char* MachinePath = nullptr;
   const char* CapturePath = nullptr;
-  ScriptRequest Script;
+  CommandLineRequest CommandLine;
 };
 
 Options ParseCommandLine(int argc, char** argv) {
   Options o;
-  const std::string help = std::string(Help) + ScriptOptionsHelp + ExitStatus;
+  const std::string help = std::string(Help) + CommandLineModeHelp + ExitStatus;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     AnswerHelpOrVersion(arg, help.c_str());
-    if (TakeScriptOption(i, argc, argv, o.Script)) continue;
+    if (TakeCommandLineModeOption(i, argc, argv, o.CommandLine)) continue;
     if (std::strcmp(arg, "--virtual-clock") == 0) {
       o.VirtualClock = true;
     } else if (std::strcmp(arg, "--port-log") == 0) {
@@ -130,7 +130,7 @@ Options ParseCommandLine(int argc, char** argv) {
     Fail("a machine file (" + QuotedText(o.MachinePath) + ") and a capture file (" + QuotedText(o.CapturePath) +
          ") both describe the PC; give one");
   }
-  CheckScriptRequest(o.Script);
+  CheckCommandLineRequest(o.CommandLine);
   return o;
 }
 
@@ -169,6 +169,7 @@ int main(int argc, char** argv) {
   if (options.PortLogPath) OpenPortLog(options.PortLogPath);
   if (!options.VirtualClock) SimClockUseRealTime();
 
-  if (options.Script.Command != ScriptCommand::None) RunScriptMode(options.Script, isatty(STDOUT_FILENO) == 1);
+  if (options.CommandLine.Command != CommandLineAction::None)
+    RunCommandLineMode(options.CommandLine, isatty(STDOUT_FILENO) == 1);
   KestrowRun();
 }

@@ -30,7 +30,7 @@ uint16_t PortReadWord(uint16_t port) {
   return value;
 }
 
-void PortBlockBeforeCommand(uint16_t basePort) { PortBlockRecheck(basePort); }
+void EnsurePortBlockStillFree(uint16_t basePort) { PortBlockRecheck(basePort); }
 
 bool PortSpaceLockedDown() { return KernelLockedDown(); }
 

@@ -37,10 +37,10 @@ uint16_t PortReadWord(uint16_t port) {
   return value;
 }
 
-// The simulated PC shares its ports with nobody: the notice is only logged.
+// The simulated PC shares its ports with nobody: the check is only logged.
 bool PortBlockHeldByDriver(uint16_t basePort) { return Machine.Ata.HeldByDriver.count(basePort) != 0; }
 
-void PortBlockBeforeCommand(uint16_t basePort) {
+void EnsurePortBlockStillFree(uint16_t basePort) {
   if (Machine.Ports.Record) Machine.Ports.CommandStarts.push_back({basePort, Machine.Ports.Accesses.size()});
 }
 

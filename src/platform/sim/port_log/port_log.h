@@ -15,7 +15,7 @@ struct PortAccess {
   uint32_t Tick = 0;  // the tick count when the access happened
 };
 
-// The program's notice that a command to a block begins: it came just
+// The program's check that a block is still free as a command to it begins: it came just
 // before Accesses[BeforeAccess].
 struct PortCommandStart {
   uint16_t BasePort = 0;

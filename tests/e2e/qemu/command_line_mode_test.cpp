@@ -32,7 +32,7 @@ std::string WrappedLine(const Screen& shown, const std::string& needle, int rows
   return line.substr(0, line.find_last_not_of(' ') + 1);
 }
 
-TEST(E2eScript, ListAndStatusAllAgreeWithQemusDisks) {
+TEST(E2eCommandLineMode, ListAndStatusAllAgreeWithQemusDisks) {
   REQUIRE_GUEST_WITH("kestrow");
   for (const char* command : {"--list", "--status all"}) {
     SCOPED_TRACE(command);
@@ -64,7 +64,7 @@ TEST(E2eScript, ListAndStatusAllAgreeWithQemusDisks) {
   }
 }
 
-TEST(E2eScript, PlainLinesAndTheExitCodesOfTheSwitch) {
+TEST(E2eCommandLineMode, PlainLinesAndTheExitCodesOfTheSwitch) {
   REQUIRE_GUEST_WITH("kestrow");
   StepResult list = TheGuest.Run("kestrow --list", RunSeconds);
   ASSERT_TRUE(list.Finished) << list.Shown.Dump();

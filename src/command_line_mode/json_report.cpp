@@ -6,10 +6,10 @@
 // auto_offline.
 #include <nlohmann/json.hpp>
 
+#include "command_line_mode/output.h"
+#include "command_line_mode/painted_text.h"
 #include "console/short_string.h"
 #include "dialogue/drive_steps.h"
-#include "script/painted_text.h"
-#include "script/script_output.h"
 
 namespace {
 
@@ -20,17 +20,17 @@ std::string ScreenText(const ShortString& text) {
   return Cp437ToUtf8(std::string_view(reinterpret_cast<const char*>(text.Chars), text.Length));
 }
 
-const char* CommandWord(ScriptCommand command) {
+const char* CommandWord(CommandLineAction command) {
   switch (command) {
-    case ScriptCommand::List: return "list";
-    case ScriptCommand::Status: return "status";
-    case ScriptCommand::Offline: return "offline";
-    case ScriptCommand::None: break;
+    case CommandLineAction::List: return "list";
+    case CommandLineAction::Status: return "status";
+    case CommandLineAction::Offline: return "offline";
+    case CommandLineAction::None: break;
   }
   return "";
 }
 
-Json DriveObject(const ScriptRequest& request, const DriveReport& drive) {
+Json DriveObject(const CommandLineRequest& request, const DriveReport& drive) {
   Json j = Json::object();
   if (drive.Number != 0) j["number"] = drive.Number;
   const std::string name = DriveName(drive);
@@ -49,7 +49,7 @@ Json DriveObject(const ScriptRequest& request, const DriveReport& drive) {
         {"capabilities",
          {{"values", {data[SmartOfflineCapabilityOffset], drive.SmartData.Word(SmartCapabilityWord)}}}}};
     Json autoOffline = {{"supported", drive.Supported}};
-    if (request.Command == ScriptCommand::Offline) {
+    if (request.Command == CommandLineAction::Offline) {
       autoOffline["enabled_before"] = drive.EnabledBefore;
       if (drive.Verified) autoOffline["enabled_after"] = drive.EnabledAfter;
     } else {
@@ -58,17 +58,17 @@ Json DriveObject(const ScriptRequest& request, const DriveReport& drive) {
     j["auto_offline"] = autoOffline;
   }
   j["outcome"] = OutcomeWord(drive.Result);
-  if (request.Command != ScriptCommand::List) j["message"] = MarkupMessage(drive.Line);
+  if (request.Command != CommandLineAction::List) j["message"] = MarkupMessage(drive.Line);
   return j;
 }
 
 }  // namespace
 
-std::string JsonReport(const ScriptRequest& request, const ScriptReport& report) {
+std::string JsonReport(const CommandLineRequest& request, const CommandLineReport& report) {
   Json doc = Json::object();
   doc["json_format_version"] = {1, 0};
   doc["kestrow"] = {{"command", CommandWord(request.Command)}};
-  if (request.Command == ScriptCommand::Offline) doc["kestrow"]["offline"] = request.TurnOn ? "on" : "off";
+  if (request.Command == CommandLineAction::Offline) doc["kestrow"]["offline"] = request.TurnOn ? "on" : "off";
   Json drives = Json::array();
   for (const DriveReport& drive : report.Drives) drives.push_back(DriveObject(request, drive));
   doc["drives"] = drives;

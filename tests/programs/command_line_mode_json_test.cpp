@@ -72,7 +72,7 @@ std::string SchemaFailures(const std::vector<std::string>& files) {
 
 const std::string BuiltIn = "";
 
-TEST(ScriptJson, EveryCommandsDocumentFitsTheSchema) {
+TEST(CommandLineModeJson, EveryCommandsDocumentFitsTheSchema) {
   TempFolder folder;
   const std::string refuses =
       "{ \"channels\": [ { \"base\": \"1F0h\", \"drives\": [ { \"unit\": 0, \"faults\": [ { \"command\": "
@@ -102,7 +102,7 @@ TEST(ScriptJson, EveryCommandsDocumentFitsTheSchema) {
 }
 
 // The check itself: a document that breaks the schema is caught.
-TEST(ScriptJson, TheSchemaCheckCatchesAWrongDocument) {
+TEST(CommandLineModeJson, TheSchemaCheckCatchesAWrongDocument) {
   TempFolder folder;
   const std::string file = (folder.path() / "wrong.json").string();
   std::ofstream(file) << R"({"json_format_version": [1, 0], "kestrow": {"command": "list"},
@@ -112,7 +112,7 @@ TEST(ScriptJson, TheSchemaCheckCatchesAWrongDocument) {
   EXPECT_NE(failures.find("5 is not of type 'string'"), std::string::npos) << failures;
 }
 
-TEST(ScriptJson, HostileDriveTextsStayText) {
+TEST(CommandLineModeJson, HostileDriveTextsStayText) {
   struct Case {
     const char* Name;
     std::string Model, Serial;
@@ -148,7 +148,7 @@ TEST(ScriptJson, HostileDriveTextsStayText) {
 // Every byte value in a model and a serial: the document parses (nlohmann
 // refuses text that is no UTF-8), fits the schema, and no byte below 20h
 // but the line end reaches the plain output.
-TEST(ScriptJson, EveryByteValueInModelAndSerial) {
+TEST(CommandLineModeJson, EveryByteValueInModelAndSerial) {
   TempFolder folder;
   std::vector<std::string> files;
   for (int first = 0; first < 256; first += 40) {

@@ -1,4 +1,4 @@
-#include "script/script_run.h"
+#include "command_line_mode/work.h"
 
 #include "ata/channel_ports.h"
 #include "ata/controller_channels.h"
@@ -95,7 +95,7 @@ int KernelNameSlot(const std::string& name) {
 
 // The drive checks of the choice, then for --offline the switch: the
 // dialogue's commands and verdicts, in its order.
-DriveReport WorkOnSlot(const ScriptRequest& request, int slot) {
+DriveReport WorkOnSlot(const CommandLineRequest& request, int slot) {
   DriveReport report = SlotReport(slot);
   const DriveCheck check = CheckChosenDrive(slot);
   if (check == DriveCheck::NoAnswer) {
@@ -112,7 +112,7 @@ DriveReport WorkOnSlot(const ScriptRequest& request, int slot) {
   KeepSmartData(report);
   report.Supported = AutoOfflineSupported();
   report.EnabledBefore = AutoOfflineEnabled();
-  if (request.Command == ScriptCommand::Status) {
+  if (request.Command == CommandLineAction::Status) {
     report.Result = Outcome::Read;
     report.Line = AutoOfflineStateLine(report.EnabledBefore);
     return report;
@@ -149,7 +149,7 @@ DriveReport WorkOnSlot(const ScriptRequest& request, int slot) {
   return report;
 }
 
-void ListDrives(ScriptReport& out) {
+void ListDrives(CommandLineReport& out) {
   ProbeWholeTable();
   for (int slot = 1; slot <= LastSlot(); ++slot) {
     if (!PresentFlags[slot]) continue;
@@ -160,7 +160,7 @@ void ListDrives(ScriptReport& out) {
   }
 }
 
-void WorkOnDrives(const ScriptRequest& request, ScriptReport& out) {
+void WorkOnDrives(const CommandLineRequest& request, CommandLineReport& out) {
   const DriveArgument& drive = request.Drive;
   switch (drive.Form) {
     case DriveArgument::Kind::All:
@@ -207,18 +207,18 @@ void WorkOnDrives(const ScriptRequest& request, ScriptReport& out) {
 
 }  // namespace
 
-ScriptReport RunScriptRequest(const ScriptRequest& request) {
+CommandLineReport RunCommandLineRequest(const CommandLineRequest& request) {
   AtaStartup();
   PciStartup();
   for (uint8_t& flag : PresentFlags) flag = 0;
 
-  ScriptReport out;
+  CommandLineReport out;
   // Under a DPMI host or Windows no drive port may be touched.
   if (MultitaskerPresent()) {
     out.MultitaskerPresent = true;
     return out;
   }
-  if (request.Command == ScriptCommand::List) {
+  if (request.Command == CommandLineAction::List) {
     ListDrives(out);
   } else {
     WorkOnDrives(request, out);
@@ -226,7 +226,7 @@ ScriptReport RunScriptRequest(const ScriptRequest& request) {
   return out;
 }
 
-int ScriptExitCode(const ScriptReport& report) {
+int CommandLineExitCode(const CommandLineReport& report) {
   int code = ExitDone;
   for (const DriveReport& drive : report.Drives) {
     const int c = OutcomeExitCode(drive.Result);

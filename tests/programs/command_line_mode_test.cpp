@@ -99,7 +99,7 @@ struct PlainCase {
   bool NoPortTouched = false;
 };
 
-TEST(ScriptMode, ExitCodeAndPlainLines) {
+TEST(CommandLineMode, ExitCodeAndPlainLines) {
   const std::vector<PlainCase> cases = {
       {"list",
        "",
@@ -245,7 +245,7 @@ TEST(ScriptMode, ExitCodeAndPlainLines) {
   }
 }
 
-TEST(ScriptMode, WrongCommandLinesAreOneLineAndExitCode2) {
+TEST(CommandLineMode, WrongCommandLinesAreOneLineAndExitCode2) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"--status"}, "kestrow-sim: --status needs a drive; see kestrow-sim --help\n"},
       {{"--status", "x1"},
@@ -279,7 +279,7 @@ Json Document(const SimRun& run) {
   return Json::parse(run.Out);
 }
 
-TEST(ScriptMode, JsonStatusCarriesSmartctlsFields) {
+TEST(CommandLineMode, JsonStatusCarriesSmartctlsFields) {
   const Json doc = Document(RunSim("", {"--status", "all", "--json"}));
   EXPECT_EQ(doc["json_format_version"], Json::parse("[1, 0]"));
   EXPECT_EQ(doc["kestrow"]["command"], "status");
@@ -304,7 +304,7 @@ TEST(ScriptMode, JsonStatusCarriesSmartctlsFields) {
   EXPECT_EQ(quiet["drives"][0]["smart_support"], Json::parse(R"({"available": true, "enabled": false})"));
 }
 
-TEST(ScriptMode, JsonOfflineHasStateBeforeAndAfterAndTheOutcome) {
+TEST(CommandLineMode, JsonOfflineHasStateBeforeAndAfterAndTheOutcome) {
   struct Case {
     std::string Machine;
     std::vector<std::string> Args;
@@ -389,7 +389,7 @@ bool Contains(const std::vector<std::string>& log, const std::vector<std::string
 
 // --list is the dialogue's probe; --status N its choice of N, then 3
 // (cancel), which sends nothing more; --offline on|off N its keys 1 and 2.
-TEST(ScriptMode, ByNumberSendsExactlyTheDialoguesAccesses) {
+TEST(CommandLineMode, ByNumberSendsExactlyTheDialoguesAccesses) {
   const struct {
     const char* Name;
     std::string Machine;
@@ -416,7 +416,7 @@ TEST(ScriptMode, ByNumberSendsExactlyTheDialoguesAccesses) {
   }
 }
 
-TEST(ScriptMode, OfflineByAddressProbesThatSlotAloneThenSendsTheDialoguesCommands) {
+TEST(CommandLineMode, OfflineByAddressProbesThatSlotAloneThenSendsTheDialoguesCommands) {
   const struct {
     const char* Name;
     std::string Machine;

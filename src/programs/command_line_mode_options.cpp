@@ -1,13 +1,13 @@
-#include "programs/script_options.h"
+#include "programs/command_line_mode_options.h"
 
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "command_line_mode/outcome.h"
 #include "platform/outside_text.h"
 #include "platform/process.h"
 #include "programs/command_line.h"
-#include "script/outcome.h"
 
 namespace {
 
@@ -36,14 +36,14 @@ const char* NextValue(const char*& inlineValue, int& i, int argc, char** argv, c
   return argv[++i];
 }
 
-void SetCommand(ScriptRequest& request, ScriptCommand command, std::string_view name) {
-  if (request.Command != ScriptCommand::None)
+void SetCommand(CommandLineRequest& request, CommandLineAction command, std::string_view name) {
+  if (request.Command != CommandLineAction::None)
     CommandLineError("more than one of --list, --status and --offline (" + std::string(name) + "); give one" +
                      SeeHelp());
   request.Command = command;
 }
 
-void TakeDrive(std::string_view option, const char* text, ScriptRequest& request) {
+void TakeDrive(std::string_view option, const char* text, CommandLineRequest& request) {
   std::string why;
   if (!ParseDriveArgument(text, request.Drive, why))
     CommandLineError(std::string(option) + ": " + QuotedText(text) + " " + why);
@@ -51,24 +51,24 @@ void TakeDrive(std::string_view option, const char* text, ScriptRequest& request
 
 }  // namespace
 
-bool TakeScriptOption(int& i, int argc, char** argv, ScriptRequest& request) {
+bool TakeCommandLineModeOption(int& i, int argc, char** argv, CommandLineRequest& request) {
   SplitOption option = Split(argv[i]);
   if (option.Name == "--list" || option.Name == "--json") {
     if (option.Value) CommandLineError(std::string(option.Name) + " takes no value" + SeeHelp());
     if (option.Name == "--json") {
       request.Json = true;
     } else {
-      SetCommand(request, ScriptCommand::List, option.Name);
+      SetCommand(request, CommandLineAction::List, option.Name);
     }
     return true;
   }
   if (option.Name == "--status") {
-    SetCommand(request, ScriptCommand::Status, option.Name);
+    SetCommand(request, CommandLineAction::Status, option.Name);
     TakeDrive(option.Name, NextValue(option.Value, i, argc, argv, "--status needs a drive"), request);
     return true;
   }
   if (option.Name == "--offline") {
-    SetCommand(request, ScriptCommand::Offline, option.Name);
+    SetCommand(request, CommandLineAction::Offline, option.Name);
     const char* mode = NextValue(option.Value, i, argc, argv, "--offline needs on or off, then a drive");
     if (std::strcmp(mode, "on") == 0) {
       request.TurnOn = true;
@@ -83,12 +83,12 @@ bool TakeScriptOption(int& i, int argc, char** argv, ScriptRequest& request) {
   return false;
 }
 
-void CheckScriptRequest(const ScriptRequest& request) {
-  if (request.Json && request.Command == ScriptCommand::None)
+void CheckCommandLineRequest(const CommandLineRequest& request) {
+  if (request.Json && request.Command == CommandLineAction::None)
     CommandLineError("--json needs --list, --status or --offline" + SeeHelp());
 }
 
-const char* const ScriptOptionsHelp =
+const char* const CommandLineModeHelp =
     "\n  --list                 list the drives found: number, address, model,\n"
     "                         serial; no SMART command is sent\n"
     "  --status DRIVE         model, serial, whether the drive can switch\n"

@@ -1,11 +1,11 @@
 // Plain lines: the drive list's line for each drive, then for --status and
 // --offline the outcome word and the dialogue's message.
+#include "command_line_mode/output.h"
+#include "command_line_mode/painted_text.h"
 #include "console/markup.h"
 #include "console/number.h"
 #include "console/text.h"
 #include "dialogue/drive_steps.h"
-#include "script/painted_text.h"
-#include "script/script_output.h"
 
 namespace {
 
@@ -50,12 +50,12 @@ std::string Details(const DriveReport& drive) {
 
 }  // namespace
 
-std::string PlainReport(const ScriptRequest& request, const ScriptReport& report, bool colour) {
+std::string PlainReport(const CommandLineRequest& request, const CommandLineReport& report, bool colour) {
   std::string out;
   for (const DriveReport& drive : report.Drives) {
     PaintedLine line;
     AddDriveLabel(line, drive);
-    if (request.Command != ScriptCommand::List) {
+    if (request.Command != CommandLineAction::List) {
       const bool good = drive.Result == Outcome::Read || drive.Result == Outcome::Switched;
       AddText(line, PlainTextAttribute, std::string_view(": "));
       AddText(line, good ? AttrLightGreen : AttrLightRed, std::string_view(OutcomeWord(drive.Result)));

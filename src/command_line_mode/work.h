@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "ata/drive_record.h"
+#include "command_line_mode/outcome.h"
+#include "command_line_mode/request.h"
 #include "console/short_string.h"
-#include "script/outcome.h"
-#include "script/script_request.h"
 
 struct DriveReport {
   int Number = 0;  // the drive list's number; 0 when the drive has no slot
@@ -31,12 +31,12 @@ struct DriveReport {
   ShortString Line;  // the dialogue's line for the outcome, in its markup
 };
 
-struct ScriptReport {
+struct CommandLineReport {
   bool MultitaskerPresent = false;  // nothing was probed
   std::vector<DriveReport> Drives;
 };
 
-ScriptReport RunScriptRequest(const ScriptRequest& request);
+CommandLineReport RunCommandLineRequest(const CommandLineRequest& request);
 
 // The highest exit code of the drives' outcomes; 0 for none.
-int ScriptExitCode(const ScriptReport& report);
+int CommandLineExitCode(const CommandLineReport& report);

@@ -1,4 +1,4 @@
-#include "script/painted_text.h"
+#include "command_line_mode/painted_text.h"
 
 #include <algorithm>
 

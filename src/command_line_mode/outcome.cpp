@@ -1,4 +1,4 @@
-#include "script/outcome.h"
+#include "command_line_mode/outcome.h"
 
 const char* OutcomeWord(Outcome outcome) {
   switch (outcome) {

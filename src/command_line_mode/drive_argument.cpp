@@ -1,4 +1,4 @@
-#include "script/drive_argument.h"
+#include "command_line_mode/drive_argument.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "script/script_mode.h"
+#include "command_line_mode/mode.h"
 
 #include <cstdio>
 #include <string>
 
+#include "command_line_mode/output.h"
+#include "command_line_mode/work.h"
 #include "platform/process.h"
-#include "script/script_output.h"
-#include "script/script_run.h"
 
 namespace {
 
@@ -13,8 +13,8 @@ constexpr int ExitMultitasker = 1;  // as a refused port access: nothing touched
 
 }  // namespace
 
-void RunScriptMode(const ScriptRequest& request, bool colour) {
-  const ScriptReport report = RunScriptRequest(request);
+void RunCommandLineMode(const CommandLineRequest& request, bool colour) {
+  const CommandLineReport report = RunCommandLineRequest(request);
   if (report.MultitaskerPresent) {
     std::fprintf(stderr, "%s: Multi-task environment present !: no drive port is touched under it\n", ProgramName);
     ProcessExit(ExitMultitasker);
@@ -24,5 +24,5 @@ void RunScriptMode(const ScriptRequest& request, bool colour) {
     std::fprintf(stderr, "%s: cannot write standard output; the drives were worked on all the same\n", ProgramName);
     ProcessExit(ExitOutputFailed);
   }
-  ProcessExit(static_cast<uint8_t>(ScriptExitCode(report)));
+  ProcessExit(static_cast<uint8_t>(CommandLineExitCode(report)));
 }

@@ -1,0 +1,12 @@
+#pragma once
+// What the command line asks of the command-line mode.
+#include "command_line_mode/drive_argument.h"
+
+enum class CommandLineAction { None, List, Status, Offline };
+
+struct CommandLineRequest {
+  CommandLineAction Command = CommandLineAction::None;
+  bool TurnOn = false;  // --offline on
+  DriveArgument Drive;  // --status, --offline
+  bool Json = false;
+};
