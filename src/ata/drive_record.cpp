@@ -1,7 +1,7 @@
 #include "ata/drive_record.h"
 
+#include "ata/drive_command.h"
 #include "ata/drive_table.h"
-#include "ata/kernel_way.h"
 
 DriveRecordLayout DriveRecord;
 uint16_t RawThresholds[256];
@@ -18,5 +18,5 @@ void AtaStartup() {
   for (DriveSlot& slot : DriveTable) slot = DriveSlot{};
   DriveCount = 0;
   KernelSlotCount = 0;
-  CurrentKernelDisk = 0;
+  PointRecordAtPorts();
 }

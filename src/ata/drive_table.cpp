@@ -1,5 +1,7 @@
 #include "ata/drive_table.h"
 
+#include <cstring>
+
 #include "ata/channel_ports.h"
 #include "ata/controller_channels.h"
 #include "ata/replay_mode.h"
@@ -20,8 +22,10 @@ constexpr DriveSlot LegacySlots[4] = {
 };
 
 // The kernel's disks, numbered on from the port slots up to the last
-// number the list shows.
+// number the list shows. A replayed drive comes from the file, never from a
+// disk.
 void ScanKernelDisks() {
+  if (ReplayMode) return;
   const int room = ListedSlotLimit - DriveCount;
   KernelSlotCount = static_cast<uint8_t>(KernelDisksFind(KernelDiskTable, room));
   for (int k = 1; k <= KernelSlotCount; ++k) {
@@ -30,18 +34,12 @@ void ScanKernelDisks() {
   }
 }
 
-}  // namespace
-
-namespace {
-
+// Every slot cleared, each numbered (Index is its number less one), then
+// the four legacy slots.
 void FillLegacySlots() {
   KernelSlotCount = 0;
   for (int slot = 1; slot <= ListedSlotLimit; ++slot) DriveTable[slot] = DriveSlot{};
-  for (int slot = 1; slot <= DriveSlotCount; ++slot) {
-    DriveTable[slot].Index = static_cast<uint8_t>(slot - 1);
-    DriveTable[slot].BasePort = 0;
-    DriveTable[slot].Unit = 0;
-  }
+  for (int slot = 1; slot <= DriveSlotCount; ++slot) DriveTable[slot].Index = static_cast<uint8_t>(slot - 1);
   for (int i = 0; i < 4; ++i) DriveTable[i + 1] = LegacySlots[i];
   DriveCount = 4;
 }
@@ -51,16 +49,22 @@ void FillLegacySlots() {
 void ScanDrives() {
   FillLegacySlots();
   ScanControllerChannels();
-  // A replayed drive comes from the file, never from a disk.
-  if (!ReplayMode) ScanKernelDisks();
+  ScanKernelDisks();
 }
 
-void ScanKernelSlots() {
+int ScanSlotForAddress(uint16_t basePort, uint8_t unit) {
   FillLegacySlots();
-  if (!ReplayMode) ScanKernelDisks();
+  const bool extraTried = ScanPciChannels() && DriveCount < DriveSlotCount;
+  for (int slot = 1; slot <= DriveCount; ++slot)
+    if (DriveTable[slot].BasePort == basePort && DriveTable[slot].Unit == unit) return slot;
+  if (extraTried && basePort == ExtraChannel.Base && unit == ExtraUnit && AddExtraSlot()) return DriveCount;
+  return 0;
 }
 
-bool ScanChannelSlots() {
+int ScanSlotForKernelName(const char* name) {
   FillLegacySlots();
-  return ScanPciChannels() && DriveCount < DriveSlotCount;
+  ScanKernelDisks();
+  for (int slot = DriveCount + 1; slot <= LastSlot(); ++slot)
+    if (std::strcmp(name, KernelDiskTable[DriveTable[slot].KernelDiskNumber - 1].Name) == 0) return slot;
+  return 0;
 }

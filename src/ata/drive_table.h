@@ -14,7 +14,7 @@ struct DriveSlot {
   uint16_t ControlPort;  // alternate status / device control; never accessed
   // 0: the drive is reached through the ports above; n: through kernel
   // disk n of KernelDiskTable (numbered from 1), the ports unused.
-  uint8_t KernelDisk = 0;
+  uint8_t KernelDiskNumber = 0;
 };
 
 // The port slots: at most 13.
@@ -37,25 +37,21 @@ inline int LastSlot() { return DriveCount + KernelSlotCount; }
 // The extra position at 100h (ExtraChannel) holds a master only.
 constexpr uint8_t ExtraUnit = 0;
 
-// Fills DriveTable, DriveCount and KernelSlotCount: the four legacy slots,
-// then the PCI controller channels and port 100h when a PCI BIOS is
-// present, then (outside replay) one slot per kernel disk that may be an
-// ATA drive.
+// Every slot: fills DriveTable, DriveCount and KernelSlotCount with the four
+// legacy slots, then the PCI controller channels and port 100h when a PCI
+// BIOS is present, then (outside replay) one slot per kernel disk that may
+// be an ATA drive.
 void ScanDrives();
 
-// The legacy slots, then the kernel's disks after them (outside replay),
-// without touching a drive port: the table for a drive named by its kernel
-// device. The kernel slots' numbers are not those of ScanDrives, which
-// puts the PCI channels and port 100h before them.
-void ScanKernelSlots();
+// The slot of a drive named by its address, the table built as ScanDrives
+// builds it up to port 100h without touching a drive port: 0 when no slot
+// lies there. The extra position at 100h is taken in only where ScanDrives
+// would try it, without the IDENTIFY that decides it there.
+int ScanSlotForAddress(uint16_t basePort, uint8_t unit);
 
-// ScanDrives up to port 100h: the legacy slots and the PCI controller
-// channels, without touching a drive port. True when ScanDrives would go on
-// to try port 100h (a PCI BIOS answered and the table has room).
-bool ScanChannelSlots();
-
-// The PCI controller channels alone; true when a PCI BIOS answered.
-bool ScanPciChannels();
-// The extra position at port 100h, taken into the table as ScanDrives takes
-// it once a drive has answered IDENTIFY there. False when the table is full.
-bool AddExtraSlot();
+// The slot of a kernel disk named by its device name (sda), the table built
+// from the legacy slots and the kernel's disks alone (outside replay),
+// without touching a drive port: 0 when the kernel has no such disk or
+// leaves it out. Its number is not that of ScanDrives, which puts the PCI
+// channels and port 100h before the kernel's disks.
+int ScanSlotForKernelName(const char* name);

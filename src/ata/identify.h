@@ -11,7 +11,8 @@
 // buffer was given.
 bool AtaIdentify(uint16_t basePort, uint8_t unit, IdentifyBlock& buffer);
 
-// IDENTIFY DEVICE to the current drive (UseDriveSlot) into buffer, by the
-// way the drive is reached: AtaIdentify on its BasePort and Unit, or one
-// pass-through command to its kernel disk.
+// IDENTIFY DEVICE to the current drive (PointRecordAtSlot) into buffer, by
+// the way the drive is reached: true when the drive ended it ready and
+// without error and all 512 bytes came. In replay, AtaIdentify on the
+// record's BasePort and Unit.
 bool AtaIdentifyCurrent(IdentifyBlock& buffer);

@@ -74,7 +74,7 @@ SenseRegisters FromSense(const uint8_t* s, int length) {
 
 void BuildPassThroughCdb(const AtaTaskFile& command, AtaDataPhase phase, uint8_t (&cdb)[sat::CdbLength]) {
   for (uint8_t& b : cdb) b = 0;
-  const bool dataIn = phase == AtaDataPhase::SectorIn;
+  const bool dataIn = IsSectorIn(phase);
   cdb[0] = sat::PassThrough16;
   cdb[1] = static_cast<uint8_t>((dataIn ? sat::ProtocolPioDataIn : sat::ProtocolNonData) << 1);
   cdb[2] = dataIn ? static_cast<uint8_t>(sat::TransferFromDevice | sat::LengthInBlocks | sat::LengthInSectorCount)
@@ -95,7 +95,7 @@ PassThroughOutcome DecodePassThrough(const ScsiAnswer& answer, AtaDataPhase phas
   if (answer.Status == scsi::Good) {
     outcome.Answered = true;
     outcome.Status = AtaGoodStatus;
-    outcome.DataComplete = phase == AtaDataPhase::SectorIn && answer.Residual == 0;
+    outcome.DataComplete = IsSectorIn(phase) && answer.Residual == 0;
     return outcome;
   }
   if (answer.Status != scsi::CheckConditionStatus) return outcome;

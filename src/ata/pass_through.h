@@ -5,23 +5,8 @@
 // disk, and the answer it brings back. Pure functions over bytes: no I/O.
 #include <cstdint>
 
+#include "ata/ata_command.h"
 #include "ata/ata_constants.h"
-
-// The registers one ATA command writes: 28-bit form, one byte each.
-struct AtaTaskFile {
-  uint8_t Features = 0;
-  uint8_t SectorCount = 0;
-  uint8_t LbaLow = 0;
-  uint8_t LbaMid = 0;   // Cylinder Low
-  uint8_t LbaHigh = 0;  // Cylinder High
-  uint8_t Device = 0;
-  uint8_t Command = 0;
-};
-
-// How a command moves data: none, or one 512-byte sector from the drive
-// (PIO data-in).
-enum class AtaDataPhase : uint8_t { None, SectorIn };
-constexpr uint32_t AtaSectorBytes = 512;
 
 namespace sat {
 constexpr uint8_t PassThrough16 = 0x85;

@@ -1,14 +1,15 @@
 #pragma once
-// The SMART subcommands on the current drive (BasePort and Unit of the
-// DriveRecord).
+// The SMART subcommands on the current drive (PointRecordAtSlot; on the
+// ports, BasePort and Unit of the DriveRecord).
 #include <cstdint>
 
 // No Sector Count for SmartCommand.
 constexpr int NoSectorCount = -1;
 
 // SMART command B0h with `subcommand` in Features, sectorCount (0 to 255, or
-// NoSectorCount) in Sector Count, the signature 4Fh/C2h, framed by
-// AtaWaitReady and AtaWaitComplete(timeoutFactor). True when it completed.
+// NoSectorCount) in Sector Count, the signature 4Fh/C2h, to the current
+// drive by its way (on the ports framed by AtaWaitReady and
+// AtaWaitComplete(timeoutFactor)). True when it completed.
 bool SmartCommand(uint8_t subcommand, int sectorCount, uint8_t timeoutFactor);
 
 // SMART ENABLE OPERATIONS (true) or DISABLE OPERATIONS (false); true when

@@ -14,8 +14,8 @@ DevFn FunctionDevFn(const PciDevice& d) { return MakeDevFn(d.Device, d.FunctionN
 // under this function.
 bool KernelDriveUnder(const PciDevice& d, const uint8_t (&present)[ListedSlotLimit + 1]) {
   for (int slot = DriveCount + 1; slot <= LastSlot(); ++slot) {
-    if (!present[slot] || DriveTable[slot].KernelDisk == 0) continue;
-    const KernelDisk& disk = KernelDiskTable[DriveTable[slot].KernelDisk - 1];
+    if (!present[slot] || DriveTable[slot].KernelDiskNumber == 0) continue;
+    const KernelDisk& disk = KernelDiskTable[DriveTable[slot].KernelDiskNumber - 1];
     if (disk.OnPci && disk.PciBus == d.Bus && disk.PciDevFn == FunctionDevFn(d)) return true;
   }
   return false;

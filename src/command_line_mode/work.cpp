@@ -1,7 +1,5 @@
 #include "command_line_mode/work.h"
 
-#include "ata/channel_ports.h"
-#include "ata/controller_channels.h"
 #include "ata/drive_table.h"
 #include "console/multitasker.h"
 #include "dialogue/dialogue.h"
@@ -16,7 +14,7 @@ class QuietSteps final : public SwitchSteps {};
 DriveReport SlotReport(int slot) {
   DriveReport report;
   report.Number = slot;
-  const int kernelDisk = DriveTable[slot].KernelDisk;
+  const int kernelDisk = DriveTable[slot].KernelDiskNumber;
   if (kernelDisk != 0) {
     report.Name = KernelDiskTable[kernelDisk - 1].Name;
     return report;
@@ -70,27 +68,6 @@ void ProbeWholeTable() {
     PresentFlags[slot] = ProbeSlot(slot) ? 1 : 0;
     ProbedIdentify[slot] = DriveRecord.Identify;
   }
-}
-
-// The slot of an address, the drive table built without a drive port
-// touched: 0 when the table has none there. The extra position at 100h is
-// taken in only when ScanDrives would try it.
-int AddressSlot(uint16_t basePort, uint8_t unit) {
-  const bool extraTried = ScanChannelSlots();
-  for (int slot = 1; slot <= DriveCount; ++slot)
-    if (DriveTable[slot].BasePort == basePort && DriveTable[slot].Unit == unit) return slot;
-  if (extraTried && basePort == ExtraChannel.Base && unit == ExtraUnit && AddExtraSlot()) return DriveCount;
-  return 0;
-}
-
-// The slot of a kernel device name, the drive table built from the
-// kernel's disks alone: 0 when the kernel has no such disk (or leaves it
-// out: nothing is ever sent to a disk that is no ATA candidate).
-int KernelNameSlot(const std::string& name) {
-  ScanKernelSlots();
-  for (int slot = DriveCount + 1; slot <= LastSlot(); ++slot)
-    if (name == KernelDiskTable[DriveTable[slot].KernelDisk - 1].Name) return slot;
-  return 0;
 }
 
 // The drive checks of the choice, then for --offline the switch: the
@@ -179,7 +156,7 @@ void WorkOnDrives(const CommandLineRequest& request, CommandLineReport& out) {
     case DriveArgument::Kind::Address: {
       // That slot alone: its IDENTIFY as the probe sends it, then the
       // choice's commands.
-      const int slot = AddressSlot(drive.BasePort, drive.Unit);
+      const int slot = ScanSlotForAddress(drive.BasePort, drive.Unit);
       if (slot != 0 && ProbeSlot(slot)) {
         PresentFlags[slot] = 1;
         out.Drives.push_back(WorkOnSlot(request, slot));
@@ -190,7 +167,7 @@ void WorkOnDrives(const CommandLineRequest& request, CommandLineReport& out) {
     }
     case DriveArgument::Kind::KernelName: {
       // The kernel's disks alone: no port is touched.
-      const int slot = KernelNameSlot(drive.Name);
+      const int slot = ScanSlotForKernelName(drive.Name.c_str());
       if (slot != 0 && ProbeSlot(slot)) {
         PresentFlags[slot] = 1;
         DriveReport report = WorkOnSlot(request, slot);

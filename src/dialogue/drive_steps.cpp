@@ -1,13 +1,11 @@
 #include "dialogue/drive_steps.h"
 
+#include "ata/drive_command.h"
 #include "ata/drive_record.h"
 #include "ata/drive_table.h"
 #include "ata/identify.h"
-#include "ata/kernel_way.h"
-#include "ata/replay_mode.h"
 #include "ata/smart.h"
 #include "console/text.h"
-#include "platform/ports.h"
 
 namespace {
 
@@ -40,17 +38,11 @@ ShortString AutoOfflineStateLine(bool enabled) {
   return ShortString("\\2\\      Automatic Off-line Data Collection is \\15\\") + (enabled ? "enabled" : "disabled");
 }
 
-void PointRecordAtSlot(int slot) {
-  DriveRecord.BasePort = DriveTable[slot].BasePort;
-  DriveRecord.Unit = DriveTable[slot].Unit;
-  CurrentKernelDisk = DriveTable[slot].KernelDisk;
-}
-
 bool ProbeSlot(int slot) {
   PointRecordAtSlot(slot);
   // A block a kernel driver holds is left alone: its drives come through
   // the kernel's disks, after the port slots.
-  if (CurrentKernelDisk == 0 && !ReplayMode && PortBlockHeldByDriver(DriveRecord.BasePort)) return false;
+  if (CurrentDriveLeftToDriver()) return false;
   return IdentifyRecordDrive();
 }
 

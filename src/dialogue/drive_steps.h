@@ -37,10 +37,6 @@ ShortString IdentifyModelText(const IdentifyBlock& identify);
 ShortString IdentifySerialText(const IdentifyBlock& identify);
 ShortString IdentifyFirmwareText(const IdentifyBlock& identify);
 
-// Makes drive slot `slot` the current drive: its BasePort and Unit into the
-// DriveRecord, and the way to it (CurrentKernelDisk).
-void PointRecordAtSlot(int slot);
-
 // The probe of one slot: the record pointed at it, then IDENTIFY DEVICE
 // into the record's Identify. True when a drive answered.
 bool ProbeSlot(int slot);

@@ -1,6 +1,5 @@
 #include "ata/drive_record.h"
 #include "ata/drive_table.h"
-#include "ata/kernel_way.h"
 #include "ata/replay_mode.h"
 #include "console/console.h"
 #include "console/markup.h"
@@ -32,16 +31,19 @@ void AdvanceAndShowSpinner() {
   WriteMarkup("\\12\\" + glyph + "\x08");
 }
 
-// Where the drive is: its base port and unit, or its kernel disk's name.
-ShortString DriveAddressMarkup() {
-  if (CurrentKernelDisk != 0) return "\\14\\" + ShortString(KernelDiskTable[CurrentKernelDisk - 1].Name) + "\\2\\. ";
+// Where the drive of a slot is: its kernel disk's name, or the base port and
+// unit of the DriveRecord as its IDENTIFY left them (in replay, the
+// record's own).
+ShortString DriveAddressMarkup(const DriveSlot& slot) {
+  if (slot.KernelDiskNumber != 0)
+    return "\\14\\" + ShortString(KernelDiskTable[slot.KernelDiskNumber - 1].Name) + "\\2\\. ";
   return "\\14\\" + HexWord(DriveRecord.BasePort) + "h\\2\\/\\14\\" + DecimalText(DriveRecord.Unit) + "\\2\\. ";
 }
 
 void WriteDriveLine(int slot) {
   ConsoleWriteInt(slot, 2);
   ConsoleWriteText(") ");
-  WriteMarkup(DriveAddressMarkup());
+  WriteMarkup(DriveAddressMarkup(DriveTable[slot]));
   WritePlainText(DriveModelText(), AttrWhite);
   WriteMarkup("\\2\\ (");
   WritePlainText(DriveSerialText(), AttrYellow);

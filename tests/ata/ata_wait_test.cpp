@@ -1,7 +1,7 @@
 // AtaReadStatus, AtaReadError, AtaWaitReady, AtaWaitComplete.
 #include <gtest/gtest.h>
 
-#include "ata/task_file.h"
+#include "ata/task_file_waits.h"
 #include "platform/ports.h"
 #include "support/ata_fixture.h"
 

@@ -1,7 +1,7 @@
 #include "ata/capture/capture.h"
 
+#include "ata/drive_command.h"
 #include "ata/identify.h"
-#include "ata/kernel_way.h"
 #include "ata/smart.h"
 #include "pci/pci.h"
 
@@ -21,11 +21,11 @@ bool PortSeen(uint16_t base, int beforeSlot) {
   return false;
 }
 
+// A fresh record pointed at the slot, then IDENTIFY DEVICE into it.
 bool IdentifySlot(int slot) {
   DriveRecord = DriveRecordLayout{};
-  DriveRecord.BasePort = DriveTable[slot].BasePort;
-  DriveRecord.Unit = DriveTable[slot].Unit;
-  return AtaIdentify(DriveRecord.BasePort, DriveRecord.Unit, DriveRecord.Identify);
+  PointRecordAtSlot(slot);
+  return AtaIdentifyCurrent(DriveRecord.Identify);
 }
 
 // The drive in the DriveRecord, with its SMART blocks.
@@ -55,14 +55,13 @@ void CapturePort(uint16_t base, int fromSlot) {
 void NameKernelDrives() {
   KernelLeftOutCount = 0;
   for (int slot = DriveCount + 1; slot <= LastSlot(); ++slot) {
-    DriveRecord = DriveRecordLayout{};
-    CurrentKernelDisk = DriveTable[slot].KernelDisk;
-    if (!AtaIdentifyCurrent(DriveRecord.Identify)) continue;
+    if (!IdentifySlot(slot)) continue;
     KernelLeftOutDrive& d = KernelLeftOutDrives[KernelLeftOutCount++];
-    for (int i = 0; i <= KernelDiskNameLength; ++i) d.Disk[i] = KernelDiskTable[CurrentKernelDisk - 1].Name[i];
+    const KernelDisk& disk = KernelDiskTable[DriveTable[slot].KernelDiskNumber - 1];
+    for (int i = 0; i <= KernelDiskNameLength; ++i) d.Disk[i] = disk.Name[i];
     d.Identify = DriveRecord.Identify;
   }
-  CurrentKernelDisk = 0;
+  PointRecordAtPorts();
 }
 
 }  // namespace

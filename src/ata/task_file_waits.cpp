@@ -1,5 +1,6 @@
-#include "ata/task_file.h"
+#include "ata/task_file_waits.h"
 
+#include "ata/ata_command.h"
 #include "ata/ata_constants.h"
 #include "ata/drive_record.h"
 #include "platform/ports.h"
@@ -44,8 +45,9 @@ bool AtaWaitReady() {
   return true;
 }
 
-bool AtaWaitComplete(uint8_t factor) {
-  const uint32_t limit = TimeoutBaseTicks * factor;
+bool AtaWaitComplete(uint8_t factor) { return AtaWaitCompleteWithin(TimeoutBaseTicks * factor); }
+
+bool AtaWaitCompleteWithin(uint32_t limitTicks) {
   const uint32_t start = TickCount();
   for (;;) {
     // BSY clear is completion, whatever ERR says in the same value.
@@ -53,7 +55,7 @@ bool AtaWaitComplete(uint8_t factor) {
       LastError = 0;
       return true;
     }
-    if (TicksRunOut(start, limit)) {
+    if (TicksRunOut(start, limitTicks)) {
       AtaReadError();
       return false;
     }
@@ -65,4 +67,4 @@ bool AtaWaitComplete(uint8_t factor) {
   }
 }
 
-bool AtaStatusShows(uint8_t required) { return (LastStatus & (required | status::Err)) == required; }
+bool AtaStatusShows(uint8_t required) { return StatusShows(LastStatus, required); }

@@ -1,6 +1,7 @@
 #pragma once
-// Status and Error of the current drive (DriveRecord.BasePort), and the two
-// waits that frame every SMART command.
+// The waits of the port way: Status and Error of the current drive
+// (DriveRecord.BasePort), the two waits that frame every SMART command, and
+// the elapsed-time rule every wait follows.
 #include <cstdint>
 
 // The elapsed-time rule of every wait: with a fresh tick reading T, has more
@@ -17,6 +18,8 @@ bool AtaWaitReady();
 // BSY clear within 16 x factor ticks; fails at once when ERR shows on the
 // second read of a pass that found BSY set.
 bool AtaWaitComplete(uint8_t factor);
+// The same wait with its limit in ticks.
+bool AtaWaitCompleteWithin(uint32_t limitTicks);
 
 // Whether LastStatus shows every bit of `required` set and ERR clear: the
 // drive's verdict on the command it last ended, by either way to it. A

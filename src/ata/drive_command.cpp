@@ -1,0 +1,40 @@
+#include "ata/drive_command.h"
+
+#include "ata/drive_record.h"
+#include "ata/drive_table.h"
+#include "ata/kernel_way.h"
+#include "ata/port_way.h"
+#include "ata/replay_mode.h"
+#include "platform/ports.h"
+
+namespace {
+
+// The way to the current drive: 0 through the ports of its BasePort and
+// Unit, n through kernel disk n of KernelDiskTable with its protocol.
+int CurrentKernelDiskNumber;
+const PassThroughProtocol* CurrentProtocol = &SatPassThrough16;
+
+}  // namespace
+
+void PointRecordAtSlot(int slot) {
+  const DriveSlot& s = DriveTable[slot];
+  DriveRecord.BasePort = s.BasePort;
+  DriveRecord.Unit = s.Unit;
+  CurrentKernelDiskNumber = s.KernelDiskNumber;
+  CurrentProtocol = &SatPassThrough16;
+}
+
+void PointRecordAtPorts() {
+  CurrentKernelDiskNumber = 0;
+  CurrentProtocol = &SatPassThrough16;
+}
+
+bool CurrentDriveLeftToDriver() {
+  return CurrentKernelDiskNumber == 0 && !ReplayMode && PortBlockHeldByDriver(DriveRecord.BasePort);
+}
+
+AtaCommandEnd AtaSendCommand(const AtaTaskFile& command, AtaDataPhase phase, uint8_t* sector, uint32_t limitTicks) {
+  if (CurrentKernelDiskNumber != 0)
+    return KernelWayCommand(CurrentKernelDiskNumber, *CurrentProtocol, command, phase, sector, limitTicks);
+  return PortWayCommand(command, phase, sector, limitTicks);
+}

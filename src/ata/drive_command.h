@@ -1,0 +1,27 @@
+#pragma once
+// The one way every ATA command reaches the current drive. The way (the
+// ports of the record's BasePort and Unit, or a kernel disk with its
+// pass-through protocol) is chosen when the record is pointed at a drive
+// slot, and read nowhere else.
+#include <cstdint>
+
+#include "ata/ata_command.h"
+
+// Makes drive slot `slot` the current drive: its BasePort and Unit into the
+// DriveRecord, and the way to it.
+void PointRecordAtSlot(int slot);
+
+// Back to the ports of the record's BasePort and Unit, as at start-up.
+void PointRecordAtPorts();
+
+// Whether the current drive sits on a command block that a driver of the
+// operating system holds: the probe leaves such a block alone, not one
+// access, since its drives come through the kernel's disks. False outside
+// the port way and in replay.
+bool CurrentDriveLeftToDriver();
+
+// Sends one command to the current drive and brings back its end; a
+// data-in command's sector lands in `sector` (AtaSectorBytes). LastStatus
+// and LastError take the registers the way reads back. limitTicks bounds
+// the command's completion.
+AtaCommandEnd AtaSendCommand(const AtaTaskFile& command, AtaDataPhase phase, uint8_t* sector, uint32_t limitTicks);
