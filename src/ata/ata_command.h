@@ -53,6 +53,9 @@ struct AtaCommandEnd {
   uint8_t Error = 0;
   // A data-in command: all 512 bytes of the sector came.
   bool SectorCame = false;
+  // The system refused the program the drive (its ports or its disk): the
+  // command was not sent.
+  bool Refused = false;
 };
 
 // Whether status shows every bit of `required` set and ERR clear.

@@ -13,6 +13,9 @@ namespace {
 // Unit, n through kernel disk n of KernelDiskTable with its protocol.
 int CurrentKernelDiskNumber;
 const PassThroughProtocol* CurrentProtocol = &SatPassThrough16;
+// Whether the system refused a command to the current drive since the
+// record was pointed at it.
+bool CurrentRefused;
 
 }  // namespace
 
@@ -22,19 +25,26 @@ void PointRecordAtSlot(int slot) {
   DriveRecord.Unit = s.Unit;
   CurrentKernelDiskNumber = s.KernelDiskNumber;
   CurrentProtocol = &SatPassThrough16;
+  CurrentRefused = false;
 }
 
 void PointRecordAtPorts() {
   CurrentKernelDiskNumber = 0;
   CurrentProtocol = &SatPassThrough16;
+  CurrentRefused = false;
 }
+
+bool CurrentDriveRefused() { return CurrentRefused; }
 
 bool CurrentDriveLeftToDriver() {
   return CurrentKernelDiskNumber == 0 && !ReplayMode && PortBlockHeldByDriver(DriveRecord.BasePort);
 }
 
 AtaCommandEnd AtaSendCommand(const AtaTaskFile& command, AtaDataPhase phase, uint8_t* sector, uint32_t limitTicks) {
-  if (CurrentKernelDiskNumber != 0)
-    return KernelWayCommand(CurrentKernelDiskNumber, *CurrentProtocol, command, phase, sector, limitTicks);
-  return PortWayCommand(command, phase, sector, limitTicks);
+  const AtaCommandEnd end =
+      CurrentKernelDiskNumber != 0
+          ? KernelWayCommand(CurrentKernelDiskNumber, *CurrentProtocol, command, phase, sector, limitTicks)
+          : PortWayCommand(command, phase, sector, limitTicks);
+  if (end.Refused) CurrentRefused = true;
+  return end;
 }

@@ -20,6 +20,11 @@ void PointRecordAtPorts();
 // the port way and in replay.
 bool CurrentDriveLeftToDriver();
 
+// Whether the system refused the program a command to the current drive
+// (its ports or its kernel disk) since the record was pointed at it: what
+// the drive's outcome is then, where the refusal did not end the program.
+bool CurrentDriveRefused();
+
 // Sends one command to the current drive and brings back its end; a
 // data-in command's sector lands in `sector` (AtaSectorBytes). LastStatus
 // and LastError take the registers the way reads back. limitTicks bounds

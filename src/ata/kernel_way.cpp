@@ -41,5 +41,7 @@ AtaCommandEnd KernelWayCommand(int diskNumber, const PassThroughProtocol& protoc
     outcome = protocol.Decode({reply.ScsiStatus, reply.Sense, reply.SenseLength, reply.Residual}, phase);
   LastStatus = outcome.Status;
   LastError = outcome.Error;
-  return {outcome.Answered, outcome.Status, outcome.Error, outcome.DataComplete};
+  AtaCommandEnd end{outcome.Answered, outcome.Status, outcome.Error, outcome.DataComplete};
+  end.Refused = reply.Result == KernelCommandResult::Refused;
+  return end;
 }

@@ -53,11 +53,8 @@ uint8_t RegisterValue(const AtaTaskFile& command, uint16_t offset) {
   return 0;
 }
 
-}  // namespace
-
-bool PortIdentify(uint16_t basePort, uint8_t unit, uint8_t (&sector)[AtaSectorBytes]) {
-  if (PortSpaceLockedDown()) return false;
-  EnsurePortBlockStillFree(basePort);
+// IDENTIFY DEVICE on a block already found free.
+bool IdentifyOnFreeBlock(uint16_t basePort, uint8_t unit, uint8_t* sector) {
   const uint16_t statusPort = Port(basePort, reg::Status);
   const uint8_t select = DeviceSelect(unit);
   PortWriteByte(Port(basePort, reg::DeviceHead), select);
@@ -82,19 +79,28 @@ bool PortIdentify(uint16_t basePort, uint8_t unit, uint8_t (&sector)[AtaSectorBy
   return true;
 }
 
+}  // namespace
+
+bool PortIdentify(uint16_t basePort, uint8_t unit, uint8_t (&sector)[AtaSectorBytes]) {
+  if (PortSpaceLockedDown() || !PortBlockStillFree(basePort)) return false;
+  return IdentifyOnFreeBlock(basePort, unit, sector);
+}
+
 AtaCommandEnd PortWayCommand(const AtaTaskFile& command, AtaDataPhase phase, uint8_t* sector, uint32_t limitTicks) {
   AtaCommandEnd end;
+  const uint16_t base = DriveRecord.BasePort;
+  if (command.Command == command::IdentifyDevice && PortSpaceLockedDown()) return end;
+  if (!PortBlockStillFree(base)) {
+    end.Refused = true;
+    return end;
+  }
   if (command.Command == command::IdentifyDevice) {
-    uint8_t identify[AtaSectorBytes];
-    if (!PortIdentify(DriveRecord.BasePort, DriveRecord.Unit, identify)) return end;
-    for (uint32_t i = 0; i < AtaSectorBytes; ++i) sector[i] = identify[i];
+    if (!IdentifyOnFreeBlock(base, DriveRecord.Unit, sector)) return end;
     end.Completed = true;
     end.Status = status::IdentifyReady;
     end.SectorCame = true;
     return end;
   }
-  const uint16_t base = DriveRecord.BasePort;
-  EnsurePortBlockStillFree(base);
   // Readiness is read from whichever device of the channel was selected
   // last; the device is selected only with the other registers below.
   if (AtaWaitReady()) {

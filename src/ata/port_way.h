@@ -11,8 +11,8 @@
 // Status polled for 58h (the obsolete IDX and CORR aside), each poll within
 // IdentifyLimitTicks and decided on a fresh read. The 256 words go to
 // sector as the drive delivers them. Where the system refuses every port,
-// false at once without one access. LastStatus and LastError stay as they
-// were.
+// false at once without one access; false too when the block is refused
+// (PortBlockStillFree). LastStatus and LastError stay as they were.
 bool PortIdentify(uint16_t basePort, uint8_t unit, uint8_t (&sector)[AtaSectorBytes]);
 
 // One command to the drive at BasePort and Unit of the DriveRecord.

@@ -2,8 +2,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/access_refusal.h"
 #include "platform/kernel_disks.h"
-#include "platform/process.h"
 
 void KernelDiskAccessRefused(const char* disk, int err, bool root) {
   std::string line = std::string("no access to /dev/") + disk + " through SG_IO: " + std::strerror(err);
@@ -11,5 +11,5 @@ void KernelDiskAccessRefused(const char* disk, int err, bool root) {
     line += root ? " (this root process lacks CAP_SYS_RAWIO: run it outside the container or grant that capability)"
                  : " (run as root)";
   }
-  ProcessRefuse(line.c_str());
+  RefuseAccess(line);
 }

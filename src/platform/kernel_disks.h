@@ -41,6 +41,7 @@ enum class KernelCommandResult : uint8_t {
   Delivered,  // the disk answered: ScsiStatus, Sense and Residual hold its answer
   TimedOut,   // no answer within the limit
   Failed,     // the disk could not be opened or the ioctl failed
+  Refused,    // the system refused the program the disk (KernelDiskAccessRefused said so)
 };
 
 constexpr int KernelSenseBytes = 32;
@@ -53,9 +54,11 @@ struct KernelReply {
 };
 
 // Sends one command to /dev/<disk>. When the system refuses the program
-// the disk (EPERM, EACCES), the program ends (KernelDiskAccessRefused).
+// the disk (EPERM, EACCES), KernelDiskAccessRefused says so and the result
+// is Refused, unless the refusal ended the program.
 KernelReply KernelDiskCommand(const char* disk, const KernelCommand& command);
 
-// The end of the program when the system refuses a disk: the line
-// "PROGRAM: no access to /dev/sda through SG_IO: ..." and exit code 1.
-[[noreturn]] void KernelDiskAccessRefused(const char* disk, int err, bool root);
+// The system refused a disk: the refusal "no access to /dev/sda through
+// SG_IO: ..." (RefuseAccess), which ends the program but in the
+// command-line mode.
+void KernelDiskAccessRefused(const char* disk, int err, bool root);

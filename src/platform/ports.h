@@ -11,9 +11,12 @@ uint16_t PortReadWord(uint16_t port);
 // the command's first access, and never inside a wait's polling. The port
 // space may be shared with an operating system whose drivers can take a
 // block at any time (while the program waits for the operator, say): a
-// platform that shares it makes sure the block is still free, and ends the
-// program when it is not.
-void EnsurePortBlockStillFree(uint16_t basePort);
+// platform that shares it makes sure the block is still free, taking the
+// permission for it before its first command. False when the system
+// refuses the block or a driver has taken it: the refusal is said
+// (RefuseAccess, which ends the program but in the command-line mode) and
+// the command must not be sent.
+bool PortBlockStillFree(uint16_t basePort);
 
 // Whether the operating system refuses the program every I/O port, so that
 // none may even be asked for: a Linux kernel locked down, as it starts under

@@ -32,7 +32,11 @@ KernelReply KernelDiskCommand(const char* disk, const KernelCommand& command) {
   // O_NONBLOCK: a removable disk without a medium opens all the same.
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    if (Refusal(errno)) KernelDiskAccessRefused(disk, errno, geteuid() == 0);
+    const int err = errno;
+    if (Refusal(err)) {
+      KernelDiskAccessRefused(disk, err, geteuid() == 0);
+      reply.Result = KernelCommandResult::Refused;
+    }
     return reply;
   }
   sg_io_hdr_t io{};
@@ -49,7 +53,10 @@ KernelReply KernelDiskCommand(const char* disk, const KernelCommand& command) {
   const int err = errno;
   close(fd);
   if (result != 0) {
-    if (Refusal(err)) KernelDiskAccessRefused(disk, err, geteuid() == 0);
+    if (Refusal(err)) {
+      KernelDiskAccessRefused(disk, err, geteuid() == 0);
+      reply.Result = KernelCommandResult::Refused;
+    }
     return reply;
   }
   if (io.host_status == HostTimedOut || (io.driver_status & DriverStatusMask) == DriverTimedOut) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/access_refusal.h"
 #include "platform/linux/machine/driver_guard.h"
 #include "platform/linux/machine/pci_sysfs.h"
 #include "platform/linux/machine/port_refusal.h"
@@ -31,15 +32,16 @@ bool TakePermission(uint16_t base) {
   return true;
 }
 
-// Ends the program, the block's permission given back, when a kernel
-// driver holds the block or that cannot be told.
-void GuardBlock(uint16_t base) {
+// The refusal, the block's permission given back, when a kernel driver
+// holds the block or that cannot be told; empty when the block is free.
+std::string GuardBlock(uint16_t base) {
   const uint32_t first = base;
   const uint32_t last = base + 7u;
   const DriverGuardCheck check = CheckDriverGuard({"/proc/ioports", SysfsPciDevicesRoot}, first, last);
-  if (check.Verdict == DriverGuardVerdict::Free) return;
+  if (check.Verdict == DriverGuardVerdict::Free) return {};
   if (base + 8u <= PortIopermLimit) ioperm(base, 8, 0);
-  PortAccessRefused(DriverGuardRefusalLine(check, first, last));
+  std::erase(OpenBlocks, base);
+  return DriverGuardRefusalLine(check, first, last);
 }
 
 bool IsOpen(uint16_t base) {
@@ -48,25 +50,31 @@ bool IsOpen(uint16_t base) {
   return false;
 }
 
-void OpenBlock(uint16_t base) {
-  if (!TakePermission(base)) {
-    int err = errno;
-    PortAccessRefused(PortPermissionRefusalLine(base, base + 7u, err, geteuid() == 0, ReadLockdown()));
-  }
-  GuardBlock(base);
-  OpenBlocks.push_back(base);
+std::string PermissionRefusal(uint16_t base, int err) {
+  return PortPermissionRefusalLine(base, base + 7u, err, geteuid() == 0, ReadLockdown());
+}
+
+// The permission for the block, then the driver check: the refusal of
+// either, or empty when the block is open.
+std::string OpenBlock(uint16_t base) {
+  if (!TakePermission(base)) return PermissionRefusal(base, errno);
+  std::string refusal = GuardBlock(base);
+  if (refusal.empty()) OpenBlocks.push_back(base);
+  return refusal;
 }
 
 }  // namespace
 
 bool PortAccessBegin(uint16_t port) {
   uint16_t base = port & PortBlockMask;
-  if (!IsOpen(base)) OpenBlock(base);
-  if (base + 8u <= PortIopermLimit) return false;
-  if (iopl(3) != 0) {
-    int err = errno;
-    PortAccessRefused(PortPermissionRefusalLine(base, base + 7u, err, geteuid() == 0, ReadLockdown()));
+  // An access cannot be given up half-way through a command: a block that
+  // no command opened, or iopl refused now, ends the program.
+  if (!IsOpen(base)) {
+    const std::string refusal = OpenBlock(base);
+    if (!refusal.empty()) PortAccessRefused(refusal);
   }
+  if (base + 8u <= PortIopermLimit) return false;
+  if (iopl(3) != 0) PortAccessRefused(PermissionRefusal(base, errno));
   return true;
 }
 
@@ -83,8 +91,10 @@ bool PortBlockClaimed(uint16_t basePort) {
   return check.Verdict == DriverGuardVerdict::Claimed;
 }
 
-void PortBlockRecheck(uint16_t basePort) {
-  // A block never touched is checked at its first access.
+bool PortBlockOpenForCommand(uint16_t basePort) {
   const uint16_t base = basePort & PortBlockMask;
-  if (IsOpen(base)) GuardBlock(base);
+  const std::string refusal = IsOpen(base) ? GuardBlock(base) : OpenBlock(base);
+  if (refusal.empty()) return true;
+  RefuseAccess(refusal);
+  return false;
 }

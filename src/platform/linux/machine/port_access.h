@@ -5,8 +5,9 @@
 // access to a block the program takes permission for exactly those eight
 // ports and makes sure no kernel driver holds any of them, and it looks
 // again before each command (a driver can load while the program waits for
-// the operator, or for a drive); on refusal it ends with one line on the
-// terminal and exit code 1.
+// the operator, or for a drive). A refusal there is said in one line and
+// ends the program, but in the command-line mode, which gives that drive
+// up; a refusal at an access itself always ends the program.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,9 +22,11 @@ constexpr uint32_t PortIopermLimit = 0x400;
 bool PortAccessBegin(uint16_t port);
 void PortAccessEnd();
 
-// Before a command to the block at basePort: the driver check again, for a
-// block already open.
-void PortBlockRecheck(uint16_t basePort);
+// Before a command to the block at basePort: the permission and the driver
+// check for a block not yet open, the driver check again for one open.
+// False when either refuses (RefuseAccess said so; the block's permission
+// is given back when a driver holds it).
+bool PortBlockOpenForCommand(uint16_t basePort);
 
 // Whether the kernel is locked down (/sys/kernel/security/lockdown shows
 // integrity or confidentiality): it then refuses ioperm() and iopl() to

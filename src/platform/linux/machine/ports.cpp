@@ -30,7 +30,7 @@ uint16_t PortReadWord(uint16_t port) {
   return value;
 }
 
-void EnsurePortBlockStillFree(uint16_t basePort) { PortBlockRecheck(basePort); }
+bool PortBlockStillFree(uint16_t basePort) { return PortBlockOpenForCommand(basePort); }
 
 bool PortSpaceLockedDown() { return KernelLockedDown(); }
 

@@ -40,8 +40,9 @@ uint16_t PortReadWord(uint16_t port) {
 // The simulated PC shares its ports with nobody: the check is only logged.
 bool PortBlockHeldByDriver(uint16_t basePort) { return Machine.Ata.HeldByDriver.count(basePort) != 0; }
 
-void EnsurePortBlockStillFree(uint16_t basePort) {
+bool PortBlockStillFree(uint16_t basePort) {
   if (Machine.Ports.Record) Machine.Ports.CommandStarts.push_back({basePort, Machine.Ports.Accesses.size()});
+  return true;
 }
 
 bool PortSpaceLockedDown() { return Machine.KernelLockedDown; }

@@ -131,7 +131,10 @@ KernelReply SimKernelDiskCommand(SimKernelDisk& disk, const KernelCommand& comma
       case SimPassThroughFaultResult::SenseError:
         FixedSense(r, SenseKeyHardwareError, AscInternalTargetFailure);
         return r;
-      case SimPassThroughFaultResult::PermissionDenied: KernelDiskAccessRefused(disk.Name.c_str(), EPERM, false);
+      case SimPassThroughFaultResult::PermissionDenied:
+        KernelDiskAccessRefused(disk.Name.c_str(), EPERM, false);
+        r.Result = KernelCommandResult::Refused;
+        return r;
       case SimPassThroughFaultResult::Timeout:
         if (Machine.Clock.Mode == SimClockMode::Virtual) Machine.Clock.Fine = deadline;
         r.Result = KernelCommandResult::TimedOut;
