@@ -51,6 +51,7 @@ Json DriveObject(const CommandLineRequest& request, const DriveReport& drive) {
     Json autoOffline = {{"supported", drive.Supported}};
     if (request.Command == CommandLineAction::Offline) {
       autoOffline["enabled_before"] = drive.EnabledBefore;
+      if (drive.SwitchSent) autoOffline["switch_completed"] = drive.SwitchCompleted;
       if (drive.Verified) autoOffline["enabled_after"] = drive.EnabledAfter;
     } else {
       autoOffline["enabled"] = drive.EnabledBefore;
@@ -66,7 +67,7 @@ Json DriveObject(const CommandLineRequest& request, const DriveReport& drive) {
 
 std::string JsonReport(const CommandLineRequest& request, const CommandLineReport& report) {
   Json doc = Json::object();
-  doc["json_format_version"] = {1, 0};
+  doc["json_format_version"] = {1, 1};
   doc["kestrow"] = {{"command", CommandWord(request.Command)}};
   if (request.Command == CommandLineAction::Offline) doc["kestrow"]["offline"] = request.TurnOn ? "on" : "off";
   Json drives = Json::array();

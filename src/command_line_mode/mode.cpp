@@ -19,6 +19,8 @@ void RunCommandLineMode(const CommandLineRequest& request, bool colour) {
     std::fprintf(stderr, "%s: Multi-task environment present !: no drive port is touched under it\n", ProgramName);
     ProcessExit(ExitMultitasker);
   }
+  // For `all`: standard output stays one document, the drives array empty.
+  if (report.NoDriveFound) std::fprintf(stderr, "%s: No drive found\n", ProgramName);
   const std::string text = request.Json ? JsonReport(request, report) : PlainReport(request, report, colour);
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
     std::fprintf(stderr, "%s: cannot write standard output; the drives were worked on all the same\n", ProgramName);

@@ -8,6 +8,8 @@ const char* OutcomeWord(Outcome outcome) {
     case Outcome::Refused: return "refused";
     case Outcome::NoSmartData: return "no-smart-data";
     case Outcome::Unchanged: return "unchanged";
+    case Outcome::NotVerified: return "not-verified";
+    case Outcome::NoAccess: return "no-access";
     case Outcome::NotFound: break;
   }
   return "not-found";
@@ -20,8 +22,26 @@ int OutcomeExitCode(Outcome outcome) {
     case Outcome::NotSupported: return ExitNotSupported;
     case Outcome::Refused:
     case Outcome::NoSmartData: return ExitRefusedOrNoSmartData;
-    case Outcome::Unchanged: return ExitNotVerified;
+    case Outcome::Unchanged:
+    case Outcome::NotVerified: return ExitNotVerified;
+    case Outcome::NoAccess: return ExitNoAccess;
     case Outcome::NotFound: break;
   }
   return ExitNotFound;
 }
+
+int SeverityRank(int exitCode) {
+  // From the least severe up; a code not listed ranks below done.
+  constexpr int Order[] = {ExitDone,
+                           ExitNotSupported,
+                           ExitRefusedOrNoSmartData,
+                           ExitNotVerified,
+                           ExitNotFound,
+                           ExitNoAccess,
+                           ExitOutputFailed};
+  for (int rank = 0; rank < static_cast<int>(sizeof Order / sizeof Order[0]); ++rank)
+    if (Order[rank] == exitCode) return rank;
+  return -1;
+}
+
+int MoreSevereExit(int a, int b) { return SeverityRank(b) > SeverityRank(a) ? b : a; }

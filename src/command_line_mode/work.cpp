@@ -1,10 +1,12 @@
 #include "command_line_mode/work.h"
 
+#include "ata/drive_command.h"
 #include "ata/drive_table.h"
 #include "console/multitasker.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/drive_steps.h"
 #include "pci/pci.h"
+#include "platform/access_refusal.h"
 
 namespace {
 
@@ -59,15 +61,29 @@ void KeepSmartData(DriveReport& report) {
 }
 
 // Every slot of the table, as the dialogue's list probes them, with the
-// IDENTIFY data of each drive that answered.
+// IDENTIFY data of each drive that answered and whether the system refused
+// the program a slot.
 IdentifyBlock ProbedIdentify[ListedSlotLimit + 1];
+bool ProbeRefused[ListedSlotLimit + 1];
 
 void ProbeWholeTable() {
   ScanDrives();
   for (int slot = 1; slot <= LastSlot(); ++slot) {
     PresentFlags[slot] = ProbeSlot(slot) ? 1 : 0;
     ProbedIdentify[slot] = DriveRecord.Identify;
+    ProbeRefused[slot] = CurrentDriveRefused();
   }
+}
+
+// A drive the system refused the program: its slot, and the refusal's
+// words as the message, in the dialogue's light red, each backslash
+// doubled so that the markup writes it as it is.
+DriveReport NoAccess(DriveReport report) {
+  report.Result = Outcome::NoAccess;
+  std::string line = "\\12\\";
+  for (char c : LastRefusal()) line += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  report.Line = ShortString(line.c_str());
+  return report;
 }
 
 // The drive checks of the choice, then for --offline the switch: the
@@ -75,6 +91,7 @@ void ProbeWholeTable() {
 DriveReport WorkOnSlot(const CommandLineRequest& request, int slot) {
   DriveReport report = SlotReport(slot);
   const DriveCheck check = CheckChosenDrive(slot);
+  if (CurrentDriveRefused()) return NoAccess(report);
   if (check == DriveCheck::NoAnswer) {
     report.Result = Outcome::NotFound;
     report.Line = verdict_line::InternalError;
@@ -102,11 +119,18 @@ DriveReport WorkOnSlot(const CommandLineRequest& request, int slot) {
 
   QuietSteps quiet;
   const SwitchResult result = SwitchAutoOffline(request.TurnOn, quiet);
+  report.SwitchSent = result.Verdict != SwitchVerdict::SmartEnableFailed;
+  report.SwitchCompleted = result.CommandCompleted;
+  if (CurrentDriveRefused()) return NoAccess(report);
   report.Line = SwitchVerdictLine(result.Verdict);
   switch (result.Verdict) {
     case SwitchVerdict::SmartEnableFailed: report.Result = Outcome::Refused; return report;
     case SwitchVerdict::NoAnswer:
-    case SwitchVerdict::NoSmartData: report.Result = Outcome::NoSmartData; return report;
+    case SwitchVerdict::NoSmartData:
+      // A switch the drive took may well have happened: only its reading
+      // back failed.
+      report.Result = result.CommandCompleted ? Outcome::NotVerified : Outcome::NoSmartData;
+      return report;
     case SwitchVerdict::Switched:
     case SwitchVerdict::NotSwitched: break;
   }
@@ -129,6 +153,7 @@ DriveReport WorkOnSlot(const CommandLineRequest& request, int slot) {
 void ListDrives(CommandLineReport& out) {
   ProbeWholeTable();
   for (int slot = 1; slot <= LastSlot(); ++slot) {
+    if (ProbeRefused[slot]) out.Drives.push_back(NoAccess(SlotReport(slot)));
     if (!PresentFlags[slot]) continue;
     DriveReport report = SlotReport(slot);
     KeepIdentify(report, ProbedIdentify[slot]);
@@ -142,12 +167,17 @@ void WorkOnDrives(const CommandLineRequest& request, CommandLineReport& out) {
   switch (drive.Form) {
     case DriveArgument::Kind::All:
       ProbeWholeTable();
-      for (int slot = 1; slot <= LastSlot(); ++slot)
+      for (int slot = 1; slot <= LastSlot(); ++slot) {
+        if (ProbeRefused[slot]) out.Drives.push_back(NoAccess(SlotReport(slot)));
         if (PresentFlags[slot]) out.Drives.push_back(WorkOnSlot(request, slot));
+      }
+      out.NoDriveFound = out.Drives.empty();
       return;
     case DriveArgument::Kind::Number:
       ProbeWholeTable();
-      if (drive.Number >= 1 && drive.Number <= LastSlot() && PresentFlags[drive.Number]) {
+      if (drive.Number >= 1 && drive.Number <= LastSlot() && ProbeRefused[drive.Number]) {
+        out.Drives.push_back(NoAccess(SlotReport(drive.Number)));
+      } else if (drive.Number >= 1 && drive.Number <= LastSlot() && PresentFlags[drive.Number]) {
         out.Drives.push_back(WorkOnSlot(request, drive.Number));
       } else {
         out.Drives.push_back(NotFound(drive));
@@ -157,7 +187,10 @@ void WorkOnDrives(const CommandLineRequest& request, CommandLineReport& out) {
       // That slot alone: its IDENTIFY as the probe sends it, then the
       // choice's commands.
       const int slot = ScanSlotForAddress(drive.BasePort, drive.Unit);
-      if (slot != 0 && ProbeSlot(slot)) {
+      const bool answered = slot != 0 && ProbeSlot(slot);
+      if (slot != 0 && CurrentDriveRefused()) {
+        out.Drives.push_back(NoAccess(SlotReport(slot)));
+      } else if (answered) {
         PresentFlags[slot] = 1;
         out.Drives.push_back(WorkOnSlot(request, slot));
       } else {
@@ -168,9 +201,10 @@ void WorkOnDrives(const CommandLineRequest& request, CommandLineReport& out) {
     case DriveArgument::Kind::KernelName: {
       // The kernel's disks alone: no port is touched.
       const int slot = ScanSlotForKernelName(drive.Name.c_str());
-      if (slot != 0 && ProbeSlot(slot)) {
-        PresentFlags[slot] = 1;
-        DriveReport report = WorkOnSlot(request, slot);
+      const bool answered = slot != 0 && ProbeSlot(slot);
+      if (slot != 0 && (answered || CurrentDriveRefused())) {
+        PresentFlags[slot] = answered ? 1 : 0;
+        DriveReport report = answered ? WorkOnSlot(request, slot) : NoAccess(SlotReport(slot));
         // Its number in the list depends on the port slots, not probed here.
         report.Number = 0;
         out.Drives.push_back(report);
@@ -195,19 +229,20 @@ CommandLineReport RunCommandLineRequest(const CommandLineRequest& request) {
     out.MultitaskerPresent = true;
     return out;
   }
+  // A refused drive is one drive's outcome: the others are still worked on
+  // and reported.
+  RefusalsEndTheProgram(false);
   if (request.Command == CommandLineAction::List) {
     ListDrives(out);
   } else {
     WorkOnDrives(request, out);
   }
+  RefusalsEndTheProgram(true);
   return out;
 }
 
 int CommandLineExitCode(const CommandLineReport& report) {
-  int code = ExitDone;
-  for (const DriveReport& drive : report.Drives) {
-    const int c = OutcomeExitCode(drive.Result);
-    if (c > code) code = c;
-  }
+  int code = report.NoDriveFound ? ExitNotFound : ExitDone;
+  for (const DriveReport& drive : report.Drives) code = MoreSevereExit(code, OutcomeExitCode(drive.Result));
   return code;
 }

@@ -22,10 +22,12 @@ struct DriveReport {
   bool SmartAvailable = false;   // its word 82 bit 0
   bool SmartWasEnabled = false;  // its word 85 bit 0
   bool SmartRead = false;
-  SmartDataBlock SmartData{};  // the last SMART data read
-  bool Supported = false;      // byte 367 bit 1: the drive can switch
-  bool EnabledBefore = false;  // byte 362 bit 7 of the first read
-  bool Verified = false;       // --offline: the data read back after the switch
+  SmartDataBlock SmartData{};    // the last SMART data read
+  bool Supported = false;        // byte 367 bit 1: the drive can switch
+  bool EnabledBefore = false;    // byte 362 bit 7 of the first read
+  bool SwitchSent = false;       // --offline: ENABLE/DISABLE AUTOMATIC OFF-LINE was sent
+  bool SwitchCompleted = false;  // and completed, the drive ready and error-free
+  bool Verified = false;         // --offline: the data read back after the switch
   bool EnabledAfter = false;
   Outcome Result = Outcome::NotFound;
   ShortString Line;  // the dialogue's line for the outcome, in its markup
@@ -33,10 +35,12 @@ struct DriveReport {
 
 struct CommandLineReport {
   bool MultitaskerPresent = false;  // nothing was probed
+  bool NoDriveFound = false;        // `all` found no drive to work on
   std::vector<DriveReport> Drives;
 };
 
 CommandLineReport RunCommandLineRequest(const CommandLineRequest& request);
 
-// The highest exit code of the drives' outcomes; 0 for none.
+// The most severe exit code of the drives' outcomes (SeverityRank); 163
+// when `all` found no drive, 0 when there was nothing to do.
 int CommandLineExitCode(const CommandLineReport& report);

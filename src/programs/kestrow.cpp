@@ -48,8 +48,9 @@ const char* const CommandLineModeExitStatus =
     "--status or --offline: 0 when everything asked for was done (and, for\n"
     "--offline, verified); else, from the least severe: 160 cannot switch\n"
     "(byte 367), 161 refused by the drive or no SMART data, 162 switch not\n"
-    "verified, 163 drive not found, 164 standard output not written; with\n"
-    "all, the most severe outcome decides. 1 also under a multitasking host.\n";
+    "verified, 163 drive not found (or none at all), 1 a drive's ports or disk\n"
+    "refused, 164 standard output not written; with all, the most severe\n"
+    "outcome decides. 1 also under a multitasking host.\n";
 
 const char* const LiveExitStatus =
     "\n"

@@ -53,8 +53,8 @@ const char* const ExitStatus =
     "machine file, capture file or port log, 255 after Ctrl+C. With --list,\n"
     "--status or --offline, kestrow's: 0 when all was done and verified, 160\n"
     "cannot switch, 161 refused or no SMART data, 162 switch not verified, 163\n"
-    "drive not found, 164 standard output not written (the most severe for\n"
-    "all), 1 under a multitasking host.\n";
+    "drive not found, 1 a disk refused, 164 standard output not written (the\n"
+    "most severe for all), 1 under a multitasking host.\n";
 
 // A wrong command line, machine file, capture file or port log: one line,
 // exit code 2.

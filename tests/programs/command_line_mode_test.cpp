@@ -49,6 +49,8 @@ const std::string EnableRefused = Machine(Drive(0, "PICKY DISK", "P1", true, tru
 const std::string GoneAtChoice = Machine(Drive(0, "FLAKY DISK", "F1", true, false, Fault("identify", "vanish", 2)));
 const std::string GoneAtVerification =
     Machine(Drive(0, "FLAKY DISK", "F2", true, false, Fault("identify", "vanish", 3)));
+// Gone with the switch command itself: it never completed ready.
+const std::string GoneAtSwitch = Machine(Drive(0, "FLAKY DISK", "F3", true, false, Fault("auto-offline", "vanish")));
 const std::string SmartOff = Machine(Drive(0, "QUIET DISK", "Q1", true, true, ", \"smart\": { \"enabled\": false }"));
 const std::string Mixed = Machine(Drive(0, "GOOD DISK", "G1", true, false) + ", " +
                                   Drive(1, "STUBBORN DISK", "S2", true, false, Fault("auto-offline", "ignore")));
@@ -173,11 +175,16 @@ TEST(CommandLineMode, ExitCodeAndPlainLines) {
        " 1) 01F0h/0. STUBBORN DISK (S1): unchanged: Switching failed. (was disabled, now disabled)\n"},
       {"missing drive by number", "", {"--status", "4"}, 163, " 4): not-found: Invalid selection !\n"},
       {"gone after the probe", GoneAtChoice, {"--status", "1"}, 163, " 1) 01F0h/0: not-found: Internal error... :(\n"},
-      {"gone at the verification",
+      {"gone at the verification: the switch completed, its result unread",
        GoneAtVerification,
        {"--offline", "on", "1"},
+       162,
+       " 1) 01F0h/0. FLAKY DISK (F2): not-verified: Internal error... :(\n"},
+      {"gone with the switch: it never completed, nothing read back",
+       GoneAtSwitch,
+       {"--offline", "on", "1"},
        161,
-       " 1) 01F0h/0. FLAKY DISK (F2): no-smart-data: Internal error... :(\n"},
+       " 1) 01F0h/0. FLAKY DISK (F3): no-smart-data: Internal error... :(\n"},
       {"missing drive by address", "", {"--status", "0170h/1"}, 163, "0170h/1: not-found: Invalid selection !\n"},
       {"an address with no slot touches no port",
        "",
@@ -281,7 +288,7 @@ Json Document(const SimRun& run) {
 
 TEST(CommandLineMode, JsonStatusCarriesSmartctlsFields) {
   const Json doc = Document(RunSim("", {"--status", "all", "--json"}));
-  EXPECT_EQ(doc["json_format_version"], Json::parse("[1, 0]"));
+  EXPECT_EQ(doc["json_format_version"], Json::parse("[1, 1]"));
   EXPECT_EQ(doc["kestrow"]["command"], "status");
   ASSERT_EQ(doc["drives"].size(), 3u);
   const Json& first = doc["drives"][0];
@@ -318,19 +325,27 @@ TEST(CommandLineMode, JsonOfflineHasStateBeforeAndAfterAndTheOutcome) {
        0,
        "switched",
        "Switching successfull.",
-       Json::parse(R"({"supported": true, "enabled_before": false, "enabled_after": true})")},
+       Json::parse(R"({"supported": true, "enabled_before": false, "switch_completed": true, "enabled_after": true})")},
       {Refuses,
        {"--offline", "on", "1"},
        161,
        "refused",
        "\xE2\x96\xA0 Enabling feature... Failed",
-       Json::parse(R"({"supported": true, "enabled_before": false, "enabled_after": false})")},
+       Json::parse(
+           R"({"supported": true, "enabled_before": false, "switch_completed": false, "enabled_after": false})")},
       {Ignores,
        {"--offline", "on", "1"},
        162,
        "unchanged",
        "Switching failed.",
-       Json::parse(R"({"supported": true, "enabled_before": false, "enabled_after": false})")},
+       Json::parse(
+           R"({"supported": true, "enabled_before": false, "switch_completed": true, "enabled_after": false})")},
+      {GoneAtVerification,
+       {"--offline", "on", "1"},
+       162,
+       "not-verified",
+       "Internal error... :(",
+       Json::parse(R"({"supported": true, "enabled_before": false, "switch_completed": true})")},
       {EnableRefused,
        {"--offline", "off", "1"},
        161,
@@ -443,3 +458,83 @@ TEST(CommandLineMode, OfflineByAddressProbesThatSlotAloneThenSendsTheDialoguesCo
 }
 
 }  // namespace
+
+// A refused kernel disk is that drive's outcome: the drives before it keep
+// theirs (the port drive is switched and verified), the document is whole,
+// the refusal's line stands on standard error, and no-access (1) outranks
+// every drive outcome.
+TEST(CommandLineMode, ARefusalIsOneDrivesOutcomeAndTheRunGoesOn) {
+  struct Case {
+    const char* Name;
+    std::string Fault;  // the pass-through fault on sda
+    std::vector<std::string> Args;
+    bool SdaIdentified;  // its IDENTIFY came before the refusal
+  };
+  const std::vector<Case> cases = {
+      {"at the probe's IDENTIFY", R"({ "command": "identify", "result": "eperm" })", {"--offline", "on", "all"}, false},
+      {"at the choice's IDENTIFY",
+       R"({ "command": "identify", "result": "eperm", "from": 2 })",
+       {"--offline", "on", "all"},
+       false},
+      {"at the switch", R"({ "command": "auto-offline", "result": "eperm" })", {"--offline", "on", "all"}, true},
+      {"at the verification",
+       R"({ "command": "identify", "result": "eperm", "from": 3 })",
+       {"--offline", "on", "all"},
+       true},
+      {"in the list", R"({ "command": "identify", "result": "eperm" })", {"--list"}, false},
+      {"named by itself", R"({ "command": "identify", "result": "eperm" })", {"--status", "sda"}, false},
+  };
+  const std::string refusal =
+      "kestrow-sim: no access to /dev/sda through SG_IO: Operation not permitted (run as root)\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string machine = "{ \"channels\": [ { \"base\": \"1F0h\", \"drives\": [ " +
+                                Drive(0, "PORT DISK", "P1", true, false) +
+                                " ] } ], \"kernel_disks\": [ { \"name\": \"sda\", \"pass_through_faults\": [ " +
+                                c.Fault + " ], \"drive\": { \"model\": \"AHCI DISK\", \"serial\": \"K1\" } } ] }";
+    std::vector<std::string> args = c.Args;
+    args.push_back("--json");
+    const SimRun run = RunSim(machine, args);
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, refusal);
+    const Json doc = Json::parse(run.Out);
+    const Json& drives = doc["drives"];
+    const Json& sda = drives[drives.size() - 1];
+    EXPECT_EQ(sda["device"]["name"], "/dev/sda");
+    EXPECT_EQ(sda["outcome"], "no-access");
+    EXPECT_EQ(sda.contains("model_name"), c.SdaIdentified);
+    if (c.Args[0] == "--status") continue;
+    ASSERT_EQ(drives.size(), 2u);
+    EXPECT_EQ(drives[0]["device"]["name"], "01F0h/0");
+    EXPECT_EQ(drives[0]["outcome"], c.Args[0] == "--list" ? "read" : "switched");
+  }
+
+  // The rank, not the larger number: no-access (1) over not-supported (160).
+  const std::string machine = "{ \"channels\": [ { \"base\": \"1F0h\", \"drives\": [ " +
+                              Drive(0, "OLD DISK", "O1", false, false) +
+                              " ] } ], \"kernel_disks\": [ { \"name\": \"sda\", \"pass_through_faults\": [ " +
+                              R"({ "command": "identify", "result": "eperm" })" + " ], \"drive\": { } } ] }";
+  const SimRun run = RunSim(machine, {"--offline", "on", "all"});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Out,
+            " 1) 01F0h/0. OLD DISK (O1): not-supported: Enable/disable Automatic Off-line subcommand is not "
+            "supported !\n"
+            " 5) sda: no-access: no access to /dev/sda through SG_IO: Operation not permitted (run as root)\n");
+}
+
+// `all` with no drive to work on is not-found, with one line; standard
+// output stays one document. The empty list is no failure.
+TEST(CommandLineMode, AllWithoutADriveIsNotFound) {
+  const std::string empty = "{ }";
+  SimRun run = RunSim(empty, {"--status", "all", "--json"});
+  EXPECT_EQ(run.ExitCode, 163);
+  EXPECT_EQ(run.Err, "kestrow-sim: No drive found\n");
+  EXPECT_EQ(Json::parse(run.Out)["drives"], Json::array());
+  run = RunSim(empty, {"--offline", "off", "all"});
+  EXPECT_EQ(run.ExitCode, 163);
+  EXPECT_EQ(run.Out, "");
+  EXPECT_EQ(run.Err, "kestrow-sim: No drive found\n");
+  run = RunSim(empty, {"--list"});
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Err, "");
+}
