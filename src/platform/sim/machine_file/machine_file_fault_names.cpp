@@ -39,6 +39,7 @@ constexpr PassThroughFaultName PassThroughFaultNames[] = {
     {"timeout", SimPassThroughFaultResult::Timeout},
     {"aborted", SimPassThroughFaultResult::Aborted},
     {"short-transfer", SimPassThroughFaultResult::ShortTransfer},
+    {"no-data", SimPassThroughFaultResult::NoData},
 };
 
 // The entry of table named name, or nullptr.

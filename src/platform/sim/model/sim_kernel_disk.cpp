@@ -126,6 +126,7 @@ KernelReply SimKernelDiskCommand(SimKernelDisk& disk, const KernelCommand& comma
   const uint32_t nth = ++disk.Received[kind];
   const uint64_t deadline = SimClockFine() + FinePerMillisecond(command.LimitMilliseconds);
   bool shortTransfer = false;
+  bool noData = false;
   if (const SimPassThroughFault* f = FaultFor(disk, kind, nth)) {
     switch (f->Result) {
       case SimPassThroughFaultResult::SenseError:
@@ -143,6 +144,7 @@ KernelReply SimKernelDiskCommand(SimKernelDisk& disk, const KernelCommand& comma
         FixedSense(r, sense::KeyAbortedCommand, AscIoProcessTerminated);
         return r;
       case SimPassThroughFaultResult::ShortTransfer: shortTransfer = true; break;
+      case SimPassThroughFaultResult::NoData: noData = true; break;
     }
   }
 
@@ -183,14 +185,15 @@ KernelReply SimKernelDiskCommand(SimKernelDisk& disk, const KernelCommand& comma
     uint32_t filled = 0;
     while (link.Drives[0]->Phase == SimDrivePhase::DataOut) {
       const uint16_t word = SimAtaReadData(link);
-      const uint32_t keep = shortTransfer ? command.DataInLength / 2 : command.DataInLength;
+      const uint32_t keep = noData ? 0 : shortTransfer ? command.DataInLength / 2 : command.DataInLength;
       if (filled + 2 <= keep) {
         command.DataIn[filled] = static_cast<uint8_t>(word);
         command.DataIn[filled + 1] = static_cast<uint8_t>(word >> 8);
         filled += 2;
       }
     }
-    r.Residual = static_cast<int32_t>(command.DataInLength - filled);
+    // A bridge that says it moved the sector when it did not.
+    r.Residual = noData ? 0 : static_cast<int32_t>(command.DataInLength - filled);
     return r;
   }
   r.Residual = 0;

@@ -29,6 +29,7 @@ enum class SimPassThroughFaultResult : uint8_t {
   Timeout,           // no answer within the command's limit
   Aborted,           // CHECK CONDITION, ABORTED COMMAND 0Bh/47h on the way, no registers
   ShortTransfer,     // a data-in command brings half its sector (residual 256)
+  NoData,            // a data-in command answers GOOD with a residual of 0 but moves no byte
 };
 
 // Strikes the From-th to the Until-th (0: no end) pass-through command of
