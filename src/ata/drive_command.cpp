@@ -17,15 +17,20 @@ const PassThroughProtocol* CurrentProtocol = &SatPassThrough16;
 // record was pointed at it.
 bool CurrentRefused;
 
-}  // namespace
-
-void PointRecordAtSlot(int slot) {
-  const DriveSlot& s = DriveTable[slot];
-  DriveRecord.BasePort = s.BasePort;
-  DriveRecord.Unit = s.Unit;
-  CurrentKernelDiskNumber = s.KernelDiskNumber;
+void PointRecordAt(const DriveSlot& slot) {
+  DriveRecord.BasePort = slot.BasePort;
+  DriveRecord.Unit = slot.Unit;
+  CurrentKernelDiskNumber = slot.KernelDiskNumber;
   CurrentProtocol = &SatPassThrough16;
   CurrentRefused = false;
+}
+
+}  // namespace
+
+void PointRecordAtSlot(int slot) { PointRecordAt(DriveTable[slot]); }
+
+void PointRecordAtKernelDisk(int diskNumber) {
+  PointRecordAt(DriveSlot{0, 0, 0, 0, static_cast<uint16_t>(diskNumber)});
 }
 
 void PointRecordAtPorts() {

@@ -11,6 +11,10 @@
 // DriveRecord, and the way to it.
 void PointRecordAtSlot(int slot);
 
+// Makes kernel disk `diskNumber` of KernelDiskTable (numbered from 1) the
+// current drive before it has a slot: the probe of the kernel's disks.
+void PointRecordAtKernelDisk(int diskNumber);
+
 // Back to the ports of the record's BasePort and Unit, as at start-up.
 void PointRecordAtPorts();
 

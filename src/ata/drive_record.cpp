@@ -18,5 +18,6 @@ void AtaStartup() {
   for (DriveSlot& slot : DriveTable) slot = DriveSlot{};
   DriveCount = 0;
   KernelSlotCount = 0;
+  KernelDiskCount = 0;
   PointRecordAtPorts();
 }

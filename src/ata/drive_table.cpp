@@ -9,7 +9,8 @@
 DriveSlot DriveTable[ListedSlotLimit + 1];
 uint8_t DriveCount;
 uint8_t KernelSlotCount;
-KernelDisk KernelDiskTable[ListedSlotLimit];
+KernelDisk KernelDiskTable[KernelDiskLimit];
+int KernelDiskCount;
 
 namespace {
 
@@ -21,23 +22,15 @@ constexpr DriveSlot LegacySlots[4] = {
     {3, SecondaryChannel.Base, 1, SecondaryChannel.Control},
 };
 
-// The kernel's disks, numbered on from the port slots up to the last
-// number the list shows. A replayed drive comes from the file, never from a
-// disk.
-void ScanKernelDisks() {
-  if (ReplayMode) return;
-  const int room = ListedSlotLimit - DriveCount;
-  KernelSlotCount = static_cast<uint8_t>(KernelDisksFind(KernelDiskTable, room));
-  for (int k = 1; k <= KernelSlotCount; ++k) {
-    const int slot = DriveCount + k;
-    DriveTable[slot] = DriveSlot{static_cast<uint8_t>(slot - 1), 0, 0, 0, static_cast<uint8_t>(k)};
-  }
-}
+// The kernel's disks, every one the kernel names. A replayed drive comes
+// from the file, never from a disk.
+void ScanKernelDisks() { KernelDiskCount = ReplayMode ? 0 : KernelDisksFind(KernelDiskTable, KernelDiskLimit); }
 
 // Every slot cleared, each numbered (Index is its number less one), then
 // the four legacy slots.
 void FillLegacySlots() {
   KernelSlotCount = 0;
+  KernelDiskCount = 0;
   for (int slot = 1; slot <= ListedSlotLimit; ++slot) DriveTable[slot] = DriveSlot{};
   for (int slot = 1; slot <= DriveSlotCount; ++slot) DriveTable[slot].Index = static_cast<uint8_t>(slot - 1);
   for (int i = 0; i < 4; ++i) DriveTable[i + 1] = LegacySlots[i];
@@ -52,6 +45,14 @@ void ScanDrives() {
   ScanKernelDisks();
 }
 
+int AddKernelSlot(int diskNumber) {
+  if (LastSlot() >= ListedSlotLimit) return 0;
+  const int slot = LastSlot() + 1;
+  DriveTable[slot] = DriveSlot{static_cast<uint8_t>(slot - 1), 0, 0, 0, static_cast<uint16_t>(diskNumber)};
+  ++KernelSlotCount;
+  return slot;
+}
+
 int ScanSlotForAddress(uint16_t basePort, uint8_t unit) {
   FillLegacySlots();
   const bool extraTried = ScanPciChannels() && DriveCount < DriveSlotCount;
@@ -64,7 +65,7 @@ int ScanSlotForAddress(uint16_t basePort, uint8_t unit) {
 int ScanSlotForKernelName(const char* name) {
   FillLegacySlots();
   ScanKernelDisks();
-  for (int slot = DriveCount + 1; slot <= LastSlot(); ++slot)
-    if (std::strcmp(name, KernelDiskTable[DriveTable[slot].KernelDiskNumber - 1].Name) == 0) return slot;
+  for (int k = 1; k <= KernelDiskCount; ++k)
+    if (std::strcmp(name, KernelDiskTable[k - 1].Name) == 0) return AddKernelSlot(k);
   return 0;
 }

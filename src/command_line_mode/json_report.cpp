@@ -70,6 +70,7 @@ std::string JsonReport(const CommandLineRequest& request, const CommandLineRepor
   doc["json_format_version"] = {1, 1};
   doc["kestrow"] = {{"command", CommandWord(request.Command)}};
   if (request.Command == CommandLineAction::Offline) doc["kestrow"]["offline"] = request.TurnOn ? "on" : "off";
+  if (report.LeftOut != 0) doc["kestrow"]["drives_left_out"] = report.LeftOut;
   Json drives = Json::array();
   for (const DriveReport& drive : report.Drives) drives.push_back(DriveObject(request, drive));
   doc["drives"] = drives;

@@ -21,6 +21,12 @@ void RunCommandLineMode(const CommandLineRequest& request, bool colour) {
   }
   // For `all`: standard output stays one document, the drives array empty.
   if (report.NoDriveFound) std::fprintf(stderr, "%s: No drive found\n", ProgramName);
+  if (report.LeftOut != 0)
+    std::fprintf(stderr,
+                 "%s: %d more %s left out (the list holds 99): reach one with --status sdX\n",
+                 ProgramName,
+                 report.LeftOut,
+                 report.LeftOut == 1 ? "drive" : "drives");
   const std::string text = request.Json ? JsonReport(request, report) : PlainReport(request, report, colour);
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
     std::fprintf(stderr, "%s: cannot write standard output; the drives were worked on all the same\n", ProgramName);

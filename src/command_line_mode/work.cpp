@@ -60,19 +60,32 @@ void KeepSmartData(DriveReport& report) {
   report.SmartData = DriveRecord.SmartData;
 }
 
-// Every slot of the table, as the dialogue's list probes them, with the
-// IDENTIFY data of each drive that answered and whether the system refused
-// the program a slot.
-IdentifyBlock ProbedIdentify[ListedSlotLimit + 1];
-bool ProbeRefused[ListedSlotLimit + 1];
+// Every position of the table, as the dialogue's list probes them, in the
+// list's order, with the IDENTIFY data of each drive that answered.
+struct ProbeRecord final : ProbeSteps {
+  std::vector<ProbedPosition> Positions;
+  IdentifyBlock Identify[ListedSlotLimit + 1];
+  int LeftOut = 0;
+  void Probed(const ProbedPosition& position) override {
+    Positions.push_back(position);
+    if (position.Listed()) Identify[position.Slot] = DriveRecord.Identify;
+  }
+};
+
+ProbeRecord Probe;
 
 void ProbeWholeTable() {
   ScanDrives();
-  for (int slot = 1; slot <= LastSlot(); ++slot) {
-    PresentFlags[slot] = ProbeSlot(slot) ? 1 : 0;
-    ProbedIdentify[slot] = DriveRecord.Identify;
-    ProbeRefused[slot] = CurrentDriveRefused();
-  }
+  Probe.Positions.clear();
+  Probe.LeftOut = ProbeEverySlot(Probe);
+}
+
+// The slot's report, or for a kernel disk without one its name.
+DriveReport PositionReport(const ProbedPosition& position) {
+  if (position.Slot != 0) return SlotReport(position.Slot);
+  DriveReport report;
+  report.Name = KernelDiskTable[position.KernelDiskNumber - 1].Name;
+  return report;
 }
 
 // A drive the system refused the program: its slot, and the refusal's
@@ -152,14 +165,23 @@ DriveReport WorkOnSlot(const CommandLineRequest& request, int slot) {
 
 void ListDrives(CommandLineReport& out) {
   ProbeWholeTable();
-  for (int slot = 1; slot <= LastSlot(); ++slot) {
-    if (ProbeRefused[slot]) out.Drives.push_back(NoAccess(SlotReport(slot)));
-    if (!PresentFlags[slot]) continue;
-    DriveReport report = SlotReport(slot);
-    KeepIdentify(report, ProbedIdentify[slot]);
+  out.LeftOut = Probe.LeftOut;
+  for (const ProbedPosition& position : Probe.Positions) {
+    if (position.Refused) out.Drives.push_back(NoAccess(PositionReport(position)));
+    if (!position.Listed()) continue;
+    DriveReport report = SlotReport(position.Slot);
+    KeepIdentify(report, Probe.Identify[position.Slot]);
     report.Result = Outcome::Read;
     out.Drives.push_back(report);
   }
+}
+
+// The position the list gave the number: a port slot, answering or not, or
+// a kernel disk that answered.
+const ProbedPosition* ListedPosition(int number) {
+  for (const ProbedPosition& position : Probe.Positions)
+    if (number != 0 && position.Slot == number) return &position;
+  return nullptr;
 }
 
 void WorkOnDrives(const CommandLineRequest& request, CommandLineReport& out) {
@@ -167,22 +189,26 @@ void WorkOnDrives(const CommandLineRequest& request, CommandLineReport& out) {
   switch (drive.Form) {
     case DriveArgument::Kind::All:
       ProbeWholeTable();
-      for (int slot = 1; slot <= LastSlot(); ++slot) {
-        if (ProbeRefused[slot]) out.Drives.push_back(NoAccess(SlotReport(slot)));
-        if (PresentFlags[slot]) out.Drives.push_back(WorkOnSlot(request, slot));
+      out.LeftOut = Probe.LeftOut;
+      out.LeftOutUndone = Probe.LeftOut != 0;
+      for (const ProbedPosition& position : Probe.Positions) {
+        if (position.Refused) out.Drives.push_back(NoAccess(PositionReport(position)));
+        if (position.Listed()) out.Drives.push_back(WorkOnSlot(request, position.Slot));
       }
       out.NoDriveFound = out.Drives.empty();
       return;
-    case DriveArgument::Kind::Number:
+    case DriveArgument::Kind::Number: {
       ProbeWholeTable();
-      if (drive.Number >= 1 && drive.Number <= LastSlot() && ProbeRefused[drive.Number]) {
+      const ProbedPosition* position = ListedPosition(drive.Number);
+      if (position != nullptr && position->Refused) {
         out.Drives.push_back(NoAccess(SlotReport(drive.Number)));
-      } else if (drive.Number >= 1 && drive.Number <= LastSlot() && PresentFlags[drive.Number]) {
+      } else if (position != nullptr && position->Listed()) {
         out.Drives.push_back(WorkOnSlot(request, drive.Number));
       } else {
         out.Drives.push_back(NotFound(drive));
       }
       return;
+    }
     case DriveArgument::Kind::Address: {
       // That slot alone: its IDENTIFY as the probe sends it, then the
       // choice's commands.
@@ -242,7 +268,8 @@ CommandLineReport RunCommandLineRequest(const CommandLineRequest& request) {
 }
 
 int CommandLineExitCode(const CommandLineReport& report) {
-  int code = report.NoDriveFound ? ExitNotFound : ExitDone;
+  // Drives left out of the list were not worked on.
+  int code = report.NoDriveFound || report.LeftOutUndone ? ExitNotFound : ExitDone;
   for (const DriveReport& drive : report.Drives) code = MoreSevereExit(code, OutcomeExitCode(drive.Result));
   return code;
 }

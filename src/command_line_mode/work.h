@@ -36,11 +36,14 @@ struct DriveReport {
 struct CommandLineReport {
   bool MultitaskerPresent = false;  // nothing was probed
   bool NoDriveFound = false;        // `all` found no drive to work on
+  int LeftOut = 0;                  // --list, `all`: drives that answered when the list was full
+  bool LeftOutUndone = false;       // `all`: and so were not worked on
   std::vector<DriveReport> Drives;
 };
 
 CommandLineReport RunCommandLineRequest(const CommandLineRequest& request);
 
-// The most severe exit code of the drives' outcomes (SeverityRank); 163
-// when `all` found no drive, 0 when there was nothing to do.
+// The most severe exit code of the drives' outcomes (SeverityRank); 163 at
+// least when `all` found no drive or left drives out, 0 when there was
+// nothing to do.
 int CommandLineExitCode(const CommandLineReport& report);

@@ -6,6 +6,7 @@
 #include "ata/identify.h"
 #include "ata/smart.h"
 #include "console/text.h"
+#include "dialogue/dialogue.h"
 
 namespace {
 
@@ -44,6 +45,29 @@ bool ProbeSlot(int slot) {
   // the kernel's disks, after the port slots.
   if (CurrentDriveLeftToDriver()) return false;
   return IdentifyRecordDrive();
+}
+
+int ProbeEverySlot(ProbeSteps& steps) {
+  for (int slot = 1; slot <= DriveCount; ++slot) {
+    ProbedPosition position{slot, 0, ProbeSlot(slot), CurrentDriveRefused()};
+    PresentFlags[slot] = position.Answered ? 1 : 0;
+    steps.Probed(position);
+  }
+  int leftOut = 0;
+  for (int disk = 1; disk <= KernelDiskCount; ++disk) {
+    PointRecordAtKernelDisk(disk);
+    ProbedPosition position{0, disk, AtaIdentifyCurrent(DriveRecord.Identify), CurrentDriveRefused()};
+    if (position.Answered) {
+      position.Slot = AddKernelSlot(disk);
+      if (position.Slot != 0) {
+        PresentFlags[position.Slot] = 1;
+      } else {
+        ++leftOut;
+      }
+    }
+    steps.Probed(position);
+  }
+  return leftOut;
 }
 
 bool AutoOfflineSupported() {

@@ -41,6 +41,35 @@ ShortString IdentifyFirmwareText(const IdentifyBlock& identify);
 // into the record's Identify. True when a drive answered.
 bool ProbeSlot(int slot);
 
+// One position the probe of the whole table tried: a port slot, or a kernel
+// disk (KernelDiskNumber), which gets the next slot of the list once it has
+// answered. Slot 0: no slot (a kernel disk silent, refused, or answering
+// when the list was full).
+struct ProbedPosition {
+  int Slot = 0;
+  int KernelDiskNumber = 0;
+  bool Answered = false;
+  bool Refused = false;  // the system refused the program the drive
+  // A drive answered, and the list shows it under Slot.
+  bool Listed() const { return Answered && Slot != 0; }
+};
+
+// Hears each position of the probe as it is tried; the dialogue turns its
+// spinner and writes its lines from here.
+class ProbeSteps {
+ public:
+  virtual void Probed(const ProbedPosition& /*position*/) {}
+
+ protected:
+  ~ProbeSteps() = default;
+};
+
+// The probe of every position of the table ScanDrives built, in the list's
+// order: IDENTIFY DEVICE to each port slot, then to each kernel disk. PresentFlags
+// takes the slots that answered. Returns how many kernel disks answered but
+// found the list full.
+int ProbeEverySlot(ProbeSteps& steps);
+
 // What the SMART data in the DriveRecord show: byte 367 bit 1, the drive can
 // switch automatic off-line data collection; byte 362 bit 7, it is on.
 bool AutoOfflineSupported();

@@ -50,6 +50,26 @@ void WriteDriveLine(int slot) {
   WriteMarkupLine("\\2\\)");
 }
 
+// The list's lines as the probe goes: a drive's line, or a turn of the
+// spinner for a position that stayed silent.
+class ListingSteps final : public ProbeSteps {
+ public:
+  void Probed(const ProbedPosition& position) override {
+    if (position.Listed()) {
+      WriteDriveLine(position.Slot);
+    } else if (!position.Answered) {
+      AdvanceAndShowSpinner();
+    }
+  }
+};
+
+// A line after the list for drives that answered when the list was full.
+void WriteLeftOutLine(int leftOut) {
+  if (leftOut == 0) return;
+  WriteMarkupLine("\\14\\" + DecimalText(leftOut) + ShortString(leftOut == 1 ? " more drive" : " more drives") +
+                  " left out (the list holds 99): reach one with kestrow --status sdX");
+}
+
 }  // namespace
 
 ShortString DriveModelText() { return IdentifyModelText(DriveRecord.Identify); }
@@ -63,17 +83,12 @@ void ProbeDrives() {
   if (!ReplayMode && PortSpaceLockedDown()) WriteMarkupLine(LockedDownLine);
 
   // The port slots, then the kernel's disks.
-  for (int slot = 1; slot <= LastSlot(); ++slot) {
-    PresentFlags[slot] = ProbeSlot(slot) ? 1 : 0;
-    if (PresentFlags[slot]) {
-      WriteDriveLine(slot);
-    } else {
-      AdvanceAndShowSpinner();
-    }
-  }
+  ListingSteps steps;
+  const int leftOut = ProbeEverySlot(steps);
 
   for (int slot = 1; slot <= ListedSlotLimit; ++slot) {
     if (PresentFlags[slot]) {
+      WriteLeftOutLine(leftOut);
       WriteUnreachedControllers();
       return;
     }

@@ -82,7 +82,7 @@ const std::string PortDrive = R"("channels": [ { "base": "1F0h", "drives": [
     { "unit": 0, "model": "DISK ONE", "serial": "SN1" } ] } ])";
 
 const std::string SdaLine = R"( 5) \14\sda\2\. \15\QEMU HARDDISK\2\ (\14\QM00001\2\))";
-const std::string SdcLine = R"( 7) \14\sdc\2\. \15\DOCKED DISK\2\ (\14\USB1\2\))";
+const std::string SdcLine = R"( 6) \14\sdc\2\. \15\DOCKED DISK\2\ (\14\USB1\2\))";
 const std::string DriveLine = R"( 1) \14\01F0h\2\/\14\0\2\. \15\DISK ONE\2\ (\14\SN1\2\))";
 
 const std::vector<std::string> ProbeIdentify = {"EC"};
@@ -92,9 +92,10 @@ const std::vector<std::string> ChoiceCommands = {"EC", "B0/D8+ck", "B0/D1", "B0/
 
 }  // namespace
 
-// Kernel drives stand after the four legacy slots, numbered 5 on; the USB
-// stick without an ATA drive only turns the spinner, the RAID disk is
-// never asked; no port of a kernel drive is ever touched.
+// Kernel drives stand after the four legacy slots, numbered 5 on, one
+// number for each that answered; the USB stick without an ATA drive only
+// turns the spinner and takes no number, the RAID disk is never asked; no
+// port of a kernel drive is ever touched.
 TEST(KernelDrives, ListedAfterThePortSlots) {
   Outcome run = RunMachine("{ " + PortDrive + ", " + KernelDisks() + " }", "0\r");
   EXPECT_EQ(run.ExitCode, 0);
@@ -129,15 +130,15 @@ TEST(KernelDrives, NoDriveOnEitherWayIsNoIdeDrivesFound) {
 }
 
 // The prompt takes exactly the numbers shown: the kernel's beyond 13 too,
-// and no number of an empty or silent slot.
+// and no number of an empty or silent slot, nor one past the list.
 TEST(KernelDrives, DrivePromptTakesTheNumbersShown) {
   const struct {
     const char* Typed;
     bool Taken;
   } cases[] = {{"1", true},
                {"5", true},
-               {"7", true},
-               {"6", false},
+               {"6", true},
+               {"7", false},
                {"8", false},
                {"13", false},
                {"14", false},
@@ -367,4 +368,20 @@ TEST(KernelDrives, PermissionRefusedIsOneLineAndExitCode1) {
                            "");
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Err, "dialogue_tests: no access to /dev/sda through SG_IO: Operation not permitted (run as root)\n");
+}
+
+// Past the 99 numbers the list shows, drives that answered are counted in a
+// line after the list.
+TEST(KernelDrives, DrivesPastTheListAreCountedAfterIt) {
+  std::string disks;
+  for (int i = 0; i < 97; ++i) {
+    const std::string name = "sd" + std::string(1, static_cast<char>('a' + i / 26)) + static_cast<char>('a' + i % 26);
+    disks += std::string(disks.empty() ? "" : ", ") + R"({ "name": ")" + name + R"(", "drive": { } })";
+  }
+  Outcome run = RunMachine(R"({ "kernel_disks": [ )" + disks + " ] }", "0\r");
+  const auto line = std::find(run.Screen.begin(),
+                              run.Screen.end(),
+                              R"(\14\2 more drives left out (the list holds 99): reach one with kestrow --status sdX)");
+  ASSERT_NE(line, run.Screen.end()) << ScreenDump();
+  EXPECT_EQ(line[-1].substr(0, 4), "99) ");
 }

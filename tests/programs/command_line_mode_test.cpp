@@ -519,7 +519,7 @@ TEST(CommandLineMode, ARefusalIsOneDrivesOutcomeAndTheRunGoesOn) {
   EXPECT_EQ(run.Out,
             " 1) 01F0h/0. OLD DISK (O1): not-supported: Enable/disable Automatic Off-line subcommand is not "
             "supported !\n"
-            " 5) sda: no-access: no access to /dev/sda through SG_IO: Operation not permitted (run as root)\n");
+            "sda: no-access: no access to /dev/sda through SG_IO: Operation not permitted (run as root)\n");
 }
 
 // `all` with no drive to work on is not-found, with one line; standard
@@ -537,4 +537,55 @@ TEST(CommandLineMode, AllWithoutADriveIsNotFound) {
   run = RunSim(empty, {"--list"});
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Err, "");
+}
+
+namespace {
+
+// The sd driver's names in its order: sda to sdz, then sdaa on.
+std::string SdName(int index) {
+  std::string suffix;
+  for (int n = index + 1; n > 0; n = (n - 1) / 26) suffix.insert(suffix.begin(), static_cast<char>('a' + (n - 1) % 26));
+  return "sd" + suffix;
+}
+
+// Ten USB sticks that are no ATA drive, then `count` ATA disks.
+std::string ManyKernelDisks(int count) {
+  std::string disks;
+  for (int i = 0; i < 10 + count; ++i) {
+    if (!disks.empty()) disks += ", ";
+    const std::string name = SdName(i);
+    disks += i < 10 ? R"({ "name": ")" + name + R"(", "bus": "usb" })"
+                    : R"({ "name": ")" + name + R"(", "drive": { "model": "DISK )" + name + R"(" } })";
+  }
+  return R"({ "kernel_disks": [ )" + disks + " ] }";
+}
+
+}  // namespace
+
+// Only drives that answered take a number: ten silent USB sticks take none,
+// 95 of 120 ATA disks are listed (numbers 5 to 99) and the rest counted, in a line on
+// standard error and in the document; a disk past the list is still found
+// by its name.
+TEST(CommandLineMode, DrivesPastTheListAreCountedAndFoundByName) {
+  const std::string machine = ManyKernelDisks(120);
+  SimRun run = RunSim(machine, {"--list", "--json"});
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Err, "kestrow-sim: 25 more drives left out (the list holds 99): reach one with --status sdX\n");
+  Json doc = Json::parse(run.Out);
+  ASSERT_EQ(doc["drives"].size(), 95u);  // numbers 5 to 99, after the legacy slots
+  EXPECT_EQ(doc["drives"][0]["number"], 5);
+  EXPECT_EQ(doc["drives"][0]["device"]["name"], "/dev/" + SdName(10));
+  EXPECT_EQ(doc["drives"][94]["number"], 99);
+  EXPECT_EQ(doc["drives"][94]["device"]["name"], "/dev/" + SdName(104));
+  EXPECT_EQ(doc["kestrow"]["drives_left_out"], 25);
+
+  const std::string last = SdName(129);
+  EXPECT_EQ(last, "sddz");
+  run = RunSim(machine, {"--status", last});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Out.rfind(last + ". DISK " + last + " ", 0), 0u) << run.Out;
+
+  run = RunSim(machine, {"--status", "all"});
+  EXPECT_EQ(run.ExitCode, 163);
+  EXPECT_NE(run.Err.find("25 more drives left out"), std::string::npos);
 }

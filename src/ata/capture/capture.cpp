@@ -51,14 +51,16 @@ void CapturePort(uint16_t base, int fromSlot) {
   }
 }
 
-// The kernel's drives, identified to be named: the file has no place for them.
+// The kernel's drives, identified to be named: the file has no place for
+// them. As many as the list would show.
 void NameKernelDrives() {
   KernelLeftOutCount = 0;
-  for (int slot = DriveCount + 1; slot <= LastSlot(); ++slot) {
-    if (!IdentifySlot(slot)) continue;
+  for (int disk = 1; disk <= KernelDiskCount && KernelLeftOutCount < ListedSlotLimit; ++disk) {
+    DriveRecord = DriveRecordLayout{};
+    PointRecordAtKernelDisk(disk);
+    if (!AtaIdentifyCurrent(DriveRecord.Identify)) continue;
     KernelLeftOutDrive& d = KernelLeftOutDrives[KernelLeftOutCount++];
-    const KernelDisk& disk = KernelDiskTable[DriveTable[slot].KernelDiskNumber - 1];
-    for (int i = 0; i <= KernelDiskNameLength; ++i) d.Disk[i] = disk.Name[i];
+    for (int i = 0; i <= KernelDiskNameLength; ++i) d.Disk[i] = KernelDiskTable[disk - 1].Name[i];
     d.Identify = DriveRecord.Identify;
   }
   PointRecordAtPorts();
