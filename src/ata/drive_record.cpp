@@ -18,5 +18,6 @@ void AtaStartup() {
   for (DriveSlot& slot : DriveTable) slot = DriveSlot{};
   DriveCount = 0;
   KernelSlotCount = 0;
+  for (KernelDisk& disk : KernelDiskTable) disk = KernelDisk{};
   CurrentKernelDisk = 0;
 }

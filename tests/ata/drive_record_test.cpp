@@ -5,6 +5,7 @@
 
 #include "ata/drive_table.h"
 #include "ata/identify.h"
+#include "ata/kernel_way.h"
 #include "support/ata_fixture.h"
 
 using DriveRecordTest = AtaFixture;
@@ -50,20 +51,39 @@ TEST_F(DriveRecordTest, LayoutMatchesAHandBuiltImage) {
 }
 
 // The program runs many times in one process: start-up clears what a
-// previous run left.
+// previous run left, the port slots and the kernel way's slots, disks and
+// current disk among it.
 TEST_F(DriveRecordTest, StartupZeroesTheLayer) {
+  const SimDriveSetup drive{.Model = "KERNEL DISK", .Serial = "K1"};
+  SimAddKernelDisk("sda", SimKernelBus::Ata, &drive);
+  SimAddKernelDisk("sdb", SimKernelBus::Usb, nullptr);
+  ScanDrives();
+  ASSERT_EQ(DriveCount, 4);
+  ASSERT_EQ(KernelSlotCount, 2);
+  ASSERT_EQ(DriveTable[5].KernelDisk, 1);
   std::memset(&DriveRecord, 0xFF, sizeof DriveRecord);
   std::memset(RawThresholds, 0xFF, sizeof RawThresholds);
   std::memset(RawSmartData, 0xFF, sizeof RawSmartData);
   LastStatus = LastError = 0xFF;
-  ScanDrives();
+  CurrentKernelDisk = 2;
   AtaStartup();
   const auto* bytes = reinterpret_cast<const uint8_t*>(&DriveRecord);
   for (size_t i = 0; i < sizeof DriveRecord; ++i) ASSERT_EQ(bytes[i], 0) << "record byte " << i;
   for (int i = 0; i < 256; ++i) ASSERT_EQ(RawThresholds[i] | RawSmartData[i], 0);
   EXPECT_EQ(LastStatus | LastError, 0);
   EXPECT_EQ(DriveCount, 0);
-  for (const DriveSlot& s : DriveTable) EXPECT_EQ(s.Index | s.BasePort | s.Unit | s.ControlPort, 0);
+  EXPECT_EQ(KernelSlotCount, 0);
+  EXPECT_EQ(LastSlot(), 0);
+  EXPECT_EQ(CurrentKernelDisk, 0) << "the next command would go to a kernel disk";
+  for (const DriveSlot& s : DriveTable) {
+    EXPECT_EQ(s.Index | s.BasePort | s.Unit | s.ControlPort | s.KernelDisk, 0) << "slot " << &s - DriveTable;
+  }
+  for (const KernelDisk& disk : KernelDiskTable) {
+    const auto* kernelBytes = reinterpret_cast<const uint8_t*>(&disk);
+    for (size_t i = 0; i < sizeof disk; ++i) {
+      ASSERT_EQ(kernelBytes[i], 0) << "kernel disk " << &disk - KernelDiskTable << " byte " << i;
+    }
+  }
 }
 
 using DriveTableTest = AtaFixture;
