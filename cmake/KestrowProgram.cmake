@@ -1,5 +1,5 @@
 # A program: its main and command line from src/programs, the libraries that
-# make it, and one provider per service (kestrow_link_services):
+# make it, and one provider for each service it calls (kestrow_link_services):
 #   kestrow_program(kestrow-sim SOURCES programs/kestrow_sim.cpp LIBS ...
 #     PORTS sim TICKS sim ... CONSOLE linux FILES linux REPLAY off)
 # Every program gets its name (the target's) as ProgramName and the shared

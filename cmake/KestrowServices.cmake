@@ -1,20 +1,28 @@
 # The services a binary chooses when it is linked: the platform seam (ports,
-# ticks, PCI BIOS, multiplex, console, files) and the replay switch. The
-# system calls plain functions (PortReadByte, TickCount, BiosPciCall, ...);
-# for each service, one library per backend defines them, a provider. A
-# binary names one provider per service, so two definitions of a function
-# never meet in one link: no order of libraries can pick one silently.
+# ticks, PCI BIOS, multiplex, console, files, kernel disks) and the replay
+# switch. The system calls plain functions (PortReadByte, TickCount,
+# BiosPciCall, KernelDiskCommand, ...); for each service, one library per
+# backend defines them, a provider. A binary names one provider for each
+# service it calls, so two definitions of a function never meet in one
+# link: no order of libraries can pick one silently.
 #
 #   kestrow_service(PORTS platform_ports)   a service; provider P is the
 #                                           library platform_ports_P
 #   kestrow_provider(PORTS sim SOURCES ... LIBS ...)
 #                                           the library platform_ports_sim
 #   kestrow_link_services(target LIBS ... PORTS sim TICKS linux ...)
-#                                           links the libraries and one
-#                                           provider of each service
+#                                           links the libraries and the
+#                                           provider named for each service
+#
+# A service a binary does not name is left out of its link: a call into it
+# is then an undefined reference, which the linker refuses. Configuring
+# stops only where the linker would say nothing: two providers named for
+# one service, or a library among LIBS that brings a provider in behind
+# the choice.
 #
 # Adding a service is one kestrow_service line and a provider library per
-# backend; configuring then names each binary that has not chosen one.
+# backend; the link of each binary that calls it and names no provider for
+# it then fails on the service's functions.
 
 function(kestrow_service service stem)
   set_property(GLOBAL APPEND PROPERTY KESTROW_SERVICES ${service})
@@ -83,14 +91,12 @@ function(_kestrow_static_closure lib out_var)
   set(${out_var} ${${out_var}} PARENT_SCOPE)
 endfunction()
 
-# Links target with LIBS and, for every service, the provider it names:
-# SERVICE provider, or SERVICE none for a binary that calls nothing of the
-# service (the link then fails if it does). NO_SERVICES stands for none of
-# every service. Configuring stops when a service is given two providers or
-# none, names a provider that does not exist, or when LIBS bring one in.
+# Links target with LIBS and, for each service named, its provider:
+# SERVICE provider. Configuring stops when a service is named twice, names
+# a provider that does not exist, or when LIBS bring one in.
 function(kestrow_link_services target)
   get_property(services GLOBAL PROPERTY KESTROW_SERVICES)
-  cmake_parse_arguments(S "NO_SERVICES" "" "LIBS;${services}" ${ARGN})
+  cmake_parse_arguments(S "" "" "LIBS;${services}" ${ARGN})
   if(S_UNPARSED_ARGUMENTS)
     string(REPLACE ";" " " words "${S_UNPARSED_ARGUMENTS}")
     string(REPLACE ";" ", " named "${services}")
@@ -102,33 +108,25 @@ function(kestrow_link_services target)
     get_property(providers GLOBAL PROPERTY KESTROW_SERVICE_${service}_PROVIDERS)
     set(given ${S_${service}})
     list(LENGTH given count)
-    if(S_NO_SERVICES)
-      if(count GREATER 0)
-        message(FATAL_ERROR "${target}: NO_SERVICES, yet ${service} ${given} is named: drop one of the two")
-      endif()
+    if(count EQUAL 0)
       continue()
     endif()
-    string(REPLACE ";" ", " offered "${providers};none")
+    string(REPLACE ";" ", " offered "${providers}")
     foreach(word IN LISTS given)
-      if(NOT word IN_LIST providers AND NOT word STREQUAL "none")
+      if(NOT word IN_LIST providers)
         set(hint "")
-        if(word MATCHES "^[A-Z_]+$")
+        if(word STREQUAL "none")
+          set(hint " (a binary that calls nothing of ${service} leaves it out)")
+        elseif(word MATCHES "^[A-Z_]+$")
           string(REPLACE ";" ", " named "${services}")
           set(hint " (nor is ${word} a service: the services are ${named})")
         endif()
         message(FATAL_ERROR "${target}: ${service} has no provider \"${word}\": name one of ${offered}${hint}")
       endif()
     endforeach()
-    if(count EQUAL 0)
-      message(FATAL_ERROR "${target}: no provider for ${service}: add \"${service} <provider>\", "
-                          "with <provider> one of ${offered}")
-    endif()
     if(count GREATER 1)
       string(REPLACE ";" " and " both "${given}")
       message(FATAL_ERROR "${target}: two providers for ${service}, ${both}: a binary links one provider per service")
-    endif()
-    if(given STREQUAL "none")
-      continue()
     endif()
     list(APPEND chosen ${stem}_${given})
   endforeach()
@@ -169,7 +167,7 @@ endfunction()
 # ones after the caller's own keywords (own_out).
 function(kestrow_split_link_arguments own_keywords link_out own_out)
   get_property(services GLOBAL PROPERTY KESTROW_SERVICES)
-  set(link_keywords LIBS NO_SERVICES ${services})
+  set(link_keywords LIBS ${services})
   set(link)
   set(own)
   set(into own)

@@ -3,8 +3,8 @@
 #   program  runs a built program of the project as a child
 #   pty      runs on pseudo-terminals
 #   e2e      boots the QEMU guest (registered in tests/e2e)
-# Its libraries and one provider per service as kestrow_link_services takes
-# them. A test binary's ProgramName is its own name.
+# Its libraries and one provider for each service it calls, as
+# kestrow_link_services takes them. A test binary's ProgramName is its own name.
 function(kestrow_test name)
   kestrow_split_link_arguments("LABEL;SOURCES" link own ${ARGN})
   cmake_parse_arguments(T "" "LABEL" "SOURCES" ${own})

@@ -19,5 +19,6 @@ void AtaStartup() {
   DriveCount = 0;
   KernelSlotCount = 0;
   KernelDiskCount = 0;
+  for (KernelDisk& disk : KernelDiskTable) disk = KernelDisk{};
   PointRecordAtPorts();
 }

@@ -69,6 +69,7 @@ extern uint16_t RawSmartData[256];   // receive buffer of READ DATA
 extern uint8_t LastStatus;           // last Status register value read by AtaReadStatus
 extern uint8_t LastError;            // last Error register value read by AtaReadError
 
-// The ATA layer's start-up: the record, the buffers, LastStatus, LastError
-// and the drive table all zero, DriveCount 0.
+// The ATA layer's start-up: the record, the buffers, LastStatus, LastError,
+// the drive table and its kernel disks all zero, DriveCount and
+// KernelSlotCount 0, the current drive reached through the ports.
 void AtaStartup();

@@ -3,8 +3,10 @@
 
 #include <cstring>
 
+#include "ata/drive_command.h"
 #include "ata/drive_table.h"
 #include "ata/identify.h"
+#include "ata/smart.h"
 #include "support/ata_fixture.h"
 
 using DriveRecordTest = AtaFixture;
@@ -50,20 +52,46 @@ TEST_F(DriveRecordTest, LayoutMatchesAHandBuiltImage) {
 }
 
 // The program runs many times in one process: start-up clears what a
-// previous run left.
+// previous run left, the port slots and the kernel way's slots, disks and
+// current disk among it.
 TEST_F(DriveRecordTest, StartupZeroesTheLayer) {
+  const SimDriveSetup drive{.Model = "KERNEL DISK", .Serial = "K1"};
+  SimAddKernelDisk("sda", SimKernelBus::Ata, &drive);
+  SimAddKernelDisk("sdb", SimKernelBus::Usb, nullptr);
+  SimAddDrive(0x1F0, 0);
+  ScanDrives();
+  ASSERT_EQ(DriveCount, 4);
+  ASSERT_EQ(KernelDiskCount, 2);
+  ASSERT_EQ(AddKernelSlot(1), 5);
+  ASSERT_EQ(KernelSlotCount, 1);
+  PointRecordAtSlot(5);
   std::memset(&DriveRecord, 0xFF, sizeof DriveRecord);
   std::memset(RawThresholds, 0xFF, sizeof RawThresholds);
   std::memset(RawSmartData, 0xFF, sizeof RawSmartData);
   LastStatus = LastError = 0xFF;
-  ScanDrives();
   AtaStartup();
   const auto* bytes = reinterpret_cast<const uint8_t*>(&DriveRecord);
   for (size_t i = 0; i < sizeof DriveRecord; ++i) ASSERT_EQ(bytes[i], 0) << "record byte " << i;
   for (int i = 0; i < 256; ++i) ASSERT_EQ(RawThresholds[i] | RawSmartData[i], 0);
   EXPECT_EQ(LastStatus | LastError, 0);
   EXPECT_EQ(DriveCount, 0);
-  for (const DriveSlot& s : DriveTable) EXPECT_EQ(s.Index | s.BasePort | s.Unit | s.ControlPort, 0);
+  EXPECT_EQ(KernelSlotCount, 0);
+  EXPECT_EQ(KernelDiskCount, 0);
+  EXPECT_EQ(LastSlot(), 0);
+  for (const DriveSlot& s : DriveTable) {
+    EXPECT_EQ(s.Index | s.BasePort | s.Unit | s.ControlPort | s.KernelDiskNumber, 0) << "slot " << &s - DriveTable;
+  }
+  for (const KernelDisk& disk : KernelDiskTable) {
+    const auto* kernelBytes = reinterpret_cast<const uint8_t*>(&disk);
+    for (size_t i = 0; i < sizeof disk; ++i) {
+      ASSERT_EQ(kernelBytes[i], 0) << "kernel disk " << &disk - KernelDiskTable << " byte " << i;
+    }
+  }
+  // The way back to the ports: the next command goes to the record's port.
+  DriveRecord.BasePort = 0x1F0;
+  EXPECT_TRUE(SmartSetEnabled(true));
+  EXPECT_TRUE(SimFindKernelDisk("sda")->Cdbs.empty()) << "the command went to the kernel disk";
+  EXPECT_FALSE(SimFindDrive(0x1F0, 0)->Commands.empty());
 }
 
 using DriveTableTest = AtaFixture;

@@ -11,14 +11,10 @@
 #include <vector>
 
 #include "ata/drive_record.h"
-#include "dialogue/dialogue.h"
-#include "platform/sim/machine_file/machine_file.h"
 #include "platform/sim/model/sim_machine.h"
 #include "status_screen.h"
-#include "support/keys.h"
+#include "support/machine_run.h"
 #include "support/port_accesses.h"
-#include "support/port_rules.h"
-#include "support/run.h"
 #include "support/screen.h"
 
 namespace {
@@ -57,20 +53,13 @@ DriveRecordLayout ReadRecord(const std::string& file) {
 }
 
 // The record as the primary master of an otherwise empty PC.
-void BuildMachine(const std::string& file) {
-  SimReset();
-  std::string error;
-  ASSERT_TRUE(LoadMachineText(R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "capture": { "file": ")" +
-                                  file + R"(", "record": 0 } } ] } ] })",
-                              error,
-                              DrivesFolder))
-      << error;
+void BuildMachineFromRecord(const std::string& file) {
+  BuildMachine(R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "capture": { "file": ")" + file +
+                   R"(", "record": 0 } } ] } ] })",
+               DrivesFolder);
 }
 
-int RunWithKeys(std::string_view keys) {
-  TypeKeys(keys);
-  return RunToExit([] { KestrowRun(); });
-}
+int RunWithKeys(std::string_view keys) { return RunProgram(keys).ExitCode; }
 
 std::vector<uint8_t> Bytes(const Block512& block) { return {std::begin(block.Bytes), std::end(block.Bytes)}; }
 
@@ -104,14 +93,14 @@ TEST(CapturedDrives, RealDrivesAreListedRefusedOrSwitchedBothWays) {
         std::string(R"( 1) \14\01F0h\2\/\14\0\2\. \15\)") + d.Model + R"(\2\ (\14\)" + d.Serial + R"(\2\))";
     const Rows banner = {R"(\11\Kestrow v1.0)", "", R"(\15\Please wait...)", listLine, ""};
 
-    BuildMachine(d.File);
+    BuildMachineFromRecord(d.File);
     EXPECT_EQ(RunWithKeys("0\r"), 0);
     Rows expected = banner;
     expected.insert(expected.end(), {R"(\2\Select drive (any other=exit): \7\0)", "", R"(\12\Invalid selection !)"});
     EXPECT_EQ(ScreenUsedRows(), expected);
 
     if (!d.Capable) {
-      BuildMachine(d.File);
+      BuildMachineFromRecord(d.File);
       EXPECT_EQ(RunWithKeys("1\r1"), 0);
       expected = banner;
       expected.insert(expected.end(),
@@ -125,7 +114,7 @@ TEST(CapturedDrives, RealDrivesAreListedRefusedOrSwitchedBothWays) {
 
     for (const bool on : {true, false}) {
       SCOPED_TRACE(on ? "switch on" : "switch off");
-      BuildMachine(d.File);
+      BuildMachineFromRecord(d.File);
       EXPECT_EQ(RunWithKeys(on ? "1\r1" : "1\r2"), 0);
       expected = StatusScreen(d, on ? '1' : '2');
       expected.insert(
@@ -143,7 +132,6 @@ TEST(CapturedDrives, RealDrivesAreListedRefusedOrSwitchedBothWays) {
       ASSERT_GT(log.size(), switches[0] + 1);
       EXPECT_TRUE(SameAccess(log[switches[0] + 1], LogWrite(0x1F2, on ? 0xF8 : 0x00)))
           << DescribePortLog(log, switches[0]);
-      EXPECT_TRUE(PortViolations().empty()) << DescribeViolations(PortViolations());
 
       // The drive changed bit 7 of byte 362 alone and kept its checksum.
       const uint8_t after = static_cast<uint8_t>((d.Byte362 & 0x7F) | (on ? 0x80 : 0x00));
@@ -169,7 +157,7 @@ TEST(CapturedDrives, RealDrivesAreListedRefusedOrSwitchedBothWays) {
 TEST(CapturedDrives, Status82hReadsEnabledByBit7AndKeepsItsLowBits) {
   const RealDrive& seagate = RealDrives[5];
   ASSERT_EQ(seagate.Byte362, 0x82);
-  BuildMachine(seagate.File);
+  BuildMachineFromRecord(seagate.File);
   SimDrive* drive = SimFindDrive(0x1F0, 0);
   drive->SmartData[SmartOfflineCapabilityOffset] |= SmartOfflineAutoSupported;
   SimSealSmartSector(drive->SmartData);

@@ -1,20 +1,21 @@
 // Whole runs of the program on the simulated PC: a machine, the keys typed,
 // the screen read back in the program's own colour markup, the exit code,
 // and the commands that reached the drives.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "dialogue/dialogue.h"
+#include "platform/ports.h"
 #include "platform/sim/machine_file/machine_file.h"
 #include "platform/sim/model/sim_machine.h"
 #include "status_screen.h"
 #include "support/drive_commands.h"
 #include "support/keys.h"
+#include "support/machine_run.h"
 #include "support/port_accesses.h"
-#include "support/port_rules.h"
-#include "support/run.h"
 #include "support/screen.h"
 
 namespace {
@@ -36,22 +37,6 @@ const DriveCommands WholeRun = Then(UpToTheSwitch, ReadAgain);
 
 // The code-page-437 square that marks the switch steps.
 const std::string Square = "\xFE";
-
-struct Outcome {
-  int ExitCode;
-  Rows Screen;
-};
-
-// Builds the machine from a machine file's text, types keys, runs the program.
-Outcome RunMachine(const std::string& machine, std::string_view keys) {
-  SimReset();
-  std::string error;
-  EXPECT_TRUE(LoadMachineText(machine, error)) << error;
-  TypeKeys(keys);
-  int code = RunToExit([] { KestrowRun(); });
-  EXPECT_EQ(DescribeViolations(PortViolations()), "");
-  return {code, ScreenUsedRows()};
-}
 
 Rows Join(Rows a, const Rows& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -96,8 +81,20 @@ Rows SwitchLines(const std::string& step, const std::string& result, const Rows&
   return Join({SmartOk, R"(\14\ )" + Square + R"( \2\)" + step + " feature... " + result, ""}, verification);
 }
 
+// The runner holds every run to the port rules: an access the program must
+// never make, here one to Sector Number before the run, fails the test.
+TEST(Dialogue, ARunIsHeldToThePortRules) {
+  EXPECT_NONFATAL_FAILURE(
+      {
+        BuildMachine(OneDrive);
+        PortReadByte(0x1F3);
+        RunProgram("0\r");
+      },
+      "R 1F3 Sector Number 00: register 3 (Sector Number) is never accessed");
+}
+
 TEST(Dialogue, MultitaskerHostStopsTheRunBeforeAnyPort) {
-  Outcome run = RunMachine(
+  MachineRun run = RunMachine(
       R"({ "multiplex": { "1687h": "0000h" }, "channels": [ { "base": "1F0h", "drives": [ { "unit": 0 } ] } ] })", "");
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Screen, (Rows{R"(\11\Kestrow v1.0)", "", R"(\12\Multi-task environment present !)"}));
@@ -105,7 +102,7 @@ TEST(Dialogue, MultitaskerHostStopsTheRunBeforeAnyPort) {
 }
 
 TEST(Dialogue, NoDriveTurnsTheSpinnerOncePerSlot) {
-  Outcome run = RunMachine(R"({})", "1\r");
+  MachineRun run = RunMachine(R"({})", "1\r");
   EXPECT_EQ(run.ExitCode, 0);
   // The last spinner character, a backslash, stays where the cursor left it.
   EXPECT_EQ(run.Screen, Join(Banner, {R"(\12\\\)", R"(\12\No IDE drives found)"}));
@@ -115,10 +112,10 @@ TEST(Dialogue, NoDriveTurnsTheSpinnerOncePerSlot) {
 
 TEST(Dialogue, SpinnerPhaseCarriesAcrossFoundDrivesAndThePromptWipesIt) {
   // Slots 1 and 3 silent, 2 and 4 answering.
-  Outcome run = RunMachine(R"({ "channels": [
+  MachineRun run = RunMachine(R"({ "channels": [
       { "base": "1F0h", "drives": [ { "unit": 1, "model": "SLAVE ONE", "serial": "A" } ] },
       { "base": "170h", "drives": [ { "unit": 1, "model": "SLAVE TWO", "serial": "B" } ] } ] })",
-                           "0\r");
+                              "0\r");
   const std::string probe = "|\b 2) 01F0h/1. SLAVE ONE (A)\r\n/\b 4) 0170h/1. SLAVE TWO (B)\r\n\r   \n\r";
   EXPECT_EQ(OutputAfter("Please wait...\r\n").substr(0, probe.size()), probe);
   // Each spinner character and its backspace in light red.
@@ -158,7 +155,7 @@ TEST(Dialogue, SlotNumbersStandInTwoColumnsUpTo13) {
         { "base": "D000h", "drives": [ { "unit": 0, "model": "NINE", "serial": "9" },
                                        { "unit": 1, "model": "TEN", "serial": "10" } ] },
         { "base": "100h", "drives": [ { "unit": 0, "model": "THIRTEEN", "serial": "13" } ] } ] })";
-  Outcome run = RunMachine(machine, "13\r3");
+  MachineRun run = RunMachine(machine, "13\r3");
   EXPECT_EQ(run.ExitCode, 0);
   ASSERT_EQ(DriveCount, 13);
   ASSERT_GE(run.Screen.size(), 3u);
@@ -166,12 +163,9 @@ TEST(Dialogue, SlotNumbersStandInTwoColumnsUpTo13) {
   EXPECT_EQ(Machine.Console.VideoModeCalls, std::vector<uint8_t>{0x03});
 
   // The list itself, before the status screen cleared it.
-  SimReset();
-  std::string error;
-  ASSERT_TRUE(LoadMachineText(machine, error)) << error;
-  TypeKeys("12\r");
-  EXPECT_EQ(RunToExit([] { KestrowRun(); }), 0);
-  EXPECT_EQ(ScreenUsedRows(),
+  run = RunMachine(machine, "12\r");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Screen,
             Join(Banner,
                  {R"( 1) \14\01F0h\2\/\14\0\2\. \15\ONE\2\ (\14\1\2\))",
                   R"( 9) \14\D000h\2\/\14\0\2\. \15\NINE\2\ (\14\9\2\))",
@@ -186,9 +180,9 @@ TEST(Dialogue, SlotNumbersStandInTwoColumnsUpTo13) {
 TEST(Dialogue, ADriveOnTheLastSlotAloneIsAList) {
   // Twelve silent slots, then the drive at port 100h: the spinner turned
   // twelve times and the drive's line overwrote it; the prompt follows.
-  Outcome run = RunMachine(ThirteenSlots + R"(
+  MachineRun run = RunMachine(ThirteenSlots + R"(
         { "base": "100h", "drives": [ { "unit": 0, "model": "THIRTEEN", "serial": "13" } ] } ] })",
-                           "12\r");
+                              "12\r");
   EXPECT_EQ(run.ExitCode, 0);
   ASSERT_EQ(DriveCount, 13);
   const std::string turn = "|\b/\b-\b\\\b";
@@ -208,7 +202,7 @@ TEST(Dialogue, EveryBadAnswerAtTheDrivePromptIsRefused) {
       { "base": "170h", "drives": [ { "unit": 0, "model": "DISK THREE", "serial": "SN3" } ] } ] })";
   for (const char* answer : {"0", "14", "-1", "256", "4294967297", "2", "4", "2x", "abc", "$E"}) {
     SCOPED_TRACE(answer);
-    Outcome run = RunMachine(machine, std::string(answer) + "\r");
+    MachineRun run = RunMachine(machine, std::string(answer) + "\r");
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Screen,
               Join(Banner,
@@ -230,7 +224,7 @@ TEST(Dialogue, BlanksAndEmptyLinesBeforeTheNumberAndTextAfterIt) {
       { "base": "170h", "drives": [ { "unit": 0, "model": "DISK THREE", "serial": "SN3" } ] } ] })";
   for (const char* keys : {"3\r", "\r\r   3\r", "  \r 3 and 1 more\r", "$3\r", "+3 x\r"}) {
     SCOPED_TRACE(testing::PrintToString(std::string(keys)));
-    Outcome run = RunMachine(machine, std::string(keys) + "3");
+    MachineRun run = RunMachine(machine, std::string(keys) + "3");
     EXPECT_EQ(run.ExitCode, 0);
     ASSERT_GE(run.Screen.size(), 2u) << ScreenDump();
     EXPECT_EQ(run.Screen[1], R"(\2\Model: \15\DISK THREE  \2\S/N: \15\SN3)");
@@ -276,10 +270,10 @@ TEST(Dialogue, RefusalsAtTheChosenDriveStandUnderTheList) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    Outcome run = RunMachine(std::string(R"({ "channels": [ { "base": "1F0h", "drives": [
+    MachineRun run = RunMachine(std::string(R"({ "channels": [ { "base": "1F0h", "drives": [
         { "unit": 0, "model": "DISK ONE", "serial": "SN1", )") +
-                                 c.Drive + "} ] } ] }",
-                             "1\r1");
+                                    c.Drive + "} ] } ] }",
+                                "1\r1");
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Screen, Join(Banner, {OneDriveLine, "", R"(\2\Select drive (any other=exit): \7\1)", "", c.Line}));
     EXPECT_EQ(CommandsOf(0x1F0, 0), c.Commands);
@@ -295,18 +289,16 @@ TEST(Dialogue, StatusLineFollowsBit7OfByte362Alone) {
   } cases[] = {{0x00, "disabled"}, {0x80, "enabled"}, {0x7F, "disabled"}, {0xFF, "enabled"}, {0x82, "enabled"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "byte 362 = " << std::hex << int(c.Byte362));
-    SimReset();
-    std::string error;
-    ASSERT_TRUE(LoadMachineText(OneDrive, error)) << error;
+    BuildMachine(OneDrive);
     SimFindDrive(0x1F0, 0)->SmartData[362] = c.Byte362;
-    TypeKeys("1\r3");
-    EXPECT_EQ(RunToExit([] { KestrowRun(); }), 0);
-    EXPECT_EQ(ScreenUsedRows(), Join(StatusScreen("DISK ONE", "SN1", c.State, '3'), {R"(\12\Operation canceled.)"}));
+    MachineRun run = RunProgram("1\r3");
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Screen, Join(StatusScreen("DISK ONE", "SN1", c.State, '3'), {R"(\12\Operation canceled.)"}));
   }
 }
 
 TEST(Dialogue, BlankModelAndSerialShowAsEmptyTexts) {
-  Outcome run = RunMachine(
+  MachineRun run = RunMachine(
       R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "model": "", "serial": "        " } ] } ] })",
       "1\r3");
   EXPECT_NE(WrittenText().find(" 1) 01F0h/0.  ()\r\n"), std::string::npos) << WrittenText();
@@ -342,14 +334,14 @@ TEST(Dialogue, DriveTextsAreShownAsTextNeverAsMarkup) {
     const std::string machine = R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "model": ")" + c.Model +
                                 R"(", "serial": ")" + c.Serial +
                                 R"(", "auto_offline": { "capable": true, "enabled": false } } ] } ] })";
-    Outcome list = RunMachine(machine, "");
+    MachineRun list = RunMachine(machine, "");
     ASSERT_GE(list.Screen.size(), 4u) << ScreenDump();
     EXPECT_EQ(list.Screen[3],
               " 1) \\14\\01F0h\\2\\/\\14\\0\\2\\. \\15\\" + c.ShownModel + "\\2\\ (\\14\\" + c.ShownSerial + "\\2\\)")
         << ScreenDump();
     EXPECT_EQ(list.Screen[4], "") << ScreenDump();
 
-    Outcome status = RunMachine(machine, "1\r3");
+    MachineRun status = RunMachine(machine, "1\r3");
     // The serial ends the row, and a row's trailing blanks do not show.
     const std::string serialAtRowEnd = c.ShownSerial.substr(0, c.ShownSerial.find_last_not_of(' ') + 1);
     EXPECT_EQ(status.Screen,
@@ -502,10 +494,10 @@ TEST(Dialogue, ModeSwitchAndVerification) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    Outcome run = RunMachine(std::string(R"({ "channels": [ { "base": "1F0h", "drives": [
+    MachineRun run = RunMachine(std::string(R"({ "channels": [ { "base": "1F0h", "drives": [
         { "unit": 0, "model": "DISK ONE", "serial": "SN1", )") +
-                                 c.Drive + "} ] } ] }",
-                             "1\r" + c.Keys);
+                                    c.Drive + "} ] } ] }",
+                                "1\r" + c.Keys);
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Screen, Join(StatusScreen("DISK ONE", "SN1", c.State, c.Keys.back()), c.After)) << ScreenDump();
     EXPECT_EQ(CommandsOf(0x1F0, 0), c.Commands);
@@ -520,7 +512,7 @@ TEST(Dialogue, ModeSwitchAndVerification) {
 TEST(Dialogue, ChosenSlotIsTheDriveSwitched) {
   // The default machine: the probe ends on slot 4; slot 2, the primary
   // slave with the feature on, is chosen and switched off.
-  Outcome run = RunMachine(DefaultMachineText, "2\r2");
+  MachineRun run = RunMachine(DefaultMachineText, "2\r2");
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Screen[1], R"(\2\Model: \15\KESTROW SIMULATED DISK 2  \2\S/N: \15\SIM0002)");
   EXPECT_EQ(run.Screen.back(), R"(\15\Switching successfull.)");
@@ -546,18 +538,17 @@ TEST(Dialogue, ChosenSlotIsTheDriveSwitched) {
 }
 
 TEST(Dialogue, DefaultMachineWholeDialogue) {
-  Outcome run = RunMachine(DefaultMachineText, "1\r1");
+  MachineRun run = RunMachine(DefaultMachineText, "1\r1");
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Screen,
             Join(StatusScreen("KESTROW SIMULATED DISK 1", "SIM0001", "disabled", '1'),
                  SwitchLines("Enabling", Ok, {Checked, Successful})));
   EXPECT_TRUE(SimFindDrive(0x1F0, 0)->AutoOfflineEnabled());
   EXPECT_EQ(CommandsOf(0x1F0, 0), WholeRun);
-  EXPECT_TRUE(PortViolations().empty()) << DescribeViolations(PortViolations());
 }
 
 TEST(Dialogue, DefaultMachineList) {
-  Outcome run = RunMachine(DefaultMachineText, "3\r");
+  MachineRun run = RunMachine(DefaultMachineText, "3\r");
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Screen,
             Join(Banner,
@@ -577,18 +568,14 @@ TEST(Dialogue, AnIndexPulseNeverHidesADrive) {
   for (uint32_t every : {2u, 3u, 10u}) {
     for (uint32_t phase = 0; phase < every; ++phase) {
       SCOPED_TRACE(testing::Message() << "IDX every " << every << " reads, " << phase << " reads before the run");
-      SimReset();
-      std::string error;
-      ASSERT_TRUE(LoadMachineText(R"({ "channels": [ { "base": "1F0h", "drives": [
+      BuildMachine(R"({ "channels": [ { "base": "1F0h", "drives": [
           { "unit": 0, "model": "DISK ONE", "serial": "SN1", "index_pulse_every": )" +
-                                      std::to_string(every) + "} ] } ] }",
-                                  error))
-          << error;
+                   std::to_string(every) + "} ] } ] }");
       SimFindDrive(0x1F0, 0)->StatusReads = phase;
-      TypeKeys("1\r1");
-      EXPECT_EQ(RunToExit([] { KestrowRun(); }), 0);
+      MachineRun run = RunProgram("1\r1");
+      EXPECT_EQ(run.ExitCode, 0);
       EXPECT_EQ(
-          ScreenUsedRows(),
+          run.Screen,
           Join(StatusScreen("DISK ONE", "SN1", "disabled", '1'), SwitchLines("Enabling", Ok, {Checked, Successful})))
           << ScreenDump();
       EXPECT_TRUE(SimFindDrive(0x1F0, 0)->AutoOfflineEnabled());
@@ -600,11 +587,11 @@ TEST(Dialogue, AnIndexPulseNeverHidesADrive) {
 // would select its slave is lost, as on a real channel: the slave is not
 // found and gets no command. The secondary channel is probed as usual.
 TEST(Dialogue, AHungMasterHidesItsSlave) {
-  Outcome run = RunMachine(R"({ "channels": [
+  MachineRun run = RunMachine(R"({ "channels": [
       { "base": "1F0h", "drives": [ { "unit": 0, "faults": [ { "command": "identify", "result": "busy" } ] },
                                     { "unit": 1, "model": "SLAVE", "serial": "S" } ] },
       { "base": "170h", "drives": [ { "unit": 0, "model": "OTHER", "serial": "O" } ] } ] })",
-                           "");
+                              "");
   EXPECT_EQ(run.Screen,
             Join(Banner,
                  {R"( 3) \14\0170h\2\/\14\0\2\. \15\OTHER\2\ (\14\O\2\))",
@@ -630,11 +617,11 @@ TEST(Dialogue, DrivesBusyAtPowerOnAndAPulledDownBus) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.BusyAtStart << " ticks busy, bus floats at " << std::hex
                                     << int(c.FloatingBus));
-    Outcome run = RunMachine(R"({ "floating_bus": )" + std::to_string(c.FloatingBus) +
-                                 R"(, "channels": [ { "base": "1F0h", "drives": [
+    MachineRun run = RunMachine(R"({ "floating_bus": )" + std::to_string(c.FloatingBus) +
+                                    R"(, "channels": [ { "base": "1F0h", "drives": [
         { "unit": 0, "model": "DISK ONE", "serial": "SN1", "busy_at_start_ticks": )" +
-                                 std::to_string(c.BusyAtStart) + "} ] } ] }",
-                             "");
+                                    std::to_string(c.BusyAtStart) + "} ] } ] }",
+                                "");
     ASSERT_GE(run.Screen.size(), 4u);
     EXPECT_EQ(run.Screen[3], c.Listed ? OneDriveLine : R"(\12\\\)") << ScreenDump();
     bool identifyAt177 = false;
@@ -646,24 +633,22 @@ TEST(Dialogue, DrivesBusyAtPowerOnAndAPulledDownBus) {
 }
 
 TEST(Dialogue, CtrlBreakAtTheModePromptEndsWith255AndSendsNothing) {
-  SimReset();
-  std::string error;
-  ASSERT_TRUE(LoadMachineText(OneDrive, error)) << error;
+  BuildMachine(OneDrive);
   TypeKeys("1\r");
   TypeBreak();
-  EXPECT_EQ(RunToExit([] { KestrowRun(); }), 255);
-  Rows screen = ScreenUsedRows();
-  ASSERT_FALSE(screen.empty());
-  EXPECT_EQ(screen.back(), R"(\2\Select new mode: \7\^C)");
+  MachineRun run = RunProgram("");
+  EXPECT_EQ(run.ExitCode, 255);
+  ASSERT_FALSE(run.Screen.empty());
+  EXPECT_EQ(run.Screen.back(), R"(\2\Select new mode: \7\^C)");
   EXPECT_EQ(CommandsOf(0x1F0, 0), UpToTheModePrompt);
 }
 
 TEST(Dialogue, PlainAttributeIsTheScreensAtStartUp) {
   // Text outside colour codes (the slot number, the typed number) is drawn
   // in the attribute the console found on the screen.
-  Outcome run = RunMachine(R"({ "startup_attribute": "1Fh", "channels": [ { "base": "1F0h", "drives": [
+  MachineRun run = RunMachine(R"({ "startup_attribute": "1Fh", "channels": [ { "base": "1F0h", "drives": [
       { "unit": 0, "model": "DISK ONE", "serial": "SN1" } ] } ] })",
-                           "7\r");
+                              "7\r");
   EXPECT_EQ(run.ExitCode, 0);
   Rows expected = {R"(\11\Kestrow v1.0)",
                    "",

@@ -7,14 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/dialogue.h"
-#include "platform/sim/machine_file/machine_file.h"
 #include "platform/sim/model/sim_machine.h"
 #include "status_screen.h"
-#include "support/keys.h"
+#include "support/machine_run.h"
 #include "support/port_accesses.h"
-#include "support/port_rules.h"
-#include "support/run.h"
 #include "support/screen.h"
 
 namespace {
@@ -22,24 +18,6 @@ namespace {
 using Rows = std::vector<std::string>;
 
 const std::string Square = "\xFE";
-
-struct Outcome {
-  int ExitCode;
-  Rows Screen;
-  std::string Err;
-};
-
-Outcome RunMachine(const std::string& machine, std::string_view keys) {
-  SimReset();
-  std::string error;
-  EXPECT_TRUE(LoadMachineText(machine, error)) << error;
-  TypeKeys(keys);
-  testing::internal::CaptureStderr();
-  int code = RunToExit([] { KestrowRun(); });
-  std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(DescribeViolations(PortViolations()), "");
-  return {code, ScreenUsedRows(), err};
-}
 
 Rows Join(Rows a, const Rows& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -97,7 +75,7 @@ const std::vector<std::string> ChoiceCommands = {"EC", "B0/D8+ck", "B0/D1", "B0/
 // turns the spinner and takes no number, the RAID disk is never asked; no
 // port of a kernel drive is ever touched.
 TEST(KernelDrives, ListedAfterThePortSlots) {
-  Outcome run = RunMachine("{ " + PortDrive + ", " + KernelDisks() + " }", "0\r");
+  MachineRun run = RunMachine("{ " + PortDrive + ", " + KernelDisks() + " }", "0\r");
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Screen,
             Join(Banner,
@@ -116,7 +94,7 @@ TEST(KernelDrives, ListedAfterThePortSlots) {
 }
 
 TEST(KernelDrives, APcWithKernelDrivesOnlyListsThem) {
-  Outcome run = RunMachine("{ " + KernelDisks() + " }", "9\r");
+  MachineRun run = RunMachine("{ " + KernelDisks() + " }", "9\r");
   EXPECT_EQ(run.Screen,
             Join(Banner,
                  {SdaLine, SdcLine, "", R"(\2\Select drive (any other=exit): \7\9)", "", R"(\12\Invalid selection !)"}))
@@ -124,7 +102,7 @@ TEST(KernelDrives, APcWithKernelDrivesOnlyListsThem) {
 }
 
 TEST(KernelDrives, NoDriveOnEitherWayIsNoIdeDrivesFound) {
-  Outcome run = RunMachine(R"({ "kernel_disks": [ { "name": "sda", "bus": "usb" } ] })", "");
+  MachineRun run = RunMachine(R"({ "kernel_disks": [ { "name": "sda", "bus": "usb" } ] })", "");
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Screen.back(), R"(\12\No IDE drives found)");
 }
@@ -146,7 +124,7 @@ TEST(KernelDrives, DrivePromptTakesTheNumbersShown) {
                {"100", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Typed);
-    Outcome run = RunMachine("{ " + PortDrive + ", " + KernelDisks() + " }", std::string(c.Typed) + "\r3");
+    MachineRun run = RunMachine("{ " + PortDrive + ", " + KernelDisks() + " }", std::string(c.Typed) + "\r3");
     EXPECT_EQ(run.Screen.back() == R"(\12\Invalid selection !)", !c.Taken) << ScreenDump();
   }
   // Sixteen kernel disks: slot 20 stands in the list and is chosen.
@@ -155,7 +133,7 @@ TEST(KernelDrives, DrivePromptTakesTheNumbersShown) {
     disks +=
         std::string(d == 'a' ? "" : ", ") + R"({ "name": "sd)" + d + R"(", "drive": { "serial": "S)" + d + R"(" } })";
   }
-  Outcome run = RunMachine(R"({ "kernel_disks": [ )" + disks + " ] }", "20\r3");
+  MachineRun run = RunMachine(R"({ "kernel_disks": [ )" + disks + " ] }", "20\r3");
   EXPECT_NE(WrittenText().find("\r\n20) sdp.  (Sp)\r\n"), std::string::npos) << WrittenText();
   ASSERT_GE(run.Screen.size(), 2u);
   EXPECT_EQ(run.Screen[1], R"(\2\Model: \15\  \2\S/N: \15\Sp)") << ScreenDump();
@@ -181,7 +159,7 @@ TEST(KernelDrives, SwitchOnAndOff) {
     const std::string machine = std::string(R"({ "kernel_disks": [ { "name": "sda", "drive": {
         "model": "QEMU HARDDISK", "serial": "QM00001", "auto_offline": { "capable": true, "enabled": )") +
                                 c.Enabled + " } } } ] }";
-    Outcome run = RunMachine(machine, std::string("5\r") + c.Key);
+    MachineRun run = RunMachine(machine, std::string("5\r") + c.Key);
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Screen,
               Join(StatusScreen("QEMU HARDDISK", "QM00001", c.Before, c.Key),
@@ -288,7 +266,7 @@ TEST(KernelDrives, EveryFailureEndsInTheDialoguesMessage) {
     const std::string machine =
         std::string(R"({ "kernel_disks": [ { "name": "sda", "pass_through_faults": )") + c.PassThroughFaults +
         R"(, "drive": { "model": "QEMU HARDDISK", "serial": "QM00001", "faults": )" + c.DriveFaults + " } } ] }";
-    Outcome run = RunMachine(machine, c.Keys);
+    MachineRun run = RunMachine(machine, c.Keys);
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Screen.back(), c.Last) << ScreenDump();
     EXPECT_EQ(run.Err, "");
@@ -315,7 +293,7 @@ TEST(KernelDrives, LockedDownKernelClosesThePortWay) {
       "serial": "QM00001", "auto_offline": { "capable": true, "enabled": false } } } ])";
   for (const char* mode : {"integrity", "confidentiality"}) {
     SCOPED_TRACE(mode);
-    Outcome run = RunMachine("{ " + Channels + ", " + Sda + R"(, "lockdown": ")" + mode + R"(" })", "7\r1");
+    MachineRun run = RunMachine("{ " + Channels + ", " + Sda + R"(, "lockdown": ")" + mode + R"(" })", "7\r1");
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Err, "");
     // Six silent slots, one spinner step each, then the kernel's drive.
@@ -329,7 +307,7 @@ TEST(KernelDrives, LockedDownKernelClosesThePortWay) {
     EXPECT_TRUE(Machine.Ports.CommandStarts.empty());
   }
   // The list itself, and with no kernel drive the usual end under the line.
-  Outcome list = RunMachine("{ " + Channels + ", " + Sda + R"(, "lockdown": "integrity" })", "0\r");
+  MachineRun list = RunMachine("{ " + Channels + ", " + Sda + R"(, "lockdown": "integrity" })", "0\r");
   EXPECT_EQ(list.Screen,
             Join(Join(Banner, LockedDown),
                  {R"( 7) \14\sda\2\. \15\QEMU HARDDISK\2\ (\14\QM00001\2\))",
@@ -338,12 +316,12 @@ TEST(KernelDrives, LockedDownKernelClosesThePortWay) {
                   "",
                   R"(\12\Invalid selection !)"}))
       << ScreenDump();
-  Outcome none = RunMachine("{ " + Channels + R"(, "lockdown": "integrity" })", "");
+  MachineRun none = RunMachine("{ " + Channels + R"(, "lockdown": "integrity" })", "");
   EXPECT_EQ(none.ExitCode, 0);
   EXPECT_EQ(none.Screen, Join(Join(Banner, LockedDown), {R"(\12\/)", R"(\12\No IDE drives found)"})) << ScreenDump();
   EXPECT_EQ(DescribePortLog(Machine.Ports.Accesses), "");
   // "none" is today's PC: the ports are probed and the line is not written.
-  Outcome open = RunMachine("{ " + Channels + ", " + Sda + R"(, "lockdown": "none" })", "0\r");
+  MachineRun open = RunMachine("{ " + Channels + ", " + Sda + R"(, "lockdown": "none" })", "0\r");
   EXPECT_EQ(open.Screen[3], DriveLine) << ScreenDump();
   EXPECT_EQ(WrittenText().find("locked down"), std::string::npos);
 }
@@ -351,10 +329,10 @@ TEST(KernelDrives, LockedDownKernelClosesThePortWay) {
 // A channel a kernel driver holds (ata_piix on the primary) keeps its two
 // slots, silent and untouched; its drive comes through the kernel instead.
 TEST(KernelDrives, ABlockADriverHoldsIsLeftToTheKernel) {
-  Outcome run = RunMachine(R"({ "channels": [ { "base": "1F0h", "held_by_driver": true, "drives": [
+  MachineRun run = RunMachine(R"({ "channels": [ { "base": "1F0h", "held_by_driver": true, "drives": [
       { "unit": 0, "model": "QEMU HARDDISK", "serial": "QM00001" } ] } ],
       "kernel_disks": [ { "name": "sda", "drive": { "model": "QEMU HARDDISK", "serial": "QM00001" } } ] })",
-                           "0\r");
+                              "0\r");
   EXPECT_EQ(run.Screen[3], SdaLine) << ScreenDump();
   for (const PortAccess& a : Machine.Ports.Accesses) EXPECT_NE(a.Port & 0xFFF8, 0x1F0) << DescribePortLog({a});
   EXPECT_TRUE(SimFindDrive(0x1F0, 0)->Commands.empty());
@@ -363,9 +341,9 @@ TEST(KernelDrives, ABlockADriverHoldsIsLeftToTheKernel) {
 
 // SG_IO refused: one line on standard error and exit code 1, as for the ports.
 TEST(KernelDrives, PermissionRefusedIsOneLineAndExitCode1) {
-  Outcome run = RunMachine(R"({ "kernel_disks": [ { "name": "sda", "drive": { },
+  MachineRun run = RunMachine(R"({ "kernel_disks": [ { "name": "sda", "drive": { },
       "pass_through_faults": [ { "command": "identify", "result": "eperm" } ] } ] })",
-                           "");
+                              "");
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Err, "dialogue_tests: no access to /dev/sda through SG_IO: Operation not permitted (run as root)\n");
 }
@@ -378,7 +356,7 @@ TEST(KernelDrives, DrivesPastTheListAreCountedAfterIt) {
     const std::string name = "sd" + std::string(1, static_cast<char>('a' + i / 26)) + static_cast<char>('a' + i % 26);
     disks += std::string(disks.empty() ? "" : ", ") + R"({ "name": ")" + name + R"(", "drive": { } })";
   }
-  Outcome run = RunMachine(R"({ "kernel_disks": [ )" + disks + " ] }", "0\r");
+  MachineRun run = RunMachine(R"({ "kernel_disks": [ )" + disks + " ] }", "0\r");
   const auto line = std::find(run.Screen.begin(),
                               run.Screen.end(),
                               R"(\14\2 more drives left out (the list holds 99): reach one with kestrow --status sdX)");

@@ -6,25 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/dialogue.h"
-#include "platform/sim/machine_file/machine_file.h"
-#include "platform/sim/model/sim_machine.h"
-#include "support/keys.h"
-#include "support/run.h"
+#include "support/machine_run.h"
 #include "support/screen.h"
 
 namespace {
 
 using Rows = std::vector<std::string>;
-
-Rows RunMachine(const std::string& machine, std::string_view keys) {
-  SimReset();
-  std::string error;
-  EXPECT_TRUE(LoadMachineText(machine, error)) << error;
-  TypeKeys(keys);
-  EXPECT_EQ(RunToExit([] { KestrowRun(); }), 0);
-  return ScreenUsedRows();
-}
 
 // The rows after "Please wait...".
 Rows AfterBanner(const Rows& screen) {
@@ -127,15 +114,16 @@ TEST(UnreachedControllers, OneLineForEachControllerNeitherWayReaches) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    EXPECT_EQ(AfterBanner(RunMachine(c.Pc, "0\r")), c.After) << ScreenDump();
+    MachineRun run = RunMachine(c.Pc, "0\r");
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(AfterBanner(run.Screen), c.After) << ScreenDump();
   }
 }
 
 // Without a PCI BIOS there is no controller to name.
 TEST(UnreachedControllers, NoPciBiosNoLine) {
-  SimReset();
-  std::string error;
-  ASSERT_TRUE(LoadMachineText(R"({ "pci": [ )" + Ahci("") + " ] }", error)) << error;
-  EXPECT_EQ(RunToExit([] { KestrowRun(); }), 0);
-  EXPECT_EQ(ScreenUsedRows().back(), NoDrives) << ScreenDump();
+  MachineRun run = RunMachine(R"({ "pci": [ )" + Ahci("") + " ] }", "");
+  EXPECT_EQ(run.ExitCode, 0);
+  ASSERT_FALSE(run.Screen.empty());
+  EXPECT_EQ(run.Screen.back(), NoDrives) << ScreenDump();
 }

@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "dialogue/dialogue.h"
-#include "platform/sim/machine_file/machine_file.h"
-#include "support/keys.h"
+#include "support/machine_run.h"
 #include "support/pci_machine.h"
 #include "support/port_accesses.h"
-#include "support/port_rules.h"
-#include "support/run.h"
 #include "support/screen.h"
 
 namespace {
@@ -28,11 +25,7 @@ bool WritesInOrder(const std::vector<PortAccess>& log, const std::vector<PortAcc
 }
 
 TEST(PciWholeRun, DriveOnRaidControllerSwitchedOn) {
-  SimReset();
-  std::string error;
-  ASSERT_TRUE(LoadMachineText(RaidMachine, error)) << error;
-  TypeKeys("5\r1");
-  EXPECT_EQ(RunToExit(KestrowRun), 0);
+  EXPECT_EQ(RunMachine(RaidMachine, "5\r1").ExitCode, 0);
 
   // The probe: four silent legacy slots, the controller's master as slot 5,
   // then its silent slave and the silent secondary channel (C200h). Port
@@ -61,7 +54,6 @@ TEST(PciWholeRun, DriveOnRaidControllerSwitchedOn) {
                              LogWrite(0xC006, 0xA0),
                              LogWrite(0xC007, 0xB0)}))
       << DescribePortLog(Machine.Ports.Accesses);
-  EXPECT_EQ(DescribeViolations(PortViolations()), "");
 }
 
 }  // namespace

@@ -3,6 +3,15 @@
 // tenth status read, and abort every SMART command (status 51h). So every
 // disk is listed in every run, and every choice ends at the SMART read
 // without a Data word read while DRQ is clear (Bochs logs each such read).
+//
+// The suite (ctest E2eBochs) runs beside the QEMU suite. Bochs has no
+// -kernel: the same kernel and initramfs boot from an ISOLINUX CD on its
+// secondary channel, with two disks on the primary channel and one at
+// 100h/108h (IRQ 3). Its serial console is a terminal that a tmux pane
+// holds; its own text display runs in a second window. Every run lists all
+// three disks (serials BXHD00011, BXHD00012 and BXHD00031, which Bochs
+// makes up); the choice of each ends with "Can`t get S.M.A.R.T.
+// information... :(" and exit code 0.
 #include <fstream>
 #include <iterator>
 #include <string>

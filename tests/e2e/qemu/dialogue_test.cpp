@@ -2,6 +2,11 @@
 // on the legacy primary channel and at port 100h, the spinner for the
 // silent secondary channel, the drive choice up to QEMU's missing off-line
 // capability, invalid answers, Ctrl+C, and a run without root.
+//
+// The list holds slots 1, 2 and 5, the spinner turning for the silent
+// slots 3 and 4; the choice of each disk ends at "Enable/disable
+// Automatic Off-line subcommand is not supported !". Ctrl+C at the drive
+// prompt ends with exit code 255 and the terminal's settings as before.
 
 #include "drive_list.h"
 #include "e2e_guest.h"

@@ -3,6 +3,13 @@
 // through the kernel; a driver that takes a channel while kestrow waits is
 // refused before the next command; the kernel's disk keeps working. The
 // drivers are unloaded again at the end.
+//
+// First ata_piix is loaded while kestrow waits at the drive prompt: the
+// answer's first command is refused. Then ata_piix and pata_legacy are
+// loaded before a run: the IDE disks come through the kernel as 6 and 7
+// after the ISA disk's 5, and the kernel's syscall trace (tracefs,
+// sys_enter_ioperm and sys_enter_iopl) shows ioperm asked for 100h alone
+// and no iopl(3).
 #include <cstdio>
 #include <regex>
 

@@ -1,6 +1,7 @@
-// One guest boot serves every scenario: the tests run in the order they are
-// written, the driver guard last, since it leaves the kernel's ATA drivers
-// loaded.
+// The QEMU suite (ctest E2eQemu): one guest boot serves every scenario of
+// the IDE PC, the tests running in the order they are written, the driver
+// guard last, since it leaves the kernel's ATA drivers loaded; then the
+// PCI storage PC and the q35 PC boot guests of their own.
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -3,6 +3,13 @@
 // busybox initramfs that carries the static kestrow programs, with QEMU's
 // IDE disks attached, its serial console in an 80x25 tmux pane. The test
 // types into the pane and reads it back with its colours.
+//
+// The kernel is Debian's, the one the package linux-image-amd64 depends
+// on, fetched once with apt-get download into the build's kernel/ folder
+// (KESTROW_KERNEL), which the boot image shares. The IDE PC's disks
+// (GuestDisks): a disk as primary master and one as slave, an ATAPI CD
+// drive as secondary master, and a disk on an ISA IDE controller at
+// 100h/10Eh.
 #include <string>
 #include <vector>
 

@@ -3,7 +3,8 @@
 // unattended survey, nothing switched, its summary on the VGA text screen
 // read cell by cell from video memory, the JSON document on the serial
 // line; with no kestrow.then the PC waits with the summary on the screen.
-// One boot; the tests run in this order.
+// One boot; the tests run in this order. The copy of the image is made with
+// xorriso in the test.
 #include "image_scenario.h"
 
 namespace {

@@ -4,6 +4,19 @@
 // another colour, which the program takes as its start-up attribute; the
 // menu after its shell or Kestrow was killed; a capture onto a USB stick
 // that speaks UAS; power off. One boot; the tests run in this order.
+//
+// Keys go in through the monitor's send-key; the screen is read with the
+// monitor's xp /2000xh 0xb8000 (80x25 cells, character and attribute) and
+// asserted cell by cell: the list on an otherwise blank screen, the
+// refusal, the menu. Run again from the menu, Ctrl+C ends Kestrow with exit
+// code 255, both ends on the serial line. On the screen the menu's shell
+// cleared in brown on blue, the slot numbers and the typed answer take 16h,
+// the attribute the program read from /dev/vcsa1 under the cursor. The
+// menu comes back after its shell ends with kill -9 $$ (it reads keys again
+// and runs Kestrow), and after a Kestrow killed in raw mode, drawn from the
+// first column in grey on black. The UAS stick (usb-uas on qemu-xhci)
+// holds the capture when the image is read after power off, which ends
+// QEMU.
 #include <filesystem>
 
 #include "capture_stick.h"

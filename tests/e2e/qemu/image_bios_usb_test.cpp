@@ -5,6 +5,14 @@
 // stick swapped for a read-only one takes no capture. After power off,
 // kestrow-replay on this machine lists the captured drives from the stick.
 // One boot; the tests run in this order.
+//
+// Both sticks are usb-storage on qemu-xhci, on a PC without the i8042
+// (-machine pc,i8042=off). The capture stick is FAT16; after the capture
+// that Ctrl+C ended the screen says so and the shell shows the stick
+// unmounted. The swap goes through the monitor (device_del, blockdev-add
+// read-only, device_add), and the capture then stops at the folder it
+// cannot make. After power off mtools takes KESTROW/CAPTURE1/QUINDAX.IDE
+// off the stick's image for kestrow-replay.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

@@ -10,6 +10,13 @@
 // (named by their kernel devices), and QEMU's disks cannot switch (SMART
 // data byte 367 has no bit 1): one message per drive, not-supported. One
 // boot; the tests run in this order.
+//
+// The NIC is virtio-net-pci,romfile= and the boot file shimx64.efi. Each
+// message is compared whole, the drive named drive=/dev/sda or /dev/sdb
+// with before=enabled outcome=not-supported; the serial line carries the
+// EFI stub's "UEFI Secure Boot is enabled", the same drives in the JSON
+// document and "kestrow ended with exit code 160"; the PC powers off. The
+// suite prints the time from QEMU's start to the last message.
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -11,6 +11,17 @@
 // messages must keep as text. The first two PCs have a FAT stick in too,
 // which takes the JSON document under the PC's UUID or, on the second,
 // whose firmware gives none, under the first free number.
+//
+// QEMU's TFTP server serves a copy of the folder (tftp=DIR,
+// bootfile=boot.ipxe), each PC booting with -boot n and its own mac=. The
+// script's words are kestrow.offline=on kestrow.syslog=10.0.2.2:PORT
+// kestrow.then=poweroff. The collector must receive exactly one RFC 3164
+// message per drive, compared whole (MAC, address, model, serial,
+// before=enabled outcome=not-supported); each serial line carries the JSON
+// document with the same drives and "kestrow ended with exit code 160";
+// every PC powers off, and mtools then reads the documents off the sticks
+// (REPORT1.JSON on the second). The suite prints each PC's time from QEMU's
+// start to its last message.
 #include <gtest/gtest.h>
 
 #include <cstdio>

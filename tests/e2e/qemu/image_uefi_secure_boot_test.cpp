@@ -12,6 +12,27 @@
 // Kestrow again and, as the framebuffer gives no characters to a screen
 // dump, copies the console's text (/dev/vcs1), the lockdown mode and the
 // trace to the serial line. The tests of a PC run in this order.
+//
+// The firmware is OVMF_CODE_4M.secboot.fd, read-only, with a copy of the
+// variable store OVMF_VARS_4M.ms.fd, on -M q35,smm=on (the flash writable
+// from SMM only). The serial line carries the EFI stub's "UEFI Secure Boot
+// is enabled"; the trace's events are sys_enter_ioperm, sys_enter_iopl and
+// sys_enter_ioctl filtered to SG_IO (cmd == 0x2285). Each shell step
+// writes a mark to the serial line before the next is typed. The lockdown
+// reads "none [integrity] confidentiality"; the screen shows the lockdown
+// line under "Please wait...", both disks as 5 and 6 (sda, sdb) and QEMU's
+// refusal of the switch; both runs end with exit code 0; the trace holds
+// Kestrow's SG_IO calls and not one ioperm or iopl. Power off from the menu
+// ends QEMU. An image whose UEFI chain is not signed stops in the firmware
+// and fails here.
+//
+// The IDE PC's controller is a PIIX4 (-device piix4-ide at 00:10.0),
+// reached through ata_piix. OVMF turns on the IDE decode only for the
+// PIIX4 of an i440FX board, and lockdown forbids the guest to write
+// configuration space, so the test writes it through the monitor once the
+// firmware has started the boot loader, as a PC's firmware does for its
+// own controller. The kernel numbers the master and the slave in either
+// order.
 #include <unistd.h>
 
 #include <regex>

@@ -7,6 +7,11 @@
 // second USB stick and leaves the AHCI disk's FAT partition alone. The
 // serial line tells that each ran and how it ended. One boot; the tests run
 // in this order.
+//
+// The framebuffer is read with the monitor's screendump as the console's
+// 8x16 cells, each cell's two colours its attribute (the characters cannot
+// be told apart). The firmware starts the image's shim, which runs its
+// signed GRUB without checking it; power off from the menu ends QEMU.
 #include <string>
 #include <vector>
 

@@ -7,6 +7,15 @@
 // choice of each drive ends in the refusal; the state itself, byte 362,
 // kestrow --status reads as smartctl -c does, before and after smartctl
 // turns it off. This PC boots a guest of its own.
+//
+// The guest loads ahci, sd_mod, xhci_pci and usb_storage. The disks are
+// listed as 5) sda and 6) sdb after five silent slots (the legacy four and
+// the rig's empty ISA controller at 100h); the stick is not listed, and no
+// error line is written. smartctl from smartmontools is copied into the
+// guest with its libraries only when this machine has it. kestrow --status
+// sda --json (and sdb) reports byte 362 and "Auto Offline Data Collection"
+// as smartctl -c does: at power-on 82h, enabled; after smartctl -S off
+// /dev/sda, 02h on sda, which QEMU cannot set back, and sdb still 82h.
 #include <cstdlib>
 #include <regex>
 

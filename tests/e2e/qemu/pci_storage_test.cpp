@@ -7,6 +7,11 @@
 // single ATA command: not without its driver, and not with it bound, when
 // the disk behind it still reads. This PC boots a guest of its own, after
 // the IDE PC's scenarios.
+//
+// A disk sits on every IDE position and at 100h besides. The drivers are
+// virtio_pci, modern and then with force_legacy=1, and megaraid_sas, loaded
+// from the kernel package; with each, kestrow lists the five ATA disks
+// alone.
 #include <regex>
 
 #include "e2e_guest.h"

@@ -6,15 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "dialogue/dialogue.h"
 #include "platform/ports.h"
 #include "platform/sim/machine_file/machine_file.h"
 #include "platform/sim/model/sim_machine.h"
 #include "platform/sim/port_log/port_log.h"
-#include "support/keys.h"
-#include "support/port_rules.h"
-#include "support/run.h"
-#include "support/screen.h"
+#include "support/machine_run.h"
 
 namespace {
 
@@ -102,15 +98,11 @@ TEST(MachineFile, ManPageMachineFilesRunOnTheSimulatedPc) {
   ASSERT_EQ(files.size(), lastLines.size()) << "each machine file of kestrow-machine(5) has its outcome here";
   for (size_t i = 0; i < files.size(); ++i) {
     SCOPED_TRACE(files[i]);
-    SimReset();
-    std::string error;
-    ASSERT_TRUE(LoadMachineText(files[i], error, KESTROW_TEST_DATA "/drives")) << error;
-    TypeKeys("1\r1");
-    EXPECT_EQ(RunToExit(KestrowRun), 0);
-    EXPECT_EQ(DescribeViolations(PortViolations()), "");
-    const std::vector<std::string> rows = ScreenUsedRows();
-    ASSERT_FALSE(rows.empty());
-    EXPECT_EQ(rows.back(), lastLines[i]);
+    BuildMachine(files[i], KESTROW_TEST_DATA "/drives");
+    const MachineRun run = RunProgram("1\r1");
+    EXPECT_EQ(run.ExitCode, 0);
+    ASSERT_FALSE(run.Screen.empty());
+    EXPECT_EQ(run.Screen.back(), lastLines[i]);
   }
 }
 
