@@ -9,10 +9,9 @@
 
 namespace {
 
-// The way to the current drive: 0 through the ports of its BasePort and
-// Unit, n through kernel disk n of KernelDiskTable with its protocol.
-int CurrentKernelDiskNumber;
-const PassThroughProtocol* CurrentProtocol = &SatPassThrough16;
+// The way to the current drive: through the ports of its BasePort and Unit
+// when its disk number is 0, else through that kernel disk.
+KernelWay CurrentKernelWay;
 // Whether the system refused a command to the current drive since the
 // record was pointed at it.
 bool CurrentRefused;
@@ -20,8 +19,8 @@ bool CurrentRefused;
 void PointRecordAt(const DriveSlot& slot) {
   DriveRecord.BasePort = slot.BasePort;
   DriveRecord.Unit = slot.Unit;
-  CurrentKernelDiskNumber = slot.KernelDiskNumber;
-  CurrentProtocol = &SatPassThrough16;
+  CurrentKernelWay = KernelWay{};
+  CurrentKernelWay.DiskNumber = slot.KernelDiskNumber;
   CurrentRefused = false;
 }
 
@@ -34,22 +33,20 @@ void PointRecordAtKernelDisk(int diskNumber) {
 }
 
 void PointRecordAtPorts() {
-  CurrentKernelDiskNumber = 0;
-  CurrentProtocol = &SatPassThrough16;
+  CurrentKernelWay = KernelWay{};
   CurrentRefused = false;
 }
 
 bool CurrentDriveRefused() { return CurrentRefused; }
 
 bool CurrentDriveLeftToDriver() {
-  return CurrentKernelDiskNumber == 0 && !ReplayMode && PortBlockHeldByDriver(DriveRecord.BasePort);
+  return CurrentKernelWay.DiskNumber == 0 && !ReplayMode && PortBlockHeldByDriver(DriveRecord.BasePort);
 }
 
 AtaCommandEnd AtaSendCommand(const AtaTaskFile& command, AtaDataPhase phase, uint8_t* sector, uint32_t limitTicks) {
-  const AtaCommandEnd end =
-      CurrentKernelDiskNumber != 0
-          ? KernelWayCommand(CurrentKernelDiskNumber, *CurrentProtocol, command, phase, sector, limitTicks)
-          : PortWayCommand(command, phase, sector, limitTicks);
+  const AtaCommandEnd end = CurrentKernelWay.DiskNumber != 0
+                                ? KernelWayCommand(CurrentKernelWay, command, phase, sector, limitTicks)
+                                : PortWayCommand(command, phase, sector, limitTicks);
   if (end.Refused) CurrentRefused = true;
   return end;
 }

@@ -108,3 +108,45 @@ PassThroughOutcome DecodePassThrough(const ScsiAnswer& answer, AtaDataPhase phas
   outcome.Error = r.Error;
   return outcome;
 }
+
+SenseCode ReadSenseCode(const uint8_t* sense, int length) {
+  // The ASC stands in byte 12 of the fixed form, byte 2 of the descriptor form.
+  constexpr int FixedAsc = 12;
+  constexpr int DescriptorAsc = 2;
+  SenseCode code;
+  if (sense == nullptr || length < 1) return code;
+  switch (sense[0] & ResponseCodeMask) {
+    case sense::FixedCurrent:
+    case sense::FixedDeferred:
+      if (length > FixedKey) code.Key = sense[FixedKey] & KeyMask;
+      if (length > FixedAsc) code.Asc = sense[FixedAsc];
+      break;
+    case sense::DescriptorCurrent:
+    case sense::DescriptorDeferred:
+      if (length > DescriptorKey) code.Key = sense[DescriptorKey] & KeyMask;
+      if (length > DescriptorAsc) code.Asc = sense[DescriptorAsc];
+      break;
+    default: break;
+  }
+  return code;
+}
+
+bool CommandNotTaken(const ScsiAnswer& answer) {
+  if (answer.Status != scsi::CheckConditionStatus) return false;
+  const SenseCode code = ReadSenseCode(answer.Sense, answer.SenseLength);
+  return code.Key == sense::KeyIllegalRequest &&
+         (code.Asc == sense::AscInvalidOpcode || code.Asc == sense::AscInvalidFieldInCdb);
+}
+
+void BuildPassThrough12Cdb(const AtaTaskFile& command, AtaDataPhase phase, uint8_t (&cdb)[sat::Cdb12Length]) {
+  uint8_t cdb16[sat::CdbLength];
+  BuildPassThroughCdb(command, phase, cdb16);
+  cdb[0] = sat::PassThrough12;
+  cdb[1] = cdb16[1];
+  cdb[2] = cdb16[2];
+  // The low byte of each register pair of the 16-byte form.
+  constexpr int From16[] = {4, 6, 8, 10, 12, 13, 14};
+  for (int i = 0; i < 7; ++i) cdb[3 + i] = cdb16[From16[i]];
+  cdb[10] = 0;
+  cdb[11] = 0;
+}
