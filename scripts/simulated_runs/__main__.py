@@ -11,8 +11,11 @@ import os
 import sys
 import time
 
-import compare
-import record
+# The source tree stays as it is: no __pycache__ beside the modules.
+sys.dont_write_bytecode = True
+
+import compare  # noqa: E402
+import record  # noqa: E402
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
