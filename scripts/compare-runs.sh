@@ -8,11 +8,12 @@
 #
 #   scripts/compare-runs.sh OUT_DIR BIN_DIR
 #       records every run with the programs of BIN_DIR in OUT_DIR (new)
-#   scripts/compare-runs.sh --against COMMIT [BIN_DIR]
+#   scripts/compare-runs.sh --against COMMIT [BIN_DIR | COMMIT2]
 #       builds COMMIT's simulated programs in a temporary git worktree,
 #       records the runs with them and with BIN_DIR's (default: this
-#       working tree's, built in $BUILD, default build/), and prints the
-#       number of runs and every one that differs; exit status 1 then
+#       working tree's, built in $BUILD, default build/; or COMMIT2's,
+#       built as COMMIT's), and prints the number of runs and every one
+#       that differs; exit status 1 then
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 runs="$repo/scripts/simulated_runs"
@@ -20,7 +21,7 @@ targets=(kestrow-sim kestrow-capture-sim kestrow-replay)
 jobs=$(nproc)
 
 usage() {
-  sed -n '9,15s/^# \{0,1\}//p' "$0" >&2
+  sed -n '9,16s/^# \{0,1\}//p' "$0" >&2
   exit 2
 }
 
@@ -47,29 +48,44 @@ if [ "${1:-}" != --against ]; then
 fi
 
 [ $# -ge 2 ] && [ $# -le 3 ] || usage
-commit=$(git -C "$repo" rev-parse --verify --quiet "$2^{commit}") || {
-  echo "compare-runs: $2 is no commit of $repo" >&2
-  exit 2
+commit_of() {
+  git -C "$repo" rev-parse --verify --quiet "$1^{commit}" || {
+    echo "compare-runs: $1 is no commit of $repo" >&2
+    exit 2
+  }
 }
-bin=${3:-}
+commit=$(commit_of "$2")
+bin=${3:-} second=
+if [ -n "$bin" ] && [ ! -d "$bin" ]; then
+  second=$(commit_of "$bin")
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrow-compare-runs.XXXXXX")
 keep=0
 cleanup() {
   git -C "$repo" worktree remove --force "$work/source" 2>/dev/null || true
+  git -C "$repo" worktree remove --force "$work/source2" 2>/dev/null || true
   git -C "$repo" worktree prune
   if [ "$keep" -eq 1 ]; then
-    rm -rf "$work/build"
+    rm -rf "$work/build" "$work/build2"
   else
     rm -rf "$work"
   fi
 }
 trap cleanup EXIT
 
+# A commit's simulated programs, built in $work/$2; its bin folder printed.
+build_commit() {
+  git -C "$repo" worktree add --detach --quiet "$work/$2" "$1"
+  build "$work/$2" "$work/$3" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROW_TESTS=OFF
+  echo "$work/$3/bin"
+}
+
 start=$(now)
-git -C "$repo" worktree add --detach --quiet "$work/source" "$commit"
-build "$work/source" "$work/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROW_TESTS=OFF
-if [ -z "$bin" ]; then
+build_commit "$commit" source build >/dev/null
+if [ -n "$second" ]; then
+  bin=$(build_commit "$second" source2 build2)
+elif [ -z "$bin" ]; then
   # As the Makefile configures it, so that make test goes on from there.
   build_dir="$repo/${BUILD:-build}"
   build "$repo" "$build_dir" -DKESTROW_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
