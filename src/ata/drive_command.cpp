@@ -16,11 +16,18 @@ KernelWay CurrentKernelWay;
 // record was pointed at it.
 bool CurrentRefused;
 
+// The way to a slot's drive: the ports (disk number 0), or its kernel disk
+// with the protocol chosen for it.
+KernelWay WayOf(const DriveSlot& slot) {
+  KernelWay way;
+  way.DiskNumber = slot.KernelDiskNumber;
+  return way;
+}
+
 void PointRecordAt(const DriveSlot& slot) {
   DriveRecord.BasePort = slot.BasePort;
   DriveRecord.Unit = slot.Unit;
-  CurrentKernelWay = KernelWay{};
-  CurrentKernelWay.DiskNumber = slot.KernelDiskNumber;
+  CurrentKernelWay = WayOf(slot);
   CurrentRefused = false;
 }
 
@@ -35,6 +42,18 @@ void PointRecordAtKernelDisk(int diskNumber) {
 void PointRecordAtPorts() {
   CurrentKernelWay = KernelWay{};
   CurrentRefused = false;
+}
+
+DriveWayDescription DescribeSlotWay(int slot) {
+  const KernelWay way = WayOf(DriveTable[slot]);
+  DriveWayDescription description;
+  description.DeviceType = "ata";
+  if (way.DiskNumber == 0) return description;
+  description.DeviceType = way.Protocol->DeviceType;
+  uint8_t cdb[PassThroughCdbBytes];
+  description.CdbBytes = way.Protocol->BuildCdb(AtaTaskFile{}, AtaDataPhase::None, way.Bridge, cdb);
+  if (way.Protocol == &JMicronPassThrough) description.BridgePort = way.Bridge.JMicronPort;
+  return description;
 }
 
 bool CurrentDriveRefused() { return CurrentRefused; }

@@ -34,7 +34,15 @@ Json DriveObject(const CommandLineRequest& request, const DriveReport& drive) {
   Json j = Json::object();
   if (drive.Number != 0) j["number"] = drive.Number;
   const std::string name = DriveName(drive);
-  if (!name.empty()) j["device"] = {{"name", name}, {"protocol", "ATA"}};
+  if (!name.empty()) {
+    // smartctl's name, its type (-d) and protocol; the pass-through's CDB
+    // length and a JMicron bridge's port are Kestrow's own.
+    j["device"] = {{"name", name}};
+    if (drive.Way.DeviceType != nullptr) j["device"]["type"] = drive.Way.DeviceType;
+    j["device"]["protocol"] = "ATA";
+    if (drive.Way.CdbBytes != 0) j["device"]["kestrow_cdb_bytes"] = drive.Way.CdbBytes;
+    if (drive.Way.BridgePort >= 0) j["device"]["kestrow_bridge_port"] = drive.Way.BridgePort;
+  }
   if (drive.Identified) {
     j["model_name"] = ScreenText(IdentifyModelText(drive.Identify));
     j["serial_number"] = ScreenText(IdentifySerialText(drive.Identify));

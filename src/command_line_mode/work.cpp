@@ -16,6 +16,7 @@ class QuietSteps final : public SwitchSteps {};
 DriveReport SlotReport(int slot) {
   DriveReport report;
   report.Number = slot;
+  report.Way = DescribeSlotWay(slot);
   const int kernelDisk = DriveTable[slot].KernelDiskNumber;
   if (kernelDisk != 0) {
     report.Name = KernelDiskTable[kernelDisk - 1].Name;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ata/drive_command.h"
 #include "ata/drive_record.h"
 #include "command_line_mode/outcome.h"
 #include "command_line_mode/request.h"
@@ -16,7 +17,8 @@ struct DriveReport {
   bool HasAddress = false;
   uint16_t BasePort = 0;
   uint8_t Unit = 0;
-  std::string Name;  // a kernel drive's device name (sda), or the one given
+  std::string Name;         // a kernel drive's device name (sda), or the one given
+  DriveWayDescription Way;  // how the drive was reached, when it has a slot
   bool Identified = false;
   IdentifyBlock Identify{};      // as the drive answered before any SMART command
   bool SmartAvailable = false;   // its word 82 bit 0

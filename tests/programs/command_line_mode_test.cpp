@@ -293,7 +293,7 @@ TEST(CommandLineMode, JsonStatusCarriesSmartctlsFields) {
   ASSERT_EQ(doc["drives"].size(), 3u);
   const Json& first = doc["drives"][0];
   EXPECT_EQ(first["number"], 1);
-  EXPECT_EQ(first["device"]["name"], "01F0h/0");
+  EXPECT_EQ(first["device"], Json::parse(R"({"name": "01F0h/0", "type": "ata", "protocol": "ATA"})"));
   EXPECT_EQ(first["model_name"], "KESTROW SIMULATED DISK 1");
   EXPECT_EQ(first["serial_number"], "SIM0001");
   EXPECT_EQ(first["firmware_version"], "1.0");
@@ -574,7 +574,9 @@ TEST(CommandLineMode, DrivesPastTheListAreCountedAndFoundByName) {
   Json doc = Json::parse(run.Out);
   ASSERT_EQ(doc["drives"].size(), 95u);  // numbers 5 to 99, after the legacy slots
   EXPECT_EQ(doc["drives"][0]["number"], 5);
-  EXPECT_EQ(doc["drives"][0]["device"]["name"], "/dev/" + SdName(10));
+  EXPECT_EQ(doc["drives"][0]["device"],
+            Json::parse(R"({"name": "/dev/)" + SdName(10) +
+                        R"(", "type": "sat", "protocol": "ATA", "kestrow_cdb_bytes": 16})"));
   EXPECT_EQ(doc["drives"][94]["number"], 99);
   EXPECT_EQ(doc["drives"][94]["device"]["name"], "/dev/" + SdName(104));
   EXPECT_EQ(doc["kestrow"]["drives_left_out"], 25);
