@@ -312,6 +312,9 @@ bool LockCalls(const std::string& call, const std::string& args) {
 }
 
 TEST(CommandLine, ARunIsRefusedWhileAnotherHoldsTheLock) {
+#ifndef KESTROW_PATH
+  GTEST_SKIP() << "the live programs are not built";
+#endif
   HeldRunLock lock;
   if (!lock.Problem.empty()) GTEST_SKIP() << lock.Problem;
   const auto refused = [](const std::string& program) {
@@ -336,7 +339,7 @@ TEST(CommandLine, ARunIsRefusedWhileAnotherHoldsTheLock) {
     const Program* program = nullptr;
     for (const Program& p : Programs)
       if (c.Program == std::string(p.Name)) program = &p;
-    if (!program) continue;  // the live programs are not built
+    ASSERT_NE(program, nullptr);
     TempFolder folder;
     std::string trace;
     const Spawned run =
