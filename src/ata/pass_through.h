@@ -59,8 +59,9 @@ constexpr uint8_t AscqPassThroughInformation = 0x1D;
 // ILLEGAL REQUEST 20h/00h: INVALID COMMAND OPERATION CODE, what a disk
 // without a SCSI-ATA translation answers to 85h.
 constexpr uint8_t AscInvalidOpcode = 0x20;
-// ILLEGAL REQUEST 24h/00h: INVALID FIELD IN CDB.
-constexpr uint8_t AscInvalidFieldInCdb = 0x24;
+// ILLEGAL REQUEST 24h/00h: INVALID FIELD IN CDB, a translation's refusal of
+// a command it does not take as written.
+constexpr uint8_t AscInvalidField = 0x24;
 // The ATA Status Return descriptor: type 09h, 12 bytes after its header;
 // Error at +3, Status at +13.
 constexpr uint8_t AtaStatusReturn = 0x09;
@@ -80,9 +81,10 @@ struct ScsiAnswer {
 // The command's end as the drive told it.
 struct PassThroughOutcome {
   // The drive took the command and said how it ended: GOOD, or sense data
-  // that carries its registers. False when the command never reached an
-  // ATA drive (ILLEGAL REQUEST: no SCSI-ATA translation) or the answer
-  // holds no registers.
+  // that carries its registers, whatever its sense key. False when the
+  // command never reached an ATA drive (ILLEGAL REQUEST 20h or 24h without
+  // an ATA Status Return: no SCSI-ATA translation, or one that refused the
+  // CDB) or the answer holds no registers.
   bool Answered = false;
   // The Status and Error registers as the command left them. GOOD carries
   // none: SAT gives it only to a command that ended with DRDY set and ERR
