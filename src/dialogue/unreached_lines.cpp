@@ -1,10 +1,13 @@
 // After the list: one line for each PCI mass-storage controller whose
 // drives neither way reaches, saying what it is and what to do, in rows that
 // fit the screen.
+#include <string>
+
 #include "ata/replay_mode.h"
 #include "ata/unreached_controllers.h"
+#include "console/console.h"
 #include "console/markup.h"
-#include "console/text.h"
+#include "console/text_runs.h"
 #include "dialogue/dialogue.h"
 #include "platform/screen.h"
 
@@ -74,24 +77,16 @@ int RowEnd(const ShortString& line, int from, int width) {
   return from + width;
 }
 
-// The markup of line[from, to): a colour code wherever the attribute changes.
-ShortString MarkupOf(const ShortString& line, const uint8_t* attrs, int from, int to, int indent) {
-  ShortString text;
-  int current = -1;
-  auto setAttr = [&](uint8_t attr) {
-    if (attr == current) return;
-    current = attr;
-    text += "\\" + DecimalText(attr) + "\\";
-  };
-  for (int i = 0; i < indent; ++i) {
-    setAttr(attrs[from]);
-    text += " ";
+// The row line[from, to) on the console, after `indent` blanks in its first
+// attribute, each run of one attribute as it is; then the line end.
+void WriteRow(const ShortString& line, const uint8_t* attrs, int from, int to, int indent) {
+  ConsoleRuns screen;
+  screen.Add(attrs[from], std::string(indent, ' '));
+  for (int runEnd = from; from < to; from = runEnd) {
+    while (runEnd < to && attrs[runEnd] == attrs[from]) ++runEnd;
+    screen.Add(attrs[from], line.View().substr(from, runEnd - from));
   }
-  for (int i = from; i < to; ++i) {
-    setAttr(attrs[i]);
-    text += ShortString::Of(line[i]);
-  }
-  return text;
+  ConsoleWriteLineEnd();
 }
 
 }  // namespace
@@ -118,7 +113,7 @@ void WriteUnreachedControllers() {
     }
     for (int from = 0, indent = 0; from < line.Length; indent = ContinuationIndent) {
       const int to = RowEnd(line, from, RowWidth - indent);
-      WriteMarkupLine(MarkupOf(line, attrs, from, to, indent));
+      WriteRow(line, attrs, from, to, indent);
       from = to < line.Length && line[to] == ' ' ? to + 1 : to;
     }
   }
