@@ -13,28 +13,46 @@
 
 namespace {
 
-struct UnreachedText {
+constexpr struct {
   UnreachedKind Kind;
   const char* What;
+} KindTexts[] = {
+    {UnreachedKind::Ahci, "AHCI controller"},
+    {UnreachedKind::Nvme, "NVMe controller"},
+    {UnreachedKind::Raid, "RAID controller"},
+    {UnreachedKind::Scsi, "SCSI controller"},
+    {UnreachedKind::Sas, "SAS controller"},
+    {UnreachedKind::Ata, "ATA controller"},
+    {UnreachedKind::OtherMassStorage, "Storage controller"},
+    {UnreachedKind::NativeIde, "IDE controller in native mode"},
+};
+
+constexpr struct {
+  UnreachedReason Reason;
   const char* Why;
-};
-
-constexpr const char* NoAtaDriveBehind = "no ATA drive reached behind it; connect the drive to a SATA or IDE port";
-
-constexpr UnreachedText UnreachedTexts[] = {
-    {UnreachedKind::AhciWithoutDriver,
-     "AHCI controller",
+} ReasonTexts[] = {
+    {UnreachedReason::NoAhciDriver,
      "not driven by ahci: set the SATA mode to IDE/Compatible in the firmware setup, or load ahci"},
-    {UnreachedKind::Nvme, "NVMe controller", "NVMe drives have no automatic off-line data collection"},
-    {UnreachedKind::Raid, "RAID controller", NoAtaDriveBehind},
-    {UnreachedKind::Scsi, "SCSI controller", NoAtaDriveBehind},
-    {UnreachedKind::Sas, "SAS controller", NoAtaDriveBehind},
+    {UnreachedReason::NoAtaCommands, "NVMe drives have no automatic off-line data collection"},
+    {UnreachedReason::NoAtaDriveBehind, "no ATA drive reached behind it; connect the drive to a SATA or IDE port"},
+    {UnreachedReason::PortsLockedDown,
+     "its ports are closed under Secure Boot; turn Secure Boot off to reach its drives"},
+    {UnreachedReason::NativeMode, "set it to legacy/compatible mode in the firmware setup"},
+    {UnreachedReason::NativeModeLockedDown,
+     "its ports are closed under Secure Boot; turn Secure Boot off and set legacy/compatible mode in the firmware "
+     "setup"},
 };
 
-const UnreachedText& TextOf(UnreachedKind kind) {
-  for (const UnreachedText& t : UnreachedTexts)
-    if (t.Kind == kind) return t;
-  return UnreachedTexts[0];
+const char* WhatOf(UnreachedKind kind) {
+  for (const auto& t : KindTexts)
+    if (t.Kind == kind) return t.What;
+  return "";
+}
+
+const char* WhyOf(UnreachedReason reason) {
+  for (const auto& t : ReasonTexts)
+    if (t.Reason == reason) return t.Why;
+  return "";
 }
 
 // Lower-case hexadecimal digits, as lspci and sysfs write PCI numbers.
@@ -97,14 +115,13 @@ void WriteUnreachedControllers() {
   UnreachedController unreached[PciDeviceTableSize];
   const int count = FindUnreachedControllers(PresentFlags, unreached);
   for (int i = 0; i < count; ++i) {
-    const UnreachedText& text = TextOf(unreached[i].Kind);
     const struct {
       ShortString Text;
       uint8_t Attr;
     } parts[] = {{FunctionText(*unreached[i].Function) + " ", AttrYellow},
-                 {text.What, AttrWhite},
+                 {WhatOf(unreached[i].Kind), AttrWhite},
                  {": ", AttrGreen},
-                 {text.Why, AttrLightRed}};
+                 {WhyOf(unreached[i].Reason), AttrLightRed}};
     ShortString line;
     uint8_t attrs[ShortString::Capacity] = {};
     for (const auto& part : parts) {
