@@ -16,9 +16,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // The text as the screen shows it: code page 437 as UTF-8.
-std::string ScreenText(const ShortString& text) {
-  return Cp437ToUtf8(std::string_view(reinterpret_cast<const char*>(text.Chars), text.Length));
-}
+std::string ScreenText(const ShortString& text) { return Cp437ToUtf8(text.View()); }
 
 const char* CommandWord(CommandLineAction command) {
   switch (command) {
@@ -67,7 +65,7 @@ Json DriveObject(const CommandLineRequest& request, const DriveReport& drive) {
     j["auto_offline"] = autoOffline;
   }
   j["outcome"] = OutcomeWord(drive.Result);
-  if (request.Command != CommandLineAction::List) j["message"] = MarkupMessage(drive.Line);
+  if (request.Command != CommandLineAction::List) j["message"] = PlainText(drive.Message);
   return j;
 }
 

@@ -2,9 +2,13 @@
 
 #include "ata/drive_command.h"
 #include "ata/drive_table.h"
+#include "command_line_mode/painted_text.h"
+#include "console/markup.h"
 #include "console/multitasker.h"
 #include "dialogue/dialogue.h"
+#include "dialogue/drive_label.h"
 #include "dialogue/drive_steps.h"
+#include "dialogue/verdict_lines.h"
 #include "pci/pci.h"
 #include "platform/access_refusal.h"
 
@@ -13,33 +17,29 @@ namespace {
 // The switch without a word between its commands.
 class QuietSteps final : public SwitchSteps {};
 
+// The verdict's line as the drive's message.
+void Say(DriveReport& report, const VerdictLine& line) {
+  report.Message.clear();
+  LineRuns runs(report.Message);
+  AddVerdictMessage(line, runs);
+}
+
 DriveReport SlotReport(int slot) {
   DriveReport report;
   report.Number = slot;
   report.Way = DescribeSlotWay(slot);
-  const int kernelDisk = DriveTable[slot].KernelDiskNumber;
-  if (kernelDisk != 0) {
-    report.Name = KernelDiskTable[kernelDisk - 1].Name;
-    return report;
-  }
-  report.HasAddress = true;
-  report.BasePort = DriveTable[slot].BasePort;
-  report.Unit = DriveTable[slot].Unit;
+  report.Address = SlotAddress(slot);
   return report;
 }
 
 DriveReport NotFound(const DriveArgument& drive) {
   DriveReport report;
   report.Result = Outcome::NotFound;
-  report.Line = verdict_line::InvalidSelection;
+  Say(report, verdict_line::InvalidSelection);
   switch (drive.Form) {
     case DriveArgument::Kind::Number: report.Number = drive.Number; break;
-    case DriveArgument::Kind::Address:
-      report.HasAddress = true;
-      report.BasePort = drive.BasePort;
-      report.Unit = drive.Unit;
-      break;
-    case DriveArgument::Kind::KernelName: report.Name = drive.Name; break;
+    case DriveArgument::Kind::Address: report.Address = PortAddress(drive.BasePort, drive.Unit); break;
+    case DriveArgument::Kind::KernelName: report.Address = KernelAddress(drive.Name); break;
     case DriveArgument::Kind::All: break;
   }
   return report;
@@ -85,18 +85,16 @@ void ProbeWholeTable() {
 DriveReport PositionReport(const ProbedPosition& position) {
   if (position.Slot != 0) return SlotReport(position.Slot);
   DriveReport report;
-  report.Name = KernelDiskTable[position.KernelDiskNumber - 1].Name;
+  report.Address = KernelAddress(KernelDiskTable[position.KernelDiskNumber - 1].Name);
   return report;
 }
 
 // A drive the system refused the program: its slot, and the refusal's
-// words as the message, in the dialogue's light red, each backslash
-// doubled so that the markup writes it as it is.
+// words as the message, in the dialogue's light red.
 DriveReport NoAccess(DriveReport report) {
   report.Result = Outcome::NoAccess;
-  std::string line = "\\12\\";
-  for (char c : LastRefusal()) line += c == '\\' ? std::string("\\\\") : std::string(1, c);
-  report.Line = ShortString(line.c_str());
+  report.Message.clear();
+  LineRuns(report.Message).Add(AttrLightRed, LastRefusal());
   return report;
 }
 
@@ -108,13 +106,13 @@ DriveReport WorkOnSlot(const CommandLineRequest& request, int slot) {
   if (CurrentDriveRefused()) return NoAccess(report);
   if (check == DriveCheck::NoAnswer) {
     report.Result = Outcome::NotFound;
-    report.Line = verdict_line::InternalError;
+    Say(report, verdict_line::InternalError);
     return report;
   }
   KeepIdentify(report, DriveRecord.Identify);
   if (check == DriveCheck::NoSmartData) {
     report.Result = Outcome::NoSmartData;
-    report.Line = verdict_line::NoSmartData;
+    Say(report, verdict_line::NoSmartData);
     return report;
   }
   KeepSmartData(report);
@@ -122,12 +120,12 @@ DriveReport WorkOnSlot(const CommandLineRequest& request, int slot) {
   report.EnabledBefore = AutoOfflineEnabled();
   if (request.Command == CommandLineAction::Status) {
     report.Result = Outcome::Read;
-    report.Line = AutoOfflineStateLine(report.EnabledBefore);
+    Say(report, AutoOfflineStateLine(report.EnabledBefore));
     return report;
   }
   if (check == DriveCheck::NotSupported) {
     report.Result = Outcome::NotSupported;
-    report.Line = verdict_line::NotSupported;
+    Say(report, verdict_line::NotSupported);
     return report;
   }
 
@@ -136,7 +134,7 @@ DriveReport WorkOnSlot(const CommandLineRequest& request, int slot) {
   report.SwitchSent = result.Verdict != SwitchVerdict::SmartEnableFailed;
   report.SwitchCompleted = result.CommandCompleted;
   if (CurrentDriveRefused()) return NoAccess(report);
-  report.Line = SwitchVerdictLine(result.Verdict);
+  Say(report, SwitchVerdictLine(result.Verdict));
   switch (result.Verdict) {
     case SwitchVerdict::SmartEnableFailed: report.Result = Outcome::Refused; return report;
     case SwitchVerdict::NoAnswer:
@@ -156,8 +154,8 @@ DriveReport WorkOnSlot(const CommandLineRequest& request, int slot) {
   } else if (!result.CommandCompleted) {
     // The drive refused the switch, and the bit shows it did not happen.
     report.Result = Outcome::Refused;
-    report.Line = ShortString(request.TurnOn ? verdict_line::EnablingFeature : verdict_line::DisablingFeature) +
-                  verdict_line::StepFailed;
+    Say(report,
+        (request.TurnOn ? verdict_line::EnablingFeature : verdict_line::DisablingFeature) + verdict_line::StepFailed);
   } else {
     report.Result = Outcome::Unchanged;
   }
