@@ -183,61 +183,59 @@ const ProbedPosition* ListedPosition(int number) {
   return nullptr;
 }
 
+// `all`: every drive the probe listed, and every one refused it.
+void WorkOnAll(const CommandLineRequest& request, CommandLineReport& out) {
+  ProbeWholeTable();
+  out.LeftOut = Probe.LeftOut;
+  out.LeftOutUndone = Probe.LeftOut != 0;
+  for (const ProbedPosition& position : Probe.Positions) {
+    if (position.Refused) out.Drives.push_back(NoAccess(PositionReport(position)));
+    if (position.Listed()) out.Drives.push_back(WorkOnSlot(request, position.Slot));
+  }
+  out.NoDriveFound = out.Drives.empty();
+}
+
+// The drive the list numbers so, after the whole probe.
+DriveReport WorkOnNumber(const CommandLineRequest& request) {
+  ProbeWholeTable();
+  const int number = request.Drive.Number;
+  const ProbedPosition* position = ListedPosition(number);
+  if (position != nullptr && position->Refused) return NoAccess(SlotReport(number));
+  if (position != nullptr && position->Listed()) return WorkOnSlot(request, number);
+  return NotFound(request.Drive);
+}
+
+// That slot alone: its IDENTIFY as the probe sends it, then the choice's
+// commands.
+DriveReport WorkOnAddress(const CommandLineRequest& request) {
+  const int slot = ScanSlotForAddress(request.Drive.BasePort, request.Drive.Unit);
+  if (slot == 0) return NotFound(request.Drive);
+  const bool answered = ProbeSlot(slot);
+  if (CurrentDriveRefused()) return NoAccess(SlotReport(slot));
+  if (!answered) return NotFound(request.Drive);
+  PresentFlags[slot] = 1;
+  return WorkOnSlot(request, slot);
+}
+
+// The kernel's disks alone: no port is touched.
+DriveReport WorkOnKernelName(const CommandLineRequest& request) {
+  const int slot = ScanSlotForKernelName(request.Drive.Name.c_str());
+  if (slot == 0) return NotFound(request.Drive);
+  const bool answered = ProbeSlot(slot);
+  if (!answered && !CurrentDriveRefused()) return NotFound(request.Drive);
+  PresentFlags[slot] = answered ? 1 : 0;
+  DriveReport report = answered ? WorkOnSlot(request, slot) : NoAccess(SlotReport(slot));
+  // Its number in the list depends on the port slots, not probed here.
+  report.Number = 0;
+  return report;
+}
+
 void WorkOnDrives(const CommandLineRequest& request, CommandLineReport& out) {
-  const DriveArgument& drive = request.Drive;
-  switch (drive.Form) {
-    case DriveArgument::Kind::All:
-      ProbeWholeTable();
-      out.LeftOut = Probe.LeftOut;
-      out.LeftOutUndone = Probe.LeftOut != 0;
-      for (const ProbedPosition& position : Probe.Positions) {
-        if (position.Refused) out.Drives.push_back(NoAccess(PositionReport(position)));
-        if (position.Listed()) out.Drives.push_back(WorkOnSlot(request, position.Slot));
-      }
-      out.NoDriveFound = out.Drives.empty();
-      return;
-    case DriveArgument::Kind::Number: {
-      ProbeWholeTable();
-      const ProbedPosition* position = ListedPosition(drive.Number);
-      if (position != nullptr && position->Refused) {
-        out.Drives.push_back(NoAccess(SlotReport(drive.Number)));
-      } else if (position != nullptr && position->Listed()) {
-        out.Drives.push_back(WorkOnSlot(request, drive.Number));
-      } else {
-        out.Drives.push_back(NotFound(drive));
-      }
-      return;
-    }
-    case DriveArgument::Kind::Address: {
-      // That slot alone: its IDENTIFY as the probe sends it, then the
-      // choice's commands.
-      const int slot = ScanSlotForAddress(drive.BasePort, drive.Unit);
-      const bool answered = slot != 0 && ProbeSlot(slot);
-      if (slot != 0 && CurrentDriveRefused()) {
-        out.Drives.push_back(NoAccess(SlotReport(slot)));
-      } else if (answered) {
-        PresentFlags[slot] = 1;
-        out.Drives.push_back(WorkOnSlot(request, slot));
-      } else {
-        out.Drives.push_back(NotFound(drive));
-      }
-      return;
-    }
-    case DriveArgument::Kind::KernelName: {
-      // The kernel's disks alone: no port is touched.
-      const int slot = ScanSlotForKernelName(drive.Name.c_str());
-      const bool answered = slot != 0 && ProbeSlot(slot);
-      if (slot != 0 && (answered || CurrentDriveRefused())) {
-        PresentFlags[slot] = answered ? 1 : 0;
-        DriveReport report = answered ? WorkOnSlot(request, slot) : NoAccess(SlotReport(slot));
-        // Its number in the list depends on the port slots, not probed here.
-        report.Number = 0;
-        out.Drives.push_back(report);
-      } else {
-        out.Drives.push_back(NotFound(drive));
-      }
-      return;
-    }
+  switch (request.Drive.Form) {
+    case DriveArgument::Kind::All: WorkOnAll(request, out); return;
+    case DriveArgument::Kind::Number: out.Drives.push_back(WorkOnNumber(request)); return;
+    case DriveArgument::Kind::Address: out.Drives.push_back(WorkOnAddress(request)); return;
+    case DriveArgument::Kind::KernelName: out.Drives.push_back(WorkOnKernelName(request)); return;
   }
 }
 
