@@ -36,8 +36,8 @@ bool Has(const char* program) {
 std::string FakePc::CannotRun() {
   if (geteuid() != 0) return "the sandbox needs root (a mount namespace and chroot)";
   if (!fs::exists(Busybox)) return "busybox is missing: install busybox-static";
-  for (const char* tool : {"mkfs.vfat", "unshare"})
-    if (!Has(tool)) return std::string(tool) + " is missing: install dosfstools and util-linux";
+  for (const char* tool : {"mkfs.vfat", "mlabel", "unshare"})
+    if (!Has(tool)) return std::string(tool) + " is missing: install dosfstools, mtools and util-linux";
   return "";
 }
 
@@ -117,6 +117,12 @@ void FakePc::Fat(const std::string& name, const FatVolume& volume) {
   std::vector<std::string> mkfs = {"-C", device.string(), "1440"};
   if (!volume.Label.empty()) mkfs.insert(mkfs.begin(), {"-n", volume.Label});
   Spawn(folder_.path(), "mkfs.vfat", mkfs);
+  if (volume.LabelInRootFolderAlone) {
+    // FAT12's boot sector keeps its label at byte 43.
+    std::fstream image(device, std::ios::in | std::ios::out | std::ios::binary);
+    image.seekp(43);
+    image.write("NO NAME    ", 11);
+  }
   // Its files, as the mount stub shows them.
   fs::create_directories(root / "parts" / name);
   fs::create_directories(root / "parts" / (name + ".init"));
@@ -141,7 +147,18 @@ void FakePc::IsoImage(const std::string& disk) {
 
 void FakePc::Machine(const std::string& json) { Write(fs::path(root_) / "pc.json", json); }
 
-void FakePc::File(const std::string& path, const std::string& bytes) { Write(fs::path(root_) / path.substr(1), bytes); }
+void FakePc::File(const std::string& path, const std::string& bytes, bool executable) {
+  const fs::path file = fs::path(root_) / path.substr(1);
+  fs::remove(file);
+  Write(file, bytes);
+  if (executable) fs::permissions(file, fs::perms::owner_exec, fs::perm_options::add);
+}
+
+std::string FakePc::Read(const std::string& path) const {
+  const bool device = path == "/dev/kmsg" || path == "/dev/ttyS0";
+  const fs::path file = fs::path(root_) / (device ? "stub" + path.substr(4) : path.substr(1));
+  return fs::is_regular_file(file) ? ReadText(file) : "(none)";
+}
 
 Spawned FakePc::Run(const std::string& command) {
   return Spawn(folder_.path(), "timeout", {"120", KESTROW_IMAGE_SANDBOX, root_, command + " 2>&1"});

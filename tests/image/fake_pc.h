@@ -16,12 +16,15 @@
 
 enum class DiskBus { Usb, Ahci };
 
-// A FAT file system: its volume label, as mkfs.vfat -n writes it (none
-// when empty), its files by path ("KESTROW/REPORTS/X.JSON"), and its size.
+// A FAT file system: its volume label, as mkfs.vfat -n writes it into the
+// root folder and the boot sector (none when empty), or into the root
+// folder alone, as Windows writes a new one; its files by path
+// ("KESTROW/REPORTS/X.JSON", a folder with a slash at the end); its room.
 struct FatVolume {
   std::string Label;
   std::map<std::string, std::string> Files;
   int SizeKib = 1024;
+  bool LabelInRootFolderAlone = false;
 };
 
 class FakePc {
@@ -42,8 +45,14 @@ class FakePc {
   void IsoImage(const std::string& disk);
   // kestrow-sim's machine file for the stub kestrow.
   void Machine(const std::string& json);
-  // A file of the root, such as /sys/class/dmi/id/product_uuid.
-  void File(const std::string& path, const std::string& bytes);
+  // A file of the root, such as /sys/class/dmi/id/product_uuid or
+  // /proc/cmdline; a program (a stub) when executable.
+  void File(const std::string& path, const std::string& bytes, bool executable = false);
+  // Where a path of the root lies on this machine, for a test's own files.
+  std::string HostPath(const std::string& path) const { return root_ + path; }
+  // After Run: a file of the root, or "(none)"; for /dev/kmsg and
+  // /dev/ttyS0, what was written to them.
+  std::string Read(const std::string& path) const;
 
   // The command in the sandbox; its output, standard error after it.
   Spawned Run(const std::string& command);
