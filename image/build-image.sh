@@ -38,9 +38,10 @@ for applet in $("$busybox" --list); do
 done
 install -m 755 "$here/init" "$root/init"
 install -m 755 "$here/menu" "$here/capture-to-stick" "$here/load-modules" "$root/bin/"
-install -m 755 "$here/unattended" "$here/drive-lines" "$here/network-up" "$here/udhcpc-script" \
+install -m 755 "$here/unattended" "$here/network-up" "$here/udhcpc-script" \
   "$here/report-to-stick" "$root/bin/"
 install -D -m 644 "$here/usb-stick" "$root/lib/kestrow/usb-stick"
+install -D -m 644 "$here/common" "$root/lib/kestrow/common"
 # The programs without their symbols and debug information: half the size,
 # and the boot loader reads every byte of the image from a slow CD.
 for p in kestrow kestrow-capture kestrow-replay; do

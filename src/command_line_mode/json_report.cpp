@@ -23,7 +23,8 @@ const char* CommandWord(CommandLineAction command) {
     case CommandLineAction::List: return "list";
     case CommandLineAction::Status: return "status";
     case CommandLineAction::Offline: return "offline";
-    case CommandLineAction::None: break;
+    case CommandLineAction::None:
+    case CommandLineAction::ReportLines: break;
   }
   return "";
 }

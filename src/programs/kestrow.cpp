@@ -23,6 +23,7 @@ const char* const LiveHelp =
     "       kestrow --list [--json]\n"
     "       kestrow --status DRIVE [--json]\n"
     "       kestrow --offline on|off DRIVE [--json]\n"
+    "       kestrow --report-lines FORM DOCUMENT [--pc NAME=VALUE]...\n"
     "\n"
     "Lists the ATA (IDE) drives on the legacy IDE channels, on the channels of\n"
     "PCI mass-storage controllers and at port 100h, then the ATA drives the\n"
@@ -64,6 +65,7 @@ std::string ReplayHelp() {
   const std::string file = ReplayFileStandardName;
   return "usage: kestrow-replay [--help | --version]\n"
          "       kestrow-replay --list | --status DRIVE | --offline on|off DRIVE [--json]\n"
+         "       kestrow-replay --report-lines FORM DOCUMENT [--pc NAME=VALUE]...\n"
          "\n"
          "Kestrow's dialogue with every drive's data taken from the file\n" +
          file +
@@ -106,7 +108,8 @@ int main(int argc, char** argv) {
                      " (a drive goes after --status or --offline on|off; see " + ProgramName + " --help)");
   }
   CheckCommandLineRequest(request);
-  if (!ReplayMode) TakeRunLock();
+  // The lock guards the drives: --report-lines reads a document alone.
+  if (!ReplayMode && request.Command != CommandLineAction::ReportLines) TakeRunLock();
   if (request.Command != CommandLineAction::None) RunCommandLineMode(request, isatty(STDOUT_FILENO) == 1);
   KestrowRun();
 }

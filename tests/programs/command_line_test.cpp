@@ -60,9 +60,10 @@ constexpr int Nobody = 65534;
 const std::vector<std::string> TouchNothing = {"inject=ioperm,iopl,open,openat,openat2,ioctl:error=EPERM"};
 
 // Whether a traced call touches nothing outside the process but its own
-// output: the start-up of a static glibc program, memory, standard output
-// and standard error, the end.
-bool Harmless(const std::string& call, const std::string& args) {
+// output (and, for a program that reads it, its standard input): the
+// start-up of a static glibc program, memory, standard output and standard
+// error, the end.
+bool Harmless(const std::string& call, const std::string& args, bool readsInput) {
   static const std::set<std::string> startup = {"brk",
                                                 "arch_prctl",
                                                 "set_tid_address",
@@ -75,6 +76,8 @@ bool Harmless(const std::string& call, const std::string& args) {
                                                 "munmap",
                                                 "exit_group"};
   if (startup.count(call)) return true;
+  if (readsInput && (call == "read" || call == "fstat" || call == "newfstatat") && args.rfind("0,", 0) == 0)
+    return true;
   if (call == "readlink") return args.rfind("\"/proc/self/exe\"", 0) == 0;
   if (call == "write" || call == "fstat" || call == "newfstatat")
     return args.rfind("1,", 0) == 0 || args.rfind("2,", 0) == 0;
@@ -89,7 +92,7 @@ bool Harmless(const std::string& call, const std::string& args) {
 // The calls of the trace that do more than Harmless, or allowed, lets
 // through, one line each; the program's own execve, the first line,
 // excepted.
-std::string TouchedCalls(const std::string& trace,
+std::string TouchedCalls(const std::string& trace, bool readsInput = false,
                          bool (*allowed)(const std::string& call, const std::string& args) = nullptr) {
   static const std::regex line(R"(^\d+ +([a-z0-9_]+)\((.*)$)");
   std::istringstream in(trace);
@@ -103,7 +106,7 @@ std::string TouchedCalls(const std::string& trace,
       continue;
     }
     first = false;
-    if (!parsed || !(Harmless(m[1], m[2]) || (allowed && allowed(m[1], m[2])))) touched += text + "\n";
+    if (!parsed || !(Harmless(m[1], m[2], readsInput) || (allowed && allowed(m[1], m[2])))) touched += text + "\n";
   }
   return touched;
 }
@@ -112,7 +115,8 @@ std::string TouchedCalls(const std::string& trace,
 // user nobody can run it wherever the build lies), with strace's
 // injections; the trace is returned in trace.
 Spawned RunTraced(const TempFolder& folder, const Program& program, const std::vector<std::string>& args,
-                  std::string& trace, const std::vector<std::string>& injections = TouchNothing) {
+                  std::string& trace, const std::vector<std::string>& injections = TouchNothing,
+                  const std::string& input = "") {
   const fs::path copy = folder.path() / program.Name;
   fs::copy_file(program.Path, copy);
   fs::permissions(folder.path(), fs::perms::all);
@@ -126,9 +130,9 @@ Spawned RunTraced(const TempFolder& folder, const Program& program, const std::v
     std::vector<std::string> asNobody = {
         "--reuid=" + id, "--regid=" + id, "--clear-groups", "--no-new-privs", "strace"};
     asNobody.insert(asNobody.end(), traced.begin(), traced.end());
-    run = Spawn(folder.path(), "setpriv", asNobody);
+    run = Spawn(folder.path(), "setpriv", asNobody, input);
   } else {
-    run = Spawn(folder.path(), "strace", traced);
+    run = Spawn(folder.path(), "strace", traced, input);
   }
   trace = ReadText(folder.path() / "trace");
   return run;
@@ -241,6 +245,26 @@ TEST(CommandLine, HelpVersionAndAWrongArgumentTouchNothing) {
   }
 }
 
+#ifdef KESTROW_PATH
+// --report-lines reads its document from standard input and touches
+// nothing else: no port, no disk, no file, no terminal.
+TEST(CommandLine, ReportLinesReadTheirDocumentAndTouchNothingElse) {
+  const std::string document = R"({"json_format_version": [1, 0], "drives": [
+      {"device": {"name": "/dev/sda"}, "model_name": "AHCI DISK", "outcome": "read"}]})";
+  for (const char* form : {"summary", "kernel-disks"}) {
+    SCOPED_TRACE(form);
+    TempFolder folder;
+    std::string trace;
+    const Spawned run =
+        RunTraced(folder, Find("kestrow"), {"--report-lines", form, "-"}, trace, TouchNothing, document);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Out, std::string(form) == "summary" ? "/dev/sda AHCI DISK (): read\n" : "sda\n");
+    ASSERT_NE(trace, "") << "strace left no trace: " << run.Err;
+    EXPECT_EQ(TouchedCalls(trace, true), "") << "the whole trace:\n" << trace;
+  }
+}
+#endif
+
 // The check itself: a trace of a program that reaches for a port, a file or
 // the terminal is caught.
 TEST(CommandLine, TheTraceCheckCatchesWhatTouchesTheMachine) {
@@ -348,7 +372,7 @@ TEST(CommandLine, ARunIsRefusedWhileAnotherHoldsTheLock) {
     EXPECT_EQ(run.Out, c.Out);
     EXPECT_EQ(run.Err, c.Err);
     ASSERT_NE(trace, "") << "strace left no trace: " << run.Err;
-    EXPECT_EQ(TouchedCalls(trace, c.TakesLock ? LockCalls : nullptr), "") << "the whole trace:\n" << trace;
+    EXPECT_EQ(TouchedCalls(trace, false, c.TakesLock ? LockCalls : nullptr), "") << "the whole trace:\n" << trace;
     EXPECT_EQ(folder.Entries(), (std::vector<std::string>{c.Program, "trace"}));
   }
 }
