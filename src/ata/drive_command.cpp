@@ -9,19 +9,25 @@
 
 namespace {
 
-// The way to the current drive: 0 through the ports of its BasePort and
-// Unit, n through kernel disk n of KernelDiskTable with its protocol.
-int CurrentKernelDiskNumber;
-const PassThroughProtocol* CurrentProtocol = &SatPassThrough16;
+// The way to the current drive: through the ports of its BasePort and Unit
+// when its disk number is 0, else through that kernel disk.
+KernelWay CurrentKernelWay;
 // Whether the system refused a command to the current drive since the
 // record was pointed at it.
 bool CurrentRefused;
 
+// The way to a slot's drive: the ports (disk number 0), or its kernel disk
+// with the protocol chosen for it.
+KernelWay WayOf(const DriveSlot& slot) {
+  KernelWay way;
+  way.DiskNumber = slot.KernelDiskNumber;
+  return way;
+}
+
 void PointRecordAt(const DriveSlot& slot) {
   DriveRecord.BasePort = slot.BasePort;
   DriveRecord.Unit = slot.Unit;
-  CurrentKernelDiskNumber = slot.KernelDiskNumber;
-  CurrentProtocol = &SatPassThrough16;
+  CurrentKernelWay = WayOf(slot);
   CurrentRefused = false;
 }
 
@@ -34,22 +40,32 @@ void PointRecordAtKernelDisk(int diskNumber) {
 }
 
 void PointRecordAtPorts() {
-  CurrentKernelDiskNumber = 0;
-  CurrentProtocol = &SatPassThrough16;
+  CurrentKernelWay = KernelWay{};
   CurrentRefused = false;
+}
+
+DriveWayDescription DescribeSlotWay(int slot) {
+  const KernelWay way = WayOf(DriveTable[slot]);
+  DriveWayDescription description;
+  description.DeviceType = "ata";
+  if (way.DiskNumber == 0) return description;
+  description.DeviceType = way.Protocol->DeviceType;
+  uint8_t cdb[PassThroughCdbBytes];
+  description.CdbBytes = way.Protocol->BuildCdb(AtaTaskFile{}, AtaDataPhase::None, way.Bridge, cdb);
+  if (way.Protocol == &JMicronPassThrough) description.BridgePort = way.Bridge.JMicronPort;
+  return description;
 }
 
 bool CurrentDriveRefused() { return CurrentRefused; }
 
 bool CurrentDriveLeftToDriver() {
-  return CurrentKernelDiskNumber == 0 && !ReplayMode && PortBlockHeldByDriver(DriveRecord.BasePort);
+  return CurrentKernelWay.DiskNumber == 0 && !ReplayMode && PortBlockHeldByDriver(DriveRecord.BasePort);
 }
 
 AtaCommandEnd AtaSendCommand(const AtaTaskFile& command, AtaDataPhase phase, uint8_t* sector, uint32_t limitTicks) {
-  const AtaCommandEnd end =
-      CurrentKernelDiskNumber != 0
-          ? KernelWayCommand(CurrentKernelDiskNumber, *CurrentProtocol, command, phase, sector, limitTicks)
-          : PortWayCommand(command, phase, sector, limitTicks);
+  const AtaCommandEnd end = CurrentKernelWay.DiskNumber != 0
+                                ? KernelWayCommand(CurrentKernelWay, command, phase, sector, limitTicks)
+                                : PortWayCommand(command, phase, sector, limitTicks);
   if (end.Refused) CurrentRefused = true;
   return end;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "command_line_mode/output.h"
+#include "command_line_mode/report_lines_mode.h"
 #include "command_line_mode/work.h"
 #include "platform/process.h"
 
@@ -14,6 +15,7 @@ constexpr int ExitMultitasker = 1;  // as a refused port access: nothing touched
 }  // namespace
 
 void RunCommandLineMode(const CommandLineRequest& request, bool colour) {
+  if (request.Command == CommandLineAction::ReportLines) RunReportLinesMode(request.Lines);
   const CommandLineReport report = RunCommandLineRequest(request);
   if (report.MultitaskerPresent) {
     std::fprintf(stderr, "%s: Multi-task environment present !: no drive port is touched under it\n", ProgramName);

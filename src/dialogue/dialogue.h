@@ -25,8 +25,10 @@ void ProbeDrives();
 
 // After the list or "No IDE drives found": one line for each PCI
 // mass-storage controller whose drives neither way reaches (AHCI without
-// ahci, NVMe, RAID or SCSI with no ATA drive behind it). Nothing when every
-// controller was reached, and nothing in replay.
+// ahci, NVMe, RAID or SCSI with no ATA drive behind it, native-mode IDE
+// without a driver, and under lockdown a controller whose slots stay
+// silent). Nothing when every controller was reached, and nothing in
+// replay.
 void WriteUnreachedControllers();
 
 // The drive prompt, the checks on the chosen drive and the status screen,

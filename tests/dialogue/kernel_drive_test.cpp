@@ -276,8 +276,8 @@ TEST(KernelDrives, EveryFailureEndsInTheDialoguesMessage) {
 // Under a locked-down kernel (Secure Boot) the ports are closed to every
 // process: not one is asked for, the legacy channels, a drive at 100h and a
 // PCI RAID controller's channel stay silent slots at no cost, one line
-// says why, and the drives come through the kernel alone, a whole switch
-// included.
+// says why, the RAID controller is named after the list, and the drives
+// come through the kernel alone, a whole switch included.
 TEST(KernelDrives, LockedDownKernelClosesThePortWay) {
   // The line is longer than a row: the screen wraps it.
   const Rows LockedDown = {R"(\14\the kernel is locked down (Secure Boot): drives on IDE ports are reached through)",
@@ -306,19 +306,19 @@ TEST(KernelDrives, LockedDownKernelClosesThePortWay) {
     EXPECT_EQ(DescribePortLog(Machine.Ports.Accesses), "");
     EXPECT_TRUE(Machine.Ports.CommandStarts.empty());
   }
-  // The list itself, and with no kernel drive the usual end under the line.
+  // The list itself, and with no kernel drive the usual end under the line;
+  // after either, the RAID controller whose channel is a silent slot.
+  const Rows RaidLine = {R"(\14\00:04.0 1095:3112 \15\RAID controller\2\: \12\its ports are closed under Secure Boot;)",
+                         R"(\12\    turn Secure Boot off to reach its drives)"};
   MachineRun list = RunMachine("{ " + Channels + ", " + Sda + R"(, "lockdown": "integrity" })", "0\r");
   EXPECT_EQ(list.Screen,
-            Join(Join(Banner, LockedDown),
-                 {R"( 7) \14\sda\2\. \15\QEMU HARDDISK\2\ (\14\QM00001\2\))",
-                  "",
-                  R"(\2\Select drive (any other=exit): \7\0)",
-                  "",
-                  R"(\12\Invalid selection !)"}))
+            Join(Join(Join(Banner, LockedDown), {R"( 7) \14\sda\2\. \15\QEMU HARDDISK\2\ (\14\QM00001\2\))"}),
+                 Join(RaidLine, {"", R"(\2\Select drive (any other=exit): \7\0)", "", R"(\12\Invalid selection !)"})))
       << ScreenDump();
   MachineRun none = RunMachine("{ " + Channels + R"(, "lockdown": "integrity" })", "");
   EXPECT_EQ(none.ExitCode, 0);
-  EXPECT_EQ(none.Screen, Join(Join(Banner, LockedDown), {R"(\12\/)", R"(\12\No IDE drives found)"})) << ScreenDump();
+  EXPECT_EQ(none.Screen, Join(Join(Join(Banner, LockedDown), {R"(\12\/)", R"(\12\No IDE drives found)"}), RaidLine))
+      << ScreenDump();
   EXPECT_EQ(DescribePortLog(Machine.Ports.Accesses), "");
   // "none" is today's PC: the ports are probed and the line is not written.
   MachineRun open = RunMachine("{ " + Channels + ", " + Sda + R"(, "lockdown": "none" })", "0\r");

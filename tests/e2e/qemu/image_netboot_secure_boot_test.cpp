@@ -25,7 +25,7 @@
 
 #include "image_scenario.h"
 #include "netboot_folder.h"
-#include "syslog_listener.h"
+#include "room_wait.h"
 
 namespace {
 
@@ -60,13 +60,9 @@ class ImageNetbootSecureBoot : public ImageBoot<ImageNetbootSecureBoot> {
     if (!ThePc.Start(folder, setup, BootError_)) return;
     // The messages, while the PC runs, and those it sent just before it
     // went off.
-    bool all = false;
-    while (!(all = Collector.WaitFor(AhciDisks.size(), 1)) && ThePc.Running() && ThePc.Seconds() < BootSeconds) {}
-    if (!all && !Collector.WaitFor(AhciDisks.size(), 1)) {
-      BootError_ = "the collector received " + std::to_string(Collector.Received().size()) + " of " +
-                   std::to_string(AhciDisks.size()) +
-                   " messages before the PC went off or the boot time ran out; the serial line shows:\n" +
-                   ThePc.Serial();
+    BootError_ = WaitForRoom(Collector, {{Mac, [] { return ThePc.Running(); }}}, AhciDisks.size(), BootSeconds);
+    if (!BootError_.empty()) {
+      BootError_ += "; the serial line shows:\n" + ThePc.Serial();
       return;
     }
     double last = ThePc.Seconds() - (SteadySeconds() - Collector.Received().back().Seconds);
@@ -105,9 +101,9 @@ TEST_F(ImageNetbootSecureBoot, EachDriveReachedThroughTheKernelSendsOneMessage) 
                       "\" before=enabled outcome=not-supported");
     expected.push_back(lines);
   }
-  EXPECT_TRUE(reports == expected[0] || reports == expected[1])
-      << ::testing::PrintToString(reports) << "\nexpected\n" << ::testing::PrintToString(expected[0]) << "\nor\n"
-      << ::testing::PrintToString(expected[1]);
+  EXPECT_TRUE(reports == expected[0] || reports == expected[1]) << ::testing::PrintToString(reports) << "\nexpected\n"
+                                                                << ::testing::PrintToString(expected[0]) << "\nor\n"
+                                                                << ::testing::PrintToString(expected[1]);
 }
 
 TEST_F(ImageNetbootSecureBoot, TheSerialLineCarriesTheSwitchAsJsonAndThePcPowersOff) {

@@ -32,7 +32,7 @@
 #include "capture_stick.h"
 #include "image_scenario.h"
 #include "netboot_folder.h"
-#include "syslog_listener.h"
+#include "room_wait.h"
 
 namespace fs = std::filesystem;
 
@@ -94,9 +94,11 @@ class ImageNetboot : public ::testing::Test {
       }
       if (!Room[pc].Start(pcFolder, setup, BootError_)) return;
     }
-    if (!Collector.WaitFor(Pcs * DrivesPerPc, RoomSeconds)) {
-      BootError_ = "the collector received " + std::to_string(Collector.Received().size()) + " of " +
-                   std::to_string(Pcs * DrivesPerPc) + " messages within the boot time";
+    // A PC that goes off short of its messages fails the room at once.
+    std::vector<RoomPc> room;
+    for (int pc = 0; pc < Pcs; ++pc) room.push_back({Mac(pc), [pc] { return Room[pc].Running(); }});
+    BootError_ = WaitForRoom(Collector, room, DrivesPerPc, RoomSeconds);
+    if (!BootError_.empty()) {
       for (int pc = 0; pc < Pcs; ++pc) BootError_ += "\nPC " + std::to_string(pc + 1) + ":\n" + Room[pc].Serial();
       return;
     }

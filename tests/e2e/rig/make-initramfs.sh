@@ -28,8 +28,10 @@ install -m 755 "$here/guest/init" "$root/init"
 for script in run load-ata when-waiting cpu-sample sector0 json-on-screen; do
   install -m 755 "$here/guest/$script" "$root/bin/"
 done
-# The module loader of the boot image, for the lists picked below.
+# The module loader of the boot image, for the lists picked below, with the
+# parts it shares with the image's other scripts.
 install -m 755 "$here/../../image/load-modules" "$root/bin/"
+install -D -m 644 "$here/../../image/common" "$root/lib/kestrow/common"
 "$scripts/fetch-kernel.sh" "$kernel"
 # The ATA drivers the guard test loads, the disk driver that lets the guest
 # read a sector afterwards, and the checksum providers the disk driver asks
