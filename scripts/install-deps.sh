@@ -55,7 +55,9 @@ case "${1:-all}" in
       python3-jsonschema
       # QEMU's NICs' own PXE firmware, for the network boot's test
       ipxe-qemu
-      # smartctl, the QEMU guest's oracle for the drives the kernel reaches
+      # smartctl, the QEMU guest's oracle for the drives the kernel reaches;
+      # its drive database (/usr/share/smartmontools/drivedb.h), which the
+      # USB bridge choice's tests read whole
       smartmontools
     )
     ;;

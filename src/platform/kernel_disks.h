@@ -20,6 +20,14 @@ struct KernelDisk {
   bool OnPci;
   uint8_t PciBus;
   uint8_t PciDevFn;
+  // A disk on USB: the USB device it belongs to, as its idVendor,
+  // idProduct and bcdDevice name it (152d:2338, revision 0100h), by which
+  // smartmontools' drive database names bridges; UsbIdKnown false when the
+  // device gave none of them, or on another bus.
+  bool UsbIdKnown = false;
+  uint16_t UsbVendor = 0;
+  uint16_t UsbProduct = 0;
+  uint16_t UsbRevision = 0;
 };
 
 // Fills disks with at most `limit` of the kernel's disks, in the kernel's

@@ -43,8 +43,9 @@ struct ChannelSetup {
 struct KernelDiskSetup {
   std::string Name;
   SimKernelBus Bus = SimKernelBus::Ata;
-  std::optional<DriveSetup> Drive;            // none: no ATA drive behind the disk
-  std::optional<std::array<uint8_t, 2>> Pci;  // bus, device * 8 + function
+  std::optional<DriveSetup> Drive;               // none: no ATA drive behind the disk
+  std::optional<std::array<uint8_t, 2>> Pci;     // bus, device * 8 + function
+  std::optional<std::array<uint16_t, 3>> UsbId;  // vendor, product, revision
   std::vector<SimPassThroughFault> Faults;
 };
 
@@ -385,10 +386,54 @@ std::optional<Problem> ParsePciAddress(const json& value, const std::string& pla
   return std::nullopt;
 }
 
-// { "name": "sda", "bus": "ata", "pci": "00:1f.2", "drive": { ... }, "pass_through_faults": [ ... ] }
+// "usb_id": the USB device's vendor:product as lsusb writes it,
+// "152d:2338" (four hexadecimal digits each).
+std::optional<Problem> ParseUsbId(const json& value, const std::string& place, std::array<uint16_t, 3>& usb) {
+  const std::string text = value.is_string() ? value.get<std::string>() : std::string();
+  bool shaped = text.size() == 9 && text[4] == ':';
+  for (size_t i = 0; shaped && i < text.size(); ++i) {
+    if (i != 4 && std::isxdigit(static_cast<unsigned char>(text[i])) == 0) shaped = false;
+  }
+  if (!shaped) {
+    return Problem{place,
+                   Describe(value) +
+                       " is not a USB vendor:product; write four hexadecimal digits each, as lsusb does, like "
+                       "\"152d:2338\""};
+  }
+  usb[0] = static_cast<uint16_t>(std::stoul(text.substr(0, 4), nullptr, 16));
+  usb[1] = static_cast<uint16_t>(std::stoul(text.substr(5, 4), nullptr, 16));
+  return std::nullopt;
+}
+
+// "usb_id" and "usb_revision" (bcdDevice) together, on a disk on USB.
+std::optional<Problem> ParseUsbDevice(const json& value, const std::string& place, KernelDiskSetup& disk) {
+  const bool id = value.contains("usb_id");
+  const bool revision = value.contains("usb_revision");
+  if (!id && !revision) return std::nullopt;
+  const std::string idAt = Join(place, "usb_id");
+  const std::string revisionAt = Join(place, "usb_revision");
+  if (disk.Bus != SimKernelBus::Usb)
+    return Problem{id ? idAt : revisionAt, "belongs to a disk on USB; give the disk \"bus\": \"usb\" too"};
+  if (!id)
+    return Problem{idAt, "is missing; a disk with \"usb_revision\" gives its vendor:product too, like \"152d:2338\""};
+  if (!revision)
+    return Problem{revisionAt, "is missing; a disk with \"usb_id\" gives its revision (bcdDevice) too, like \"0100h\""};
+  std::array<uint16_t, 3> usb{};
+  if (auto p = ParseUsbId(value.at("usb_id"), idAt, usb)) return p;
+  uint64_t n = 0;
+  if (auto p = ParseNumber(value.at("usb_revision"), revisionAt, 0, 0xFFFF, n)) return p;
+  usb[2] = static_cast<uint16_t>(n);
+  disk.UsbId = usb;
+  return std::nullopt;
+}
+
+// { "name": "sda", "bus": "ata", "pci": "00:1f.2", "drive": { ... }, "pass_through_faults": [ ... ] },
+// on USB with "usb_id": "152d:2338", "usb_revision": "0100h"
 std::optional<Problem> ParseKernelDisk(const json& value, const std::string& place, KernelDiskSetup& disk) {
   if (auto p = ExpectObject(value, place)) return p;
-  if (auto p = CheckKeys(value, place, {"name", "bus", "pci", "drive", "pass_through_faults"})) return p;
+  if (auto p =
+          CheckKeys(value, place, {"name", "bus", "pci", "usb_id", "usb_revision", "drive", "pass_through_faults"}))
+    return p;
   const std::string nameAt = Join(place, "name");
   if (!value.contains("name")) return Problem{nameAt, "is missing; give the disk's name under /dev, like \"sda\""};
   const json& name = value.at("name");
@@ -406,6 +451,7 @@ std::optional<Problem> ParseKernelDisk(const json& value, const std::string& pla
   if (value.contains("pci")) {
     if (auto p = ParsePciAddress(value.at("pci"), Join(place, "pci"), disk.Pci)) return p;
   }
+  if (auto p = ParseUsbDevice(value, place, disk)) return p;
   if (value.contains("drive")) {
     DriveSetup drive;
     if (auto p = ParseDrive(value.at("drive"), Join(place, "drive"), drive, false)) return p;
@@ -579,6 +625,12 @@ void Install(const MachineSetup& setup) {
       disk.OnPci = true;
       disk.PciBus = (*k.Pci)[0];
       disk.PciDevFn = (*k.Pci)[1];
+    }
+    if (k.UsbId) {
+      disk.UsbIdKnown = true;
+      disk.UsbVendor = (*k.UsbId)[0];
+      disk.UsbProduct = (*k.UsbId)[1];
+      disk.UsbRevision = (*k.UsbId)[2];
     }
   }
 }
