@@ -37,6 +37,19 @@ bool ReadRegisters(const KernelDisk& disk, const KernelWay& way, uint32_t limitM
 
 }  // namespace
 
+bool KernelDiskReadBytes(int diskNumber, const uint8_t* cdb, int cdbLength, uint8_t* data, uint32_t length,
+                         uint32_t limitTicks) {
+  KernelCommand request;
+  request.Cdb = cdb;
+  request.CdbLength = static_cast<uint8_t>(cdbLength);
+  for (uint32_t i = 0; i < length; ++i) data[i] = 0;
+  request.DataIn = data;
+  request.DataInLength = length;
+  request.LimitMilliseconds = TicksToMilliseconds(limitTicks);
+  const KernelReply answer = KernelDiskCommand(KernelDiskTable[diskNumber - 1].Name, request);
+  return answer.Result == KernelCommandResult::Delivered && answer.ScsiStatus == scsi::Good && answer.Residual == 0;
+}
+
 AtaCommandEnd KernelWayCommand(const KernelWay& way, const AtaTaskFile& command, AtaDataPhase phase, uint8_t* sector,
                                uint32_t limitTicks) {
   const KernelDisk& disk = KernelDiskTable[way.DiskNumber - 1];
@@ -71,5 +84,8 @@ AtaCommandEnd KernelWayCommand(const KernelWay& way, const AtaTaskFile& command,
   // is no data.
   AtaCommandEnd end{outcome.Answered, outcome.Status, outcome.Error, outcome.DataComplete && !AllZero(sector)};
   end.Refused = reply.Result == KernelCommandResult::Refused;
+  end.TimedOut = reply.Result == KernelCommandResult::TimedOut;
+  end.NotTaken = reply.Result == KernelCommandResult::Delivered &&
+                 CommandNotTaken({reply.ScsiStatus, reply.Sense, reply.SenseLength, reply.Residual});
   return end;
 }

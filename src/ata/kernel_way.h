@@ -18,6 +18,12 @@ struct KernelWay {
   BridgeSettings Bridge;
 };
 
+// One SCSI command with a data-in phase of `length` bytes to kernel disk
+// diskNumber, outside the ATA protocol (a bridge's own register read): true
+// when GOOD brought every byte.
+bool KernelDiskReadBytes(int diskNumber, const uint8_t* cdb, int cdbLength, uint8_t* data, uint32_t length,
+                         uint32_t limitTicks);
+
 // Sends one command to the disk of `way`. sector receives the data of a
 // data-in command, cleared first. IDENTIFY DEVICE to a USB disk gets
 // UsbIdentifyLimitTicks at most: most USB disks are no ATA drive, and a

@@ -5,6 +5,8 @@
 // what the command and the answer mean is the ATA layer's business.
 #include <cstdint>
 
+#include "platform/drive_database_files.h"
+
 // How the kernel reaches a disk: through a libata driver (ahci, ata_piix,
 // pata_*), or through a USB bridge (usb-storage, uas) that may or may not
 // translate ATA PASS-THROUGH.
@@ -35,6 +37,10 @@ struct KernelDisk {
 // neither libata's nor on USB (megaraid_sas, virtio-scsi, ...) is left out:
 // nothing is ever sent to it.
 int KernelDisksFind(KernelDisk* disks, int limit);
+
+// smartmontools' drive database, whose USB entries name the pass-through
+// protocol of each USB bridge: the files smartctl reads, in its order.
+DriveDatabaseTexts KernelDisksDriveDatabase();
 
 // One command with an optional data-in phase.
 struct KernelCommand {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "support/machine_run.h"
 #include "support/port_accesses.h"
 #include "support/screen.h"
+#include "support/spawn.h"
 
 namespace {
 
@@ -30,7 +32,9 @@ std::vector<std::string> SentTo(const std::string& disk) {
   std::vector<std::string> sent;
   for (const auto& cdb : SimFindKernelDisk(disk)->Cdbs) {
     char text[32];
-    if (cdb[14] == 0xB0) {
+    if (cdb[0] == 0xA1) {
+      std::snprintf(text, sizeof text, "A1:%02X", cdb[9]);  // ATA PASS-THROUGH (12)
+    } else if (cdb[14] == 0xB0) {
       std::snprintf(text, sizeof text, "B0/%02X", cdb[4]);
     } else {
       std::snprintf(text, sizeof text, "%02X", cdb[14]);
@@ -88,7 +92,8 @@ TEST(KernelDrives, ListedAfterThePortSlots) {
                   R"(\12\Invalid selection !)"}))
       << ScreenDump();
   EXPECT_EQ(SentTo("sda"), ProbeIdentify);
-  EXPECT_EQ(SentTo("sdb"), ProbeIdentify);
+  // A USB disk the drive database does not name: SAT-16, then SAT-12.
+  EXPECT_EQ(SentTo("sdb"), (std::vector<std::string>{"EC", "A1:EC"}));
   EXPECT_EQ(SentTo("sdc"), ProbeIdentify);
   EXPECT_TRUE(SimFindKernelDisk("sdd")->Cdbs.empty());
 }
@@ -362,4 +367,44 @@ TEST(KernelDrives, DrivesPastTheListAreCountedAfterIt) {
                               R"(\14\2 more drives left out (the list holds 99): reach one with kestrow --status sdX)");
   ASSERT_NE(line, run.Screen.end()) << ScreenDump();
   EXPECT_EQ(line[-1].substr(0, 4), "99) ");
+}
+
+// A USB disk's protocol comes from the drive database by its bridge's
+// vendor:product, chosen before its first command: a JMicron bridge is
+// asked for its port first (DFh, register 720Fh); a bridge the database
+// marks as passing no ATA command is sent none; a bridge it does not know
+// that takes only the 12-byte SAT CDB is listed through it, and every later
+// command goes the same way.
+TEST(KernelDrives, TheDriveDatabaseChoosesEachUsbDisksProtocol) {
+  TempFolder folder;
+  std::ofstream(folder.path() / "drivedb.h")
+      << "{ \"USB: Dock; JMicron JM20337\", \"0x152d:0x2338\", \"\", \"\", \"-d usbjmicron\" },\n"
+         "{ \"USB: ; ALi M5621\", \"0x0402:0x5621\", \"\", \"\", \"\" },\n";
+  BuildMachine(R"({ "drive_database": "drivedb.h", "kernel_disks": [
+      { "name": "sda", "bus": "usb", "usb_id": "152d:2338", "usb_revision": "0100h", "drive": { } },
+      { "name": "sdb", "bus": "usb", "usb_id": "0402:5621", "usb_revision": "0100h", "drive": { } },
+      { "name": "sdc", "bus": "usb", "usb_id": "1234:5678", "usb_revision": "0001h", "sat_lengths": [12],
+        "drive": { "model": "OLD DISK", "serial": "O1", "auto_offline": { "capable": true, "enabled": false } } } ] })",
+               folder.path().string());
+  const MachineRun run = RunProgram("5\r1");
+  const auto& jmicron = SimFindKernelDisk("sda")->Cdbs;
+  ASSERT_FALSE(jmicron.empty());
+  EXPECT_EQ(jmicron[0][0], 0xDF);
+  EXPECT_EQ(jmicron[0][11], 0xFD) << "the port register read comes first";
+  EXPECT_TRUE(SimFindKernelDisk("sdb")->Cdbs.empty()) << "an unsupported bridge gets no command";
+  EXPECT_EQ(SentTo("sdc"),
+            (std::vector<std::string>{"EC",
+                                      "A1:EC",  // the probe
+                                      "A1:EC",
+                                      "A1:B0+ck",
+                                      "A1:B0",
+                                      "A1:B0",  // the choice
+                                      "A1:B0+ck",
+                                      "A1:B0+ck",  // the switch
+                                      "A1:EC",
+                                      "A1:B0+ck",
+                                      "A1:B0",
+                                      "A1:B0"}));  // its verification
+  EXPECT_TRUE(SimFindKernelDisk("sdc")->Drive()->AutoOfflineEnabled());
+  EXPECT_EQ(run.ExitCode, 0);
 }

@@ -10,6 +10,10 @@ PassThroughOutcome OutcomeWithRegisters(const ScsiAnswer& answer, uint8_t status
   return outcome;
 }
 
+uint8_t DataInCount(const AtaTaskFile& command, AtaDataPhase phase) {
+  return IsSectorIn(phase) ? 1 : command.SectorCount;
+}
+
 void PutBigEndian16(uint8_t* at, uint32_t value) {
   at[0] = static_cast<uint8_t>(value >> 8);
   at[1] = static_cast<uint8_t>(value);

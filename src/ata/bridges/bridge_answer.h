@@ -10,6 +10,10 @@
 PassThroughOutcome OutcomeWithRegisters(const ScsiAnswer& answer, uint8_t statusValue, uint8_t errorValue,
                                         AtaDataPhase phase);
 
+// The Sector Count a vendor CDB carries: 1 for a one-sector data-in command,
+// as smartctl sends it, else the command's own.
+uint8_t DataInCount(const AtaTaskFile& command, AtaDataPhase phase);
+
 // Big-endian 16 and 32 bits into a CDB.
 void PutBigEndian16(uint8_t* at, uint32_t value);
 void PutBigEndian32(uint8_t* at, uint32_t value);

@@ -30,11 +30,11 @@ int Build(const AtaTaskFile& command, AtaDataPhase phase, const BridgeSettings& 
   cdb[4] = IsSectorIn(phase) ? 1 : 0;
   cdb[5] = 0;  // Device Control
   cdb[6] = command.Features;
-  cdb[7] = command.SectorCount;
+  cdb[7] = DataInCount(command, phase);
   cdb[8] = command.LbaLow;
   cdb[9] = command.LbaMid;
   cdb[10] = command.LbaHigh;
-  cdb[11] = static_cast<uint8_t>(command.Device | DeviceSelectBase);
+  cdb[11] = 0;  // Device/Head, left to the bridge by the mask
   cdb[12] = command.Command;
   return CdbLength;
 }

@@ -4,6 +4,7 @@
 // CHECK CONDITION for one the drive refused, but ILLEGAL REQUEST to the CDB
 // itself, which is the bridge not taking the command.
 #include "ata/bridges/bridge_answer.h"
+#include "ata/bridges/jmicron_ports.h"
 #include "ata/pass_through_protocol.h"
 
 namespace {
@@ -25,7 +26,7 @@ int Build(const AtaTaskFile& command, AtaDataPhase phase, const BridgeSettings& 
   cdb[1] = DirectionIn;
   PutBigEndian16(cdb + 3, IsSectorIn(phase) ? AtaSectorBytes : 0);
   cdb[5] = command.Features;
-  cdb[6] = command.SectorCount;
+  cdb[6] = DataInCount(command, phase);
   cdb[7] = command.LbaLow;
   cdb[8] = command.LbaMid;
   cdb[9] = command.LbaHigh;
@@ -44,6 +45,25 @@ PassThroughOutcome Decode(const ScsiAnswer& answer, const uint8_t* /*registers*/
   return OutcomeWithRegisters(answer, AtaGoodStatus | status::Err, error::Abrt, phase);
 }
 
+// Register reads: bytes 6 and 7 the address, the command FDh in byte 11.
+constexpr uint8_t ReadRegisterCommand = 0xFD;
+constexpr uint8_t DrivePort0 = 0x04;
+constexpr uint8_t DrivePort1 = 0x40;
+
 }  // namespace
+
+int BuildJMicronRegisterRead(uint16_t address, uint8_t (&cdb)[PassThroughCdbBytes]) {
+  for (uint8_t& b : cdb) b = 0;
+  cdb[0] = Opcode;
+  cdb[1] = DirectionIn;
+  PutBigEndian16(cdb + 3, JMicronRegisterBytes);
+  PutBigEndian16(cdb + 6, address);
+  cdb[11] = ReadRegisterCommand;
+  return CdbLength;
+}
+
+JMicronPorts JMicronPortsFrom(uint8_t registerValue) {
+  return {(registerValue & DrivePort0) != 0, (registerValue & DrivePort1) != 0};
+}
 
 const PassThroughProtocol JMicronPassThrough = {"usbjmicron", Build, Decode, nullptr};

@@ -29,7 +29,7 @@ int Build(const AtaTaskFile& command, AtaDataPhase phase, const BridgeSettings& 
   cdb[3] = command.Features;
   PutSignature(cdb);
   PutBigEndian32(cdb + 6, IsSectorIn(phase) ? AtaSectorBytes : 0);
-  cdb[10] = command.SectorCount;
+  cdb[10] = DataInCount(command, phase);
   cdb[11] = command.LbaLow;
   cdb[12] = command.LbaMid;
   cdb[13] = command.LbaHigh;

@@ -26,7 +26,7 @@ int Build(const AtaTaskFile& command, AtaDataPhase phase, const BridgeSettings& 
   cdb[3] = IsSectorIn(phase) ? DataIn : 0;
   cdb[4] = IsSectorIn(phase) ? 1 : 0;
   cdb[5] = command.Features;
-  cdb[6] = command.SectorCount;
+  cdb[6] = DataInCount(command, phase);
   cdb[7] = command.LbaLow;
   cdb[8] = command.LbaMid;
   cdb[9] = command.LbaHigh;

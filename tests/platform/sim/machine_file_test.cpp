@@ -201,7 +201,7 @@ TEST(MachineFile, BadFilesSayWhereAndWhat) {
   } cases[] = {
       {R"([])", "the top level: must be a JSON object ({ ... })"},
       {R"({ "channel": [] })",
-       R"(channel: unknown key; the keys allowed here are "channels", "floating_bus", "kernel_disks", "lockdown", "multiplex", "pci", "pci_bios", "startup_attribute")"},
+       R"(channel: unknown key; the keys allowed here are "channels", "drive_database", "floating_bus", "kernel_disks", "lockdown", "multiplex", "pci", "pci_bios", "startup_attribute")"},
       {R"({ "channels": [], "channels": [] })", "channels: is given twice in the same object; keep one"},
       {R"({ "kernel_disks": [ { "name": "sda", "pci": "0000:00:1f.2" } ] })",
        R"(kernel_disks[0].pci: "0000:00:1f.2" is not a PCI function; write bus:device.function in hexadecimal, like "00:1f.2")"},
@@ -287,7 +287,7 @@ TEST(MachineFile, BadFilesSayWhereAndWhat) {
       // The file's own text in a message, control bytes, DEL, C1 controls and
       // bytes that are not UTF-8 escaped: nothing of it acts on a terminal.
       {R"({ "\u001b]0;PWNED\u0007\u001b[2J": 1 })",
-       R"(\x1b]0;PWNED\x07\x1b[2J: unknown key; the keys allowed here are "channels", "floating_bus", "kernel_disks", "lockdown", "multiplex", "pci", "pci_bios", "startup_attribute")"},
+       R"(\x1b]0;PWNED\x07\x1b[2J: unknown key; the keys allowed here are "channels", "drive_database", "floating_bus", "kernel_disks", "lockdown", "multiplex", "pci", "pci_bios", "startup_attribute")"},
       {R"({ "channels": [ { "base": "1F0h", "\u009b2J\u007f\u00e9": 0 } ] })",
        R"(channels[0].\u009b2J\x7fé: unknown key; the keys allowed here are "base", "drives", "held_by_driver")"},
       {R"({ "\u001b": 1, "\u001b": 2 })", R"(\x1b: is given twice in the same object; keep one)"},

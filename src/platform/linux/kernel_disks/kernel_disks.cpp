@@ -26,6 +26,8 @@ bool Refusal(int err) { return err == EPERM || err == EACCES; }
 
 int KernelDisksFind(KernelDisk* disks, int limit) { return FindKernelDisksIn(BlockRoot, disks, limit); }
 
+DriveDatabaseTexts KernelDisksDriveDatabase() { return ReadDriveDatabaseFiles({}); }
+
 KernelReply KernelDiskCommand(const char* disk, const KernelCommand& command) {
   KernelReply reply;
   const std::string path = std::string("/dev/") + disk;

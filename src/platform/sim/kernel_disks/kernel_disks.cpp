@@ -26,6 +26,11 @@ int KernelDisksFind(KernelDisk* disks, int limit) {
   return count;
 }
 
+DriveDatabaseTexts KernelDisksDriveDatabase() {
+  if (Machine.DriveDatabase.empty()) return {};
+  return ReadDriveDatabaseFiles(Machine.DriveDatabase);
+}
+
 KernelReply KernelDiskCommand(const char* disk, const KernelCommand& command) {
   SimKernelDisk* d = SimFindKernelDisk(disk);
   if (!d) return KernelReply{};  // no such disk: the open fails

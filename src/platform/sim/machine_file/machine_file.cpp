@@ -47,6 +47,7 @@ struct KernelDiskSetup {
   std::optional<std::array<uint8_t, 2>> Pci;     // bus, device * 8 + function
   std::optional<std::array<uint16_t, 3>> UsbId;  // vendor, product, revision
   std::vector<SimPassThroughFault> Faults;
+  bool Takes16 = true, Takes12 = true;  // the SAT CDB lengths the translation takes
 };
 
 struct MachineSetup {
@@ -56,6 +57,7 @@ struct MachineSetup {
   std::vector<std::pair<uint16_t, uint16_t>> Multiplex;
   std::vector<ChannelSetup> Channels;
   std::vector<KernelDiskSetup> KernelDisks;
+  std::string DriveDatabase;  // a drive database file, as the machine file names it
 };
 
 std::optional<Problem> ParseBool(const json& value, const std::string& place, bool& out) {
@@ -432,7 +434,9 @@ std::optional<Problem> ParseUsbDevice(const json& value, const std::string& plac
 std::optional<Problem> ParseKernelDisk(const json& value, const std::string& place, KernelDiskSetup& disk) {
   if (auto p = ExpectObject(value, place)) return p;
   if (auto p =
-          CheckKeys(value, place, {"name", "bus", "pci", "usb_id", "usb_revision", "drive", "pass_through_faults"}))
+          CheckKeys(value,
+                    place,
+                    {"name", "bus", "pci", "usb_id", "usb_revision", "drive", "pass_through_faults", "sat_lengths"}))
     return p;
   const std::string nameAt = Join(place, "name");
   if (!value.contains("name")) return Problem{nameAt, "is missing; give the disk's name under /dev, like \"sda\""};
@@ -456,6 +460,21 @@ std::optional<Problem> ParseKernelDisk(const json& value, const std::string& pla
     DriveSetup drive;
     if (auto p = ParseDrive(value.at("drive"), Join(place, "drive"), drive, false)) return p;
     disk.Drive = drive;
+  }
+  // "sat_lengths": the ATA PASS-THROUGH CDBs the translation takes, of 16
+  // and 12 bytes (both by default, as libata); a bridge that takes neither
+  // answers every pass-through with ILLEGAL REQUEST.
+  if (value.contains("sat_lengths")) {
+    const std::string at = Join(place, "sat_lengths");
+    const json& list = value.at("sat_lengths");
+    if (auto p = ExpectArray(list, at)) return p;
+    disk.Takes16 = disk.Takes12 = false;
+    for (size_t i = 0; i < list.size(); ++i) {
+      const bool is16 = list[i].is_number_integer() && list[i].get<int64_t>() == 16;
+      const bool is12 = list[i].is_number_integer() && list[i].get<int64_t>() == 12;
+      if (!is16 && !is12) return Problem{Item(at, i), Describe(list[i]) + " is no SAT CDB length; write 16 or 12"};
+      (is16 ? disk.Takes16 : disk.Takes12) = true;
+    }
   }
   if (value.contains("pass_through_faults")) {
     const std::string at = Join(place, "pass_through_faults");
@@ -514,8 +533,17 @@ std::optional<Problem> ParseMachine(const json& root, MachineSetup& machine) {
                           "pci",
                           "channels",
                           "kernel_disks",
-                          "lockdown"}))
+                          "lockdown",
+                          "drive_database"}))
     return p;
+  // "drive_database": smartmontools' drive database for the USB disks, a
+  // file beside the machine file or a path.
+  if (root.contains("drive_database")) {
+    const json& file = root.at("drive_database");
+    if (!file.is_string() || file.get<std::string>().empty())
+      return Problem{"drive_database", "must name a file, as \"drivedb.h\""};
+    machine.DriveDatabase = file.get<std::string>();
+  }
   if (root.contains("startup_attribute")) {
     uint64_t n = 0;
     if (auto p = ParseNumber(root.at("startup_attribute"), "startup_attribute", 0, 0xFF, n)) return p;
@@ -602,7 +630,7 @@ std::optional<Problem> CheckControlBlocksApart(const MachineSetup& setup) {
   return std::nullopt;
 }
 
-void Install(const MachineSetup& setup) {
+void Install(const MachineSetup& setup, const std::string& folder) {
   // The console takes its attribute from the cell under the cursor: a screen
   // left blank in that attribute, as a DOS prompt in that colour leaves it.
   if (setup.StartupAttribute) {
@@ -612,6 +640,9 @@ void Install(const MachineSetup& setup) {
   }
   Machine.Ata.FloatingBus = setup.FloatingBus;
   Machine.KernelLockedDown = setup.KernelLockedDown;
+  if (!setup.DriveDatabase.empty())
+    Machine.DriveDatabase =
+        setup.DriveDatabase[0] == '/' || folder.empty() ? setup.DriveDatabase : folder + "/" + setup.DriveDatabase;
   for (const auto& [function, answer] : setup.Multiplex) Machine.Multiplex.Answers[function] = answer;
   for (const ChannelSetup& channel : setup.Channels) {
     SimAddChannel(channel.Base);
@@ -621,6 +652,8 @@ void Install(const MachineSetup& setup) {
   for (const KernelDiskSetup& k : setup.KernelDisks) {
     SimKernelDisk& disk = SimAddKernelDisk(k.Name, k.Bus, k.Drive ? &k.Drive->Drive : nullptr);
     disk.Faults = k.Faults;
+    disk.Takes16 = k.Takes16;
+    disk.Takes12 = k.Takes12;
     if (k.Pci) {
       disk.OnPci = true;
       disk.PciBus = (*k.Pci)[0];
@@ -668,7 +701,7 @@ bool LoadMachineText(const std::string& text, std::string& error, const std::str
       error = Message(*p);
       return false;
     }
-    Install(setup);
+    Install(setup, folder);
     InstallPciControlBlocks();
     return true;
   } catch (const json::exception& e) {

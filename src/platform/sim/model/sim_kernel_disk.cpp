@@ -136,6 +136,23 @@ uint32_t DrainSector(SimChannel& link, uint8_t* data, uint32_t keep) {
   return filled;
 }
 
+// The CDB in the 16-byte form's places: as it came, or a 12-byte one's
+// fields moved there; false for a CDB the disk does not translate.
+bool AsPassThrough16(const SimKernelDisk& disk, const KernelCommand& command, std::array<uint8_t, 16>& out) {
+  const uint8_t* cdb = command.Cdb;
+  if (disk.Takes16 && command.CdbLength == sat::CdbLength && cdb[0] == sat::PassThrough16) {
+    for (int i = 0; i < sat::CdbLength; ++i) out[i] = cdb[i];
+    return true;
+  }
+  if (!disk.Takes12 || command.CdbLength != sat::Cdb12Length || cdb[0] != sat::PassThrough12) return false;
+  out[0] = sat::PassThrough16;
+  out[CdbProtocol] = cdb[1];
+  out[CdbFlags] = cdb[2];
+  constexpr int To16[] = {CdbFeatures, CdbSectorCount, CdbLbaLow, CdbLbaMid, CdbLbaHigh, CdbDevice, CdbCommand};
+  for (int i = 0; i < 7; ++i) out[To16[i]] = cdb[3 + i];
+  return true;
+}
+
 }  // namespace
 
 SimKernelDisk& SimAddKernelDisk(const std::string& name, SimKernelBus bus, const SimDriveSetup* setup) {
@@ -158,19 +175,22 @@ SimKernelDisk* SimFindKernelDisk(const std::string& name) {
 
 KernelReply SimKernelDiskCommand(SimKernelDisk& disk, const KernelCommand& command) {
   KernelReply r;
-  const uint8_t* cdb = command.Cdb;
+  const uint8_t* cdb = command.Cdb;  // the CDB as the 16-byte form lays it out, once it is known
   std::array<uint8_t, 16> kept{};
   for (int i = 0; i < command.CdbLength && i < 16; ++i) kept[i] = cdb[i];
   disk.Cdbs.push_back(kept);
   r.Residual = static_cast<int32_t>(command.DataInLength);
 
-  // Nothing but ATA PASS-THROUGH (16) is translated; a disk without an ATA
-  // drive behind it refuses even that.
+  // Nothing but ATA PASS-THROUGH is translated, of the lengths the disk
+  // takes (the 12-byte form read into the 16-byte one's places); a disk
+  // without an ATA drive behind it refuses even that.
   SimDrive* drive = disk.Drive();
-  if (command.CdbLength != sat::CdbLength || cdb[0] != sat::PassThrough16 || !drive) {
+  std::array<uint8_t, 16> as16{};
+  if (!drive || !AsPassThrough16(disk, command, as16)) {
     FixedSense(r, sense::KeyIllegalRequest, sense::AscInvalidOpcode);
     return r;
   }
+  cdb = as16.data();
   const SimAtaCommand kind = SimClassifyCommand(cdb[CdbCommand], cdb[CdbFeatures]);
   const uint32_t nth = ++disk.Received[kind];
   const uint64_t deadline = SimClockFine() + FinePerMillisecond(command.LimitMilliseconds);

@@ -59,6 +59,9 @@ struct SimKernelDisk {
   // reaches; empty for a disk that is no ATA drive (a USB stick).
   SimChannel Link;
   std::vector<SimPassThroughFault> Faults;
+  // The SAT CDB lengths the translation takes: ATA PASS-THROUGH (16), (12).
+  bool Takes16 = true;
+  bool Takes12 = true;
   // Every pass-through command the disk took, by kind, and every CDB.
   std::map<SimAtaCommand, uint32_t> Received;
   std::vector<std::array<uint8_t, 16>> Cdbs;
