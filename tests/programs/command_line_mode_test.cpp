@@ -65,6 +65,9 @@ const std::string WithKernelDisks =
     " ] } ], \"kernel_disks\": [ { \"name\": \"sda\", \"drive\": { \"model\": \"AHCI DISK\", \"serial\": \"K1\" } " +
     " }, { \"name\": \"sdb\", \"bus\": \"usb\" } ] }";
 
+const std::string StickNote =
+    "kestrow-sim: sdb: USB: takes no ATA pass-through: a USB stick, or an adapter the drive database does not know\n";
+
 struct SimRun {
   int ExitCode;
   std::string Out, Err;
@@ -245,7 +248,9 @@ TEST(CommandLineMode, ExitCodeAndPlainLines) {
     const SimRun run = RunSim(c.Machine, c.Args);
     EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Err;
     EXPECT_EQ(run.Out, c.Out);
-    EXPECT_EQ(run.Err, "");
+    // The whole probe names the USB stick it leaves out, on standard error.
+    const bool wholeProbe = c.Args.front() == "--list" || c.Args.back() == "all";
+    EXPECT_EQ(run.Err, c.Machine == WithKernelDisks && wholeProbe ? StickNote : "");
     if (c.NoPortTouched) {
       EXPECT_EQ(run.Ports, std::vector<std::string>{});
     }
@@ -633,7 +638,12 @@ TEST(CommandLineMode, DrivesPastTheListAreCountedAndFoundByName) {
   const std::string machine = ManyKernelDisks(120);
   SimRun run = RunSim(machine, {"--list", "--json"});
   EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(run.Err, "kestrow-sim: 25 more drives left out (the list holds 99): reach one with --status sdX\n");
+  std::string sticks;
+  for (int i = 0; i < 10; ++i)
+    sticks += "kestrow-sim: " + SdName(i) +
+              ": USB: takes no ATA pass-through: a USB stick, or an adapter the drive database does not know\n";
+  EXPECT_EQ(run.Err,
+            sticks + "kestrow-sim: 25 more drives left out (the list holds 99): reach one with --status sdX\n");
   Json doc = Json::parse(run.Out);
   ASSERT_EQ(doc["drives"].size(), 95u);  // numbers 5 to 99, after the legacy slots
   EXPECT_EQ(doc["drives"][0]["number"], 5);
@@ -643,6 +653,9 @@ TEST(CommandLineMode, DrivesPastTheListAreCountedAndFoundByName) {
   EXPECT_EQ(doc["drives"][94]["number"], 99);
   EXPECT_EQ(doc["drives"][94]["device"]["name"], "/dev/" + SdName(104));
   EXPECT_EQ(doc["kestrow"]["drives_left_out"], 25);
+  ASSERT_EQ(doc["not_reached"].size(), 10u);
+  EXPECT_EQ(doc["not_reached"][0],
+            "sda: USB: takes no ATA pass-through: a USB stick, or an adapter the drive database does not know");
 
   const std::string last = SdName(129);
   EXPECT_EQ(last, "sddz");
