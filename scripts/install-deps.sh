@@ -57,6 +57,9 @@ case "${1:-all}" in
       ipxe-qemu
       # smartctl, the QEMU guest's oracle for the drives the kernel reaches
       smartmontools
+      # a browser without a screen, to render kestrow-room's page and read
+      # back its document and a screenshot
+      chromium
     )
     ;;
 esac
