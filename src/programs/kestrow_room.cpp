@@ -111,8 +111,8 @@ std::vector<std::string> LogPaths(const std::string& log) {
   std::vector<std::string> paths;
   for (fs::directory_iterator entry(log, error), end; !error && entry != end; entry.increment(error)) {
     const std::string name = entry->path().filename().string();
-    if (name.size() > LogSuffix.size() && name.compare(name.size() - LogSuffix.size(), LogSuffix.size(), LogSuffix) == 0 &&
-        entry->is_regular_file())
+    if (name.size() > LogSuffix.size() &&
+        name.compare(name.size() - LogSuffix.size(), LogSuffix.size(), LogSuffix) == 0 && entry->is_regular_file())
       paths.push_back(entry->path().string());
   }
   if (error) Fail("cannot read the folder " + QuotedText(log) + ": " + error.message());

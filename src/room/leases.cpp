@@ -23,9 +23,8 @@ bool IsIpv4(std::string_view field) {
     size_t end = field.find('.', i);
     if (end == std::string_view::npos) end = field.size();
     const std::string_view part = field.substr(i, end - i);
-    if (part.empty() || part.size() > 3 || !std::all_of(part.begin(), part.end(), [](char c) {
-          return c >= '0' && c <= '9';
-        }))
+    if (part.empty() || part.size() > 3 ||
+        !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
       return false;
     if (std::stoi(std::string(part)) > 255) return false;
     ++parts;
@@ -54,7 +53,9 @@ Lease ReadLine(std::string_view line) {
 
 std::string LowerCaseMac(std::string_view mac) {
   std::string lower(mac);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
   return lower;
 }
 

@@ -40,7 +40,7 @@ struct RoomMessage {
   std::string Time;  // as the file has it
   std::string Host;  // the sender, as the collector names it
   PcFields Pc;
-  int Number = 0, Total = 0;  // msg=Number/Total; the closing message is Total/Total
+  int Number = 0, Total = 0;             // msg=Number/Total; the closing message is Total/Total
   DriveFields Drive;                     // a drive's message
   std::optional<ClosingFields> Closing;  // the closing message
 };

@@ -10,9 +10,7 @@ std::string MissingWords(int number, int total) {
   return number == total ? "closing message (" + place + ") missing" : "message " + place + " missing";
 }
 
-std::string EarlierRunsWords(int runs) {
-  return std::to_string(runs) + (runs == 1 ? " earlier run" : " earlier runs");
-}
+std::string EarlierRunsWords(int runs) { return std::to_string(runs) + (runs == 1 ? " earlier run" : " earlier runs"); }
 
 std::string StateWords(const DriveFields& drive) {
   if (!drive.State.empty()) return drive.State;

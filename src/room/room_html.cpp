@@ -46,9 +46,9 @@ std::string ItemRow(const PcReport& pc, const RunItem& item, const std::string& 
   const std::string place = std::to_string(item.Number) + " of " + std::to_string(pc.Total);
   if (!item.Drive) return Row("missing", pcCells + Cell(place) + Described("did not arrive") + Cell("missing"));
   const DriveFields& d = *item.Drive;
-  return Row(OutcomeWentWell(d.Outcome) ? "good" : "bad",
-             pcCells + Cell(place) + Cell(d.Address) + Cell(d.Model) + Cell(d.Serial) + Cell(StateWords(d)) +
-                 Cell(d.Outcome));
+  return Row(
+      OutcomeWentWell(d.Outcome) ? "good" : "bad",
+      pcCells + Cell(place) + Cell(d.Address) + Cell(d.Model) + Cell(d.Serial) + Cell(StateWords(d)) + Cell(d.Outcome));
 }
 
 std::string ClosingRow(const PcReport& pc, const std::string& pcCells) {
@@ -90,8 +90,8 @@ std::string OutcomeTable(const RoomReport& report) {
   if (report.Outcomes.empty()) return "<p>No drive.</p>\n";
   std::string html = "<table id=\"outcomes\">\n" + Header({"outcome", "drives"});
   for (const OutcomeCount& count : report.Outcomes)
-    html += Row(OutcomeWentWell(count.Outcome) ? "good" : "bad",
-                Cell(count.Outcome) + Cell(std::to_string(count.Drives)));
+    html +=
+        Row(OutcomeWentWell(count.Outcome) ? "good" : "bad", Cell(count.Outcome) + Cell(std::to_string(count.Drives)));
   return html + "</table>\n";
 }
 

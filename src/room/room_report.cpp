@@ -119,7 +119,8 @@ int PcReport::MissingMessages() const {
 
 bool PcReport::WentWell() const {
   if (MissingMessages() != 0 || Closing->ExitCode != ExitDone) return false;
-  return std::all_of(Items.begin(), Items.end(), [](const RunItem& item) { return OutcomeWentWell(item.Drive->Outcome); });
+  return std::all_of(
+      Items.begin(), Items.end(), [](const RunItem& item) { return OutcomeWentWell(item.Drive->Outcome); });
 }
 
 bool OutcomeWentWell(const std::string& outcome) {

@@ -34,10 +34,10 @@ struct PcReport {
   // The MAC address, lower case; for messages without one, empty, and the
   // PC is its file's.
   std::string Mac;
-  PcFields Pc;             // from the last run's messages
-  std::string File;        // the file the last run's messages came from
-  std::string LastTime;    // the last run's last message's time, as the file has it
-  int Total = 0;           // N of the last run's msg=n/N
+  PcFields Pc;                           // from the last run's messages
+  std::string File;                      // the file the last run's messages came from
+  std::string LastTime;                  // the last run's last message's time, as the file has it
+  int Total = 0;                         // N of the last run's msg=n/N
   std::vector<RunItem> Items;            // numbers 1 to N-1
   std::optional<ClosingFields> Closing;  // empty when it did not arrive
   int EarlierRuns = 0;
@@ -51,7 +51,7 @@ struct PcReport {
 
 struct UnreadLine {
   std::string File;
-  int Line = 0;      // from 1
+  int Line = 0;  // from 1
   std::string Why;
 };
 

@@ -43,8 +43,8 @@ std::string OutcomeLine(const RoomReport& report) {
   std::string line = "outcomes:";
   if (report.Outcomes.empty()) return line + " no drive\n";
   for (size_t i = 0; i < report.Outcomes.size(); ++i)
-    line += (i ? ", " : " ") + EscapedText(report.Outcomes[i].Outcome) + " " +
-            std::to_string(report.Outcomes[i].Drives);
+    line +=
+        (i ? ", " : " ") + EscapedText(report.Outcomes[i].Outcome) + " " + std::to_string(report.Outcomes[i].Drives);
   return line + "\n";
 }
 

@@ -32,7 +32,8 @@ TEST(RoomLeases, EachLinesMacAddressOnceWithItsAddress) {
        "address,hwaddr,client_id,valid_lifetime\r\n192.168.77.52,52:54:00:00:00:02,01:52:54:00:00:00:02,3600\r\n",
        "52:54:00:00:00:02 192.168.77.52\n"},
       {"a list of MAC addresses, no address and no line end at the end",
-       "52:54:00:00:00:03\n\n52:54:00:00:00:04", "52:54:00:00:00:03 \n52:54:00:00:00:04 \n"},
+       "52:54:00:00:00:03\n\n52:54:00:00:00:04",
+       "52:54:00:00:00:03 \n52:54:00:00:00:04 \n"},
       {"near misses are no addresses", "52:54:00:00:00 1.2.3 1.2.3.256 52-54-00-00-00-05 52:54:00:00:00:0g\n", ""},
   };
   for (const Case& c : cases) {

@@ -88,8 +88,8 @@ std::vector<Case> Cases() {
       {"drives that did not switch, a PC without drives, an outcome word not known: counted in order",
        {{File(1),
          Drive(1, 1, 5, "01F0h/0", "refused", " before=enabled") + Drive(1, 2, 5, "01F0h/1", "sparkled", "") +
-             Drive(1, 3, 5, "0170h/0", "not-supported", " before=disabled") +
-             Drive(1, 4, 5, "sda", "switched") + End(1, 5, 161)},
+             Drive(1, 3, 5, "0170h/0", "not-supported", " before=disabled") + Drive(1, 4, 5, "sda", "switched") +
+             End(1, 5, 161)},
         {File(3), End(3, 1, 163, " unreached=\"NVMe controller 00:04.0\"")}},
        std::nullopt,
        Line(1,
@@ -104,11 +104,11 @@ std::vector<Case> Cases() {
        RoomNotAllWell},
       {"a PC's runs told apart: by the closing message, by a number again, by another count; the last shown",
        {{File(1),
-         Drive(1, 1, 2, "01F0h/0", "refused") + End(1, 2, 161) +          // ended
-             Drive(1, 1, 3, "01F0h/0", "switched") +                       // its closing message lost...
-             Drive(1, 1, 3, "01F0h/0", "switched") +                       // ...a number again
-             Drive(1, 2, 3, "01F0h/1", "switched") +                       // its closing message lost...
-             Drive(1, 1, 2, "01F0h/0", "switched") + End(1, 2, 0)}},       // ...another count
+         Drive(1, 1, 2, "01F0h/0", "refused") + End(1, 2, 161) +      // ended
+             Drive(1, 1, 3, "01F0h/0", "switched") +                  // its closing message lost...
+             Drive(1, 1, 3, "01F0h/0", "switched") +                  // ...a number again
+             Drive(1, 2, 3, "01F0h/1", "switched") +                  // its closing message lost...
+             Drive(1, 1, 2, "01F0h/0", "switched") + End(1, 2, 0)}},  // ...another count
        std::nullopt,
        Line(1, Switched1 + " | listed 1, worked 1, exit 0 | 3 earlier runs") +
            "\n"
@@ -117,9 +117,10 @@ std::vector<Case> Cases() {
            "booted, sent nothing: not known without a lease file (--leases)\n",
        RoomAllWell},
       {"hostile texts from drives and firmware escaped; a message without a MAC address under its file",
-       {{File(1), Stamp + Pc(1) + " dmi_serial=\"\\u001b]2;owned\\u0007\" msg=1/2 drive=01F0h/0 model=\"A\\\"B\\\\C\\n" +
-                      "Dec 25 13:30:44 x kestrow: msg=2/2 run=end\" serial=\"\\u009b31m\\u00e9\" outcome=switched\n" +
-                      End(1, 2, 0, " unreached=\"\\u001b[2J\"")},
+       {{File(1),
+         Stamp + Pc(1) + " dmi_serial=\"\\u001b]2;owned\\u0007\" msg=1/2 drive=01F0h/0 model=\"A\\\"B\\\\C\\n" +
+             "Dec 25 13:30:44 x kestrow: msg=2/2 run=end\" serial=\"\\u009b31m\\u00e9\" outcome=switched\n" +
+             End(1, 2, 0, " unreached=\"\\u001b[2J\"")},
         {"/var/log/kestrow/DFLT.log", Stamp + "msg=1/1 run=end listed=0 worked=0 exit=163\n"}},
        std::nullopt,
        "52:54:00:00:00:01 ip=10.0.2.11 dmi_serial=\"\\x1b]2;owned\\x07\" | 01F0h/0 switched \"A\\\"B\\\\C\\x0aDec 25 "
@@ -133,8 +134,9 @@ std::vector<Case> Cases() {
        "booted, sent nothing: not known without a lease file (--leases)\n",
        RoomNotAllWell},
       {"lines that are not Kestrow's messages, listed with their place; an empty line passed over",
-       {{File(1), Drive(1, 1, 2, "01F0h/0", "switched") + "\n" + "Dec 25 13:30:43 host sshd[9]: \x1b[2J\r\n" +
-                      Stamp + "msg=2/2 run=end listed=1 worked=1\n"}},
+       {{File(1),
+         Drive(1, 1, 2, "01F0h/0", "switched") + "\n" + "Dec 25 13:30:43 host sshd[9]: \x1b[2J\r\n" + Stamp +
+             "msg=2/2 run=end listed=1 worked=1\n"}},
        std::nullopt,
        Line(1, Switched1 + " | closing message (2 of 2) missing") +
            "\n"
