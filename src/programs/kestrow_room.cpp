@@ -72,7 +72,8 @@ Options ParseCommandLine(int argc, char** argv) {
     AnswerHelpOrVersion(arg, Help);
     if (arg == "--leases" || arg == "--html") {
       if (i + 1 == argc || argv[i + 1][0] == '\0')
-        CommandLineError(arg + (arg == "--html" ? " needs the page's file name" : " needs the lease file") + see);
+        CommandLineError((arg == "--html" ? "--html needs the page's file name" : "--leases needs the lease file") +
+                         see);
       if (arg == "--html" && !options.Page.empty()) CommandLineError("--html given twice; give one page");
       (arg == "--html" ? options.Page : options.Leases.emplace_back()) = argv[++i];
     } else if (arg.size() > 1 && arg[0] == '-') {

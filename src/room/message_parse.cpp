@@ -81,6 +81,30 @@ bool TakeTag(std::string_view& rest) {
 bool IsKeyByte(char c) { return (c >= 'a' && c <= 'z') || IsDigit(c) || c == '_'; }
 bool IsPlainValueByte(char c) { return c > 0x20 && c < 0x7F && c != '"'; }
 
+// The value at text[i], quoted or plain, into value; i moves past it.
+// False with error when it does not read.
+bool TakeValue(std::string_view text, size_t& i, const std::string& key, std::string& value, std::string& error) {
+  if (i < text.size() && text[i] == '"') {
+    std::string why;
+    const size_t length = DecodeQuotedValue(text.substr(i + 1), value, why);
+    if (length == 0) {
+      error = "the value of " + key;
+      error.append(": ").append(why);
+      return false;
+    }
+    i += 1 + length;
+  } else {
+    const size_t valueStart = i;
+    while (i < text.size() && IsPlainValueByte(text[i])) ++i;
+    value = text.substr(valueStart, i - valueStart);
+  }
+  if (i < text.size() && text[i] != ' ') {
+    error = "the value of " + key + " runs into other text";
+    return false;
+  }
+  return true;
+}
+
 // The key=value fields of text from byte start on, blank-separated, into
 // fields; false with error for anything else.
 bool ParseFields(std::string_view text, size_t start, Fields& fields, std::string& error) {
@@ -97,23 +121,7 @@ bool ParseFields(std::string_view text, size_t start, Fields& fields, std::strin
     }
     ++i;
     std::string value;
-    if (i < text.size() && text[i] == '"') {
-      std::string why;
-      const size_t length = DecodeQuotedValue(text.substr(i + 1), value, why);
-      if (length == 0) {
-        error = "the value of " + key + ": " + why;
-        return false;
-      }
-      i += 1 + length;
-    } else {
-      const size_t valueStart = i;
-      while (i < text.size() && IsPlainValueByte(text[i])) ++i;
-      value = text.substr(valueStart, i - valueStart);
-    }
-    if (i < text.size() && text[i] != ' ') {
-      error = "the value of " + key + " runs into other text";
-      return false;
-    }
+    if (!TakeValue(text, i, key, value, error)) return false;
     if (!fields.emplace(key, std::move(value)).second) {
       error = "the field " + key + " stands twice";
       return false;

@@ -18,9 +18,9 @@ std::string PcPart(const PcReport& pc) {
 std::string DrivePart(const DriveFields& drive) {
   std::string text = EscapedText(drive.Address) + " " + EscapedText(drive.Outcome);
   const std::string state = StateWords(drive);
-  if (!state.empty()) text += " (" + EscapedText(state) + ")";
-  if (!drive.Model.empty()) text += " " + QuotedText(drive.Model);
-  if (!drive.Serial.empty()) text += " " + QuotedText(drive.Serial);
+  if (!state.empty()) text.append(" (").append(EscapedText(state)).append(")");
+  if (!drive.Model.empty()) text.append(" ").append(QuotedText(drive.Model));
+  if (!drive.Serial.empty()) text.append(" ").append(QuotedText(drive.Serial));
   return text;
 }
 
@@ -70,7 +70,7 @@ std::string RoomText(const RoomReport& report) {
   std::string text;
   for (const PcReport& pc : report.Pcs) text += PcLine(pc);
   if (report.Pcs.empty()) text += "no PC sent a message\n";
-  text += "\n" + OutcomeLine(report);
+  text.append("\n").append(OutcomeLine(report));
   text += "messages missing: " + std::to_string(report.MissingMessages) + "\n";
   return text + SilentLines(report) + UnreadLines(report);
 }
