@@ -5,8 +5,10 @@ std::string ClosingWords(const ClosingFields& closing) {
          std::to_string(closing.ExitCode);
 }
 
+std::string PlaceWords(int number, int total) { return std::to_string(number) + " of " + std::to_string(total); }
+
 std::string MissingWords(int number, int total) {
-  const std::string place = std::to_string(number) + " of " + std::to_string(total);
+  const std::string place = PlaceWords(number, total);
   return number == total ? "closing message (" + place + ") missing" : "message " + place + " missing";
 }
 

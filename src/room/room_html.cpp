@@ -1,5 +1,7 @@
 #include "room/room_html.h"
 
+#include <initializer_list>
+
 #include "platform/outside_text.h"
 #include "room/report_words.h"
 
@@ -17,9 +19,13 @@ constexpr const char* Style =
     "tr.missing td { background: #f8e3b0; }\n"
     "tr td.pc { background: #f4f4f4; }\n";
 
-constexpr const char* PcColumns[] = {"MAC", "IP", "DMI serial", "DMI UUID", "last heard"};
-constexpr const char* RunColumns[] = {"message", "drive", "model", "serial", "state", "outcome"};
-// The columns between a row's message number and its outcome.
+// The PCs' table: the PC's columns, each cell spanning the PC's rows, then
+// one row for each message of its run.
+constexpr std::initializer_list<const char*> PcColumns = {
+    "MAC", "IP", "DMI serial", "DMI UUID", "last heard", "message", "drive", "model", "serial", "state", "outcome"};
+// The columns between a row's message number and its outcome, which a
+// missing message's row and the closing message's describe in one cell:
+// drive, model, serial, state.
 constexpr int DescriptionColumns = 4;
 
 std::string Cell(std::string_view text, const std::string& attributes = "") {
@@ -43,7 +49,7 @@ std::string PcCells(const PcReport& pc, int rows) {
 }
 
 std::string ItemRow(const PcReport& pc, const RunItem& item, const std::string& pcCells) {
-  const std::string place = std::to_string(item.Number) + " of " + std::to_string(pc.Total);
+  const std::string place = PlaceWords(item.Number, pc.Total);
   if (!item.Drive) return Row("missing", pcCells + Cell(place) + Described("did not arrive") + Cell("missing"));
   const DriveFields& d = *item.Drive;
   return Row(
@@ -52,30 +58,27 @@ std::string ItemRow(const PcReport& pc, const RunItem& item, const std::string& 
 }
 
 std::string ClosingRow(const PcReport& pc, const std::string& pcCells) {
-  const std::string place = std::to_string(pc.Total) + " of " + std::to_string(pc.Total);
+  const std::string place = PlaceWords(pc.Total, pc.Total);
   if (!pc.Closing)
     return Row("missing", pcCells + Cell(place) + Described("the closing message did not arrive") + Cell("missing"));
   const ClosingFields& c = *pc.Closing;
   std::string description = "end of run: " + ClosingWords(c);
   if (pc.Items.empty()) description += "; no drive listed";
   if (!c.Unreached.empty()) description += "; unreached: " + c.Unreached;
-  return Row(c.ExitCode == 0 ? "good" : "bad",
+  return Row(ClosingWentWell(c) ? "good" : "bad",
              pcCells + Cell(place) + Described(description) + Cell("exit " + std::to_string(c.ExitCode)));
 }
 
 // A header row of the columns given.
-template <size_t N>
-std::string Header(const char* const (&columns)[N], const std::string& more = "") {
+std::string Header(std::initializer_list<const char*> columns) {
   std::string row = "<tr>";
-  for (const char* column : columns) row += std::string("<th>") + column + "</th>";
-  return row + more + "</tr>\n";
+  for (const char* column : columns) row.append("<th>").append(column).append("</th>");
+  return row + "</tr>\n";
 }
 
 std::string PcTable(const RoomReport& report) {
   if (report.Pcs.empty()) return "<p>No PC sent a message.</p>\n";
-  std::string runHeader;
-  for (const char* column : RunColumns) runHeader += std::string("<th>") + column + "</th>";
-  std::string html = "<table id=\"pcs\">\n<thead>" + Header(PcColumns, runHeader) + "</thead>\n";
+  std::string html = "<table id=\"pcs\">\n<thead>" + Header(PcColumns) + "</thead>\n";
   for (const PcReport& pc : report.Pcs) {
     // The PC's cells span its rows, in the first.
     const std::string pcCells = PcCells(pc, static_cast<int>(pc.Items.size()) + 1);

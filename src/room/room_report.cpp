@@ -118,7 +118,7 @@ int PcReport::MissingMessages() const {
 }
 
 bool PcReport::WentWell() const {
-  if (MissingMessages() != 0 || Closing->ExitCode != ExitDone) return false;
+  if (MissingMessages() != 0 || !ClosingWentWell(*Closing)) return false;
   return std::all_of(
       Items.begin(), Items.end(), [](const RunItem& item) { return OutcomeWentWell(item.Drive->Outcome); });
 }
@@ -128,6 +128,8 @@ bool OutcomeWentWell(const std::string& outcome) {
     if (outcome == OutcomeWord(known)) return OutcomeExitCode(known) == ExitDone;
   return false;
 }
+
+bool ClosingWentWell(const ClosingFields& closing) { return closing.ExitCode == ExitDone; }
 
 RoomReport BuildRoomReport(const std::vector<LogFile>& files, const std::optional<std::vector<Lease>>& leases) {
   RoomReport report;

@@ -78,6 +78,8 @@ RoomReport BuildRoomReport(const std::vector<LogFile>& files, const std::optiona
 // Whether the outcome word is one of a drive that did what was asked:
 // switched, or read.
 bool OutcomeWentWell(const std::string& outcome);
+// Whether kestrow ended the run with exit code 0.
+bool ClosingWentWell(const ClosingFields& closing);
 
 // kestrow-room's exit codes.
 constexpr int RoomAllWell = 0;
