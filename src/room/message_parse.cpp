@@ -8,8 +8,10 @@ namespace {
 
 // The tag busybox's `logger -t kestrow` gives every message.
 constexpr std::string_view Tag = "kestrow";
-// Above any count of messages a run can send; keeps the numbers in an int.
-constexpr int NumberLimit = 99999;
+// Well above the count of messages a run sends (at most 99 drives listed,
+// and the closing message), and small enough that a forged count cannot
+// make a report of millions of missing messages.
+constexpr int NumberLimit = 999;
 constexpr int ExitCodeLimit = 255;
 
 using Fields = std::map<std::string, std::string, std::less<>>;
@@ -168,7 +170,7 @@ bool ReadNumbering(const Fields& fields, RoomMessage& message, std::string& erro
   if (slash == std::string::npos || !ReadNumber(std::string_view(msg).substr(0, slash), NumberLimit, message.Number) ||
       !ReadNumber(std::string_view(msg).substr(slash + 1), NumberLimit, message.Total) || message.Number == 0 ||
       message.Number > message.Total) {
-    error = "msg= is not n/N with 1 <= n <= N";
+    error = "msg= is not n/N with 1 <= n <= N <= " + std::to_string(NumberLimit);
     return false;
   }
   return true;
