@@ -435,13 +435,18 @@ TEST(CommandLineMode, ReportLinesComeFromTheRunsDocument) {
                    "mac=52:54:00:00:00:01",
                    "--pc",
                    "ip=",
-                   "--pc=dmi_serial=PC \"1\""}),
-            "mac=52:54:00:00:00:01 dmi_serial=\"PC \\\"1\\\"\" drive=01F0h/0 model=\"PORT \\\"DISK\\\"\" serial=\"P1\" "
-            "before=disabled after=enabled outcome=switched\n"
-            "mac=52:54:00:00:00:01 dmi_serial=\"PC \\\"1\\\"\" drive=/dev/sda model=\"AHCI DISK\" serial=\"K1\" "
-            "before=disabled after=enabled outcome=switched\n"
-            "mac=52:54:00:00:00:01 dmi_serial=\"PC \\\"1\\\"\" drive=/dev/sdb model=\"DOCKED DISK\" serial=\"USB1\" "
-            "before=disabled after=enabled outcome=switched\n");
+                   "--pc=dmi_serial=PC \"1\"",
+                   "--exit-code",
+                   "0"}),
+            "mac=52:54:00:00:00:01 dmi_serial=\"PC \\\"1\\\"\" msg=1/4 drive=01F0h/0 model=\"PORT \\\"DISK\\\"\" "
+            "serial=\"P1\" before=disabled after=enabled outcome=switched\n"
+            "mac=52:54:00:00:00:01 dmi_serial=\"PC \\\"1\\\"\" msg=2/4 drive=/dev/sda model=\"AHCI DISK\" "
+            "serial=\"K1\" before=disabled after=enabled outcome=switched\n"
+            "mac=52:54:00:00:00:01 dmi_serial=\"PC \\\"1\\\"\" msg=3/4 drive=/dev/sdb model=\"DOCKED DISK\" "
+            "serial=\"USB1\" before=disabled after=enabled outcome=switched\n"
+            "mac=52:54:00:00:00:01 dmi_serial=\"PC \\\"1\\\"\" msg=4/4 run=end listed=3 worked=3 exit=0 "
+            "unreached=\"sdc: USB: takes no ATA pass-through: a USB stick, or an adapter the drive database does not "
+            "know\"\n");
   // The USB stick without an ATA drive behind it is no drive of the run.
   EXPECT_EQ(lines({"--report-lines", "kernel-disks", "-"}, run.Out), "sda\nsdb\n");
 }
