@@ -147,6 +147,7 @@ bool Guest::Boot(std::string& error, const GuestMachine& machine) {
                            "kestrow-replay",
                            "kestrow-capture",
                            "kestrow-rig-probe",
+                           "kestrow-usb-bridge",
                            "kestrow-bench-probe",
                            "kestrow-bench-timer"}) {
     std::string p = binDir_ + "/" + name;
