@@ -67,12 +67,15 @@ struct BridgeCase {
   const char* Name;  // kestrow-usb-bridge's
   const char* Type;  // smartctl's -d, which its drive database gives the ID
   const char* UsbId;
+  // How smartctl's line begins that says what failed when the bridge
+  // refuses every pass-through.
+  const char* Refused = "Read Device Identity failed: ";
 };
 
 const BridgeCase Bridges[] = {
     {"sat16", "sat", "0aec:3050 rev 0100"},
     {"sat12", "sat,12", "13fd:1640 rev 0100"},
-    {"jmicron", "usbjmicron", "152d:2338 rev 0100"},
+    {"jmicron", "usbjmicron", "152d:2338 rev 0100", "Smartctl open device: /dev/sdb [USB JMicron] failed: "},
     {"jmicron-p", "usbjmicron,p", "067b:3507 rev 0001"},
     {"sunplus", "usbsunplus", "04fc:0c25 rev 0103"},
     {"cypress", "usbcypress", "1058:0701 rev 0240"},
@@ -97,8 +100,14 @@ class E2eUsbBridges : public ::testing::Test {
   static void SetUpTestSuite() {
     if (!Pc.Boot(BootError, UsbBridgePc())) return;
     std::printf("[ guest    ] the USB bridge PC booted in %.1f s\n", Pc.BootSeconds());
+    StepResult r = Pc.Run("sh -c 'load-modules usb-bridge.order && sleep 1 && ls /sys/block/sda'", StepSeconds);
+    if (!r.Finished || r.Exit != 0) BootError = "the drivers did not load:\n" + r.Shown.Dump();
   }
   static void TearDownTestSuite() { Pc.PowerOff(); }
+  // A test that stopped early leaves no bridge plugged in for the next.
+  void TearDown() override {
+    if (BootError.empty()) Pc.Run("usb-bridge-down", StepSeconds);
+  }
   void SetUp() override {
     if (!BootError.empty()) FAIL() << "the USB bridge PC did not boot: " << BootError;
     if (!Pc.Has("kestrow-usb-bridge")) GTEST_SKIP() << "kestrow-usb-bridge was not built";
@@ -122,12 +131,15 @@ class E2eUsbBridges : public ::testing::Test {
     EXPECT_TRUE(r.Finished) << r.Shown.Dump();
     return r;
   }
-  // smartctl -c's lines run past the screen: the two are picked out.
+  // smartctl -c's lines run past the screen: the two are picked out (the
+  // capabilities' label takes two lines, "Offline data collection" and
+  // "capabilities:").
   static SmartValues SmartctlValues(const std::string& options) {
-    StepResult r = Pc.Run("sh -c \"smartctl " + options + " | grep 'Offline data collection'\"", StepSeconds);
+    StepResult r =
+        Pc.Run("sh -c \"smartctl " + options + " | grep -E 'collection status|^capabilities'\"", StepSeconds);
     EXPECT_TRUE(r.Finished) << r.Shown.Dump();
     return {ByteInLine(r.Shown.FindLine("Offline data collection status:")),
-            ByteInLine(r.Shown.FindLine("Offline data collection capabilities:"))};
+            ByteInLine(r.Shown.FindLine("capabilities:"))};
   }
   static std::string FieldOf(const Screen& shown, const std::string& label) {
     const std::string line = shown.FindLine(label);
@@ -143,7 +155,8 @@ Guest E2eUsbBridges::Pc;
 std::string E2eUsbBridges::BootError;
 
 // Through every bridge smartctl finds the bridge's type in its drive
-// database by the USB ID, and reads what it reads on the drive itself:
+// database by the USB ID; and with that type it reads what it reads on the
+// drive itself:
 // IDENTIFY (model, serial), the SMART data (bytes 362 and 367), the health
 // status, the attributes and the logs, line for line. The bridge's disk
 // reads the drive's sector 0.
@@ -155,11 +168,17 @@ TEST_F(E2eUsbBridges, SmartctlReadsTheDriveThroughEveryBridge) {
     SCOPED_TRACE(b.Name);
     Plug(b);
     if (HasFatalFailure()) return;
+    // Without -d smartctl takes the type from its drive database: the
+    // bridge answers only that protocol's commands, of that CDB length
+    // ("-d test" names the type without its options).
     StepResult detected = Smartctl("-d test /dev/sdb");
     std::smatch m;
     const std::string line = detected.Shown.FindLine("Device of type");
-    ASSERT_TRUE(std::regex_search(line, m, std::regex("Device of type '([^']*)' \\[ATA\\] opened"))) << line;
-    EXPECT_EQ(m[1], b.Type);
+    ASSERT_TRUE(std::regex_search(line, m, std::regex("Device of type '([^']*)' \\[ATA\\] detected"))) << line;
+    EXPECT_EQ(m[1], std::string(b.Type).substr(0, std::string(b.Type).find(',')));
+    StepResult found = Smartctl("-i /dev/sdb");
+    EXPECT_EQ(found.Exit, 0) << found.Shown.Dump();
+    EXPECT_EQ(FieldOf(found.Shown, "Serial Number:"), DriveSerial) << found.Shown.Dump();
 
     StepResult both = Pc.Run(std::string("smartctl-both ") + b.Type + " -i -c -H -A '-l error' '-l selftest'", 120);
     ASSERT_TRUE(both.Finished) << both.Shown.Dump();
@@ -225,7 +244,10 @@ TEST_F(E2eUsbBridges, SmartctlSwitchesTheDriveThroughEveryBridge) {
 }
 
 // A bridge that refuses every pass-through: smartctl cannot read the drive
-// (exit code 2) and says why, while the disk still reads.
+// (exit code 2) and says what failed: IDENTIFY, or for JMicron the register
+// read that finds the drive's port when the device is opened (its reason
+// differs by protocol: "scsi error unsupported scsi opcode", for Cypress
+// "Unknown error").
 TEST_F(E2eUsbBridges, RefusingBridgeFailsSmartctl) {
   for (const BridgeCase& b : Bridges) {
     SCOPED_TRACE(b.Name);
@@ -233,7 +255,7 @@ TEST_F(E2eUsbBridges, RefusingBridgeFailsSmartctl) {
     if (HasFatalFailure()) return;
     StepResult r = Smartctl(std::string("-d ") + b.Type + " -i /dev/sdb");
     EXPECT_EQ(r.Exit, 2) << r.Shown.Dump();
-    EXPECT_NE(r.Shown.Find("Read Device Identity failed"), -1) << r.Shown.Dump();
+    EXPECT_NE(r.Shown.FindLine(b.Refused), "") << r.Shown.Dump();
     EXPECT_EQ(r.Shown.Find(DriveSerial), -1) << r.Shown.Dump();
     Unplug();
   }

@@ -20,7 +20,7 @@ struct AtaRegisters {
 };
 
 namespace ata_status {
-constexpr uint8_t Busy = 0x80, Ready = 0x40, DeviceFault = 0x20, DataRequest = 0x08, Error = 0x01;
+constexpr uint8_t DeviceFault = 0x20, Error = 0x01;
 }
 // SMART (B0h) and the subcommand whose answer is in LBA Mid/High only.
 constexpr uint8_t AtaSmart = 0xB0, SmartReturnStatus = 0xDA;

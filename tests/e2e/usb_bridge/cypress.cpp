@@ -1,7 +1,7 @@
 // Cypress's ATACB (16 bytes): [0] the signature 24h, [1] 24h; [2] bit 0
 // reads the task file instead of sending a command (8 bytes: device
 // control/alternate status, then error, count, LBA low, mid, high, device
-// and status), bit 7 marks an IDENTIFY; [3] which registers to write (bit 0
+// and status), bit 7 marks an IDENTIFY (DEVICE or PACKET DEVICE); [3] which registers to write (bit 0
 // device control, 1 features ... 6 device, 7 command); [4] the transfer
 // block count; [5..12] device control, features, count, LBA low, mid,
 // high, device, command. No length field: the data phase is the host's
@@ -13,7 +13,8 @@
 namespace {
 
 constexpr uint8_t Signature = 0x24, Subcommand = 0x24;
-constexpr uint8_t TaskFileRead = 0x01, IdentifyPacketDevice = 0x80;
+constexpr uint8_t TaskFileRead = 0x01, IdentifyFlag = 0x80;
+constexpr uint8_t IdentifyDevice = 0xEC, IdentifyPacketDevice = 0xA1;
 constexpr uint32_t TaskFileBytes = 8;
 
 class CypressPassThrough : public PassThrough {
@@ -45,6 +46,8 @@ class CypressPassThrough : public PassThrough {
     for (int bit = 1; bit <= 7; ++bit)
       if (select & (1 << bit)) *field[bit - 1] = value[bit - 1];
     if (!(select & 0x80)) return RefuseField(log, "register select without the command register");
+    const bool identify = in.Command == IdentifyDevice || in.Command == IdentifyPacketDevice;
+    if (static_cast<bool>(c[2] & IdentifyFlag) != identify) return RefuseField(log, "byte 2 bit 7 without IDENTIFY");
     written_ = in;
     const AtaResult r =
         RunLogged(drive, VendorCommand(in, command.DataIn, command.TransferBytes, command.DataOut), log);
