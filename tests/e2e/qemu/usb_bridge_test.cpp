@@ -41,6 +41,10 @@
 // one can be plugged in. By hand: "kestrow-usb-bridge" alone lists the
 // bridges; "kestrow-usb-bridge sunplus --disk /dev/sda --mode refuse &".
 //
+// --offline-switch on|off gives the drive, as the bridge passes it on, the
+// automatic off-line switch QEMU's lacks (so kestrow --offline can switch
+// it through the bridge; the drive's own node still reads QEMU's bytes).
+//
 // This PC boots a guest of its own, once for every bridge and mode.
 #include <gtest/gtest.h>
 
@@ -238,6 +242,38 @@ TEST_F(E2eUsbBridges, SmartctlSwitchesTheDriveThroughEveryBridge) {
       StepResult autosave = Smartctl(through + "-S off /dev/sdb");
       EXPECT_EQ(autosave.Exit, 0) << autosave.Shown.Dump();
       EXPECT_EQ(SmartctlValues("-c /dev/sda").OfflineStatus, 0x02);
+    }
+    Unplug();
+  }
+}
+
+// The drive as the emulator gives it the automatic off-line switch: through
+// every bridge smartctl reads the capability (byte 367 bit 1) and turns the
+// switch on and off (DBh with count F8h and 00h), as byte 362 bit 7 and its
+// line then say.
+TEST_F(E2eUsbBridges, SmartctlSwitchesAutomaticOfflineThroughEveryBridge) {
+  for (const BridgeCase& b : Bridges) {
+    SCOPED_TRACE(b.Name);
+    Plug(b, " --offline-switch off");
+    if (HasFatalFailure()) return;
+    const std::string through = std::string("-d ") + b.Type + " ";
+    SmartValues before = SmartctlValues(through + "-c /dev/sdb");
+    EXPECT_EQ(before.OfflineCapabilities, 0x1b);
+    EXPECT_EQ(before.OfflineStatus & 0x80, 0);
+    for (const char* state : {"on", "off"}) {
+      SCOPED_TRACE(state);
+      StepResult r = Smartctl(through + "-o " + state + " /dev/sdb");
+      EXPECT_EQ(r.Exit, 0) << r.Shown.Dump();
+      const bool on = std::string(state) == "on";
+      EXPECT_NE(r.Shown.FindLine(on ? "SMART Automatic Offline Testing Enabled every four hours."
+                                    : "SMART Automatic Offline Testing Disabled."),
+                "")
+          << r.Shown.Dump();
+      StepResult c = Pc.Run(
+          "sh -c \"smartctl " + through + "-c /dev/sdb | grep -E 'collection status|Auto Offline Data'\"", StepSeconds);
+      EXPECT_EQ(ByteInLine(c.Shown.FindLine("collection status")) & 0x80, on ? 0x80 : 0) << c.Shown.Dump();
+      EXPECT_NE(c.Shown.FindLine(std::string("Auto Offline Data Collection: ") + (on ? "Enabled." : "Disabled.")), "")
+          << c.Shown.Dump();
     }
     Unplug();
   }

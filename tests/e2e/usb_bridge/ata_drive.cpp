@@ -67,7 +67,7 @@ bool AtaDrive::Open(const std::string& path, std::string& error) {
   return true;
 }
 
-AtaResult AtaDrive::Run(const AtaCommand& command) const {
+AtaResult AtaDrive::Run(const AtaCommand& command) {
   AtaResult result;
   uint8_t cdb[16] = {AtaPassThrough16};
   const bool dataIn =

@@ -50,16 +50,26 @@ struct AtaResult {
   bool Failed() const { return !Reached || (Out.Command & (ata_status::Error | ata_status::DeviceFault)); }
 };
 
-class AtaDrive {
+// Where a pass-through's command goes: the drive, or the drive as the
+// emulator changes it.
+class AtaTarget {
+ public:
+  virtual ~AtaTarget() = default;
+  virtual AtaResult Run(const AtaCommand& command) = 0;
+  // The drive's sd node, for the log.
+  virtual const std::string& Path() const = 0;
+};
+
+class AtaDrive : public AtaTarget {
  public:
   // Opens the disk's sd node (read-only: SG_IO needs no more); false with
   // the reason in error.
   bool Open(const std::string& path, std::string& error);
-  AtaResult Run(const AtaCommand& command) const;
+  AtaResult Run(const AtaCommand& command) override;
   uint64_t Sectors() const { return sectors_; }
   // Reads count 512-byte sectors from lba; false past the end or on error.
   bool Read(uint64_t lba, uint32_t count, uint8_t* out) const;
-  const std::string& Path() const { return path_; }
+  const std::string& Path() const override { return path_; }
 
  private:
   int fd_ = -1;

@@ -4,10 +4,11 @@
 
 #include "log.h"
 
-Bridge::Bridge(const BridgeModel& model, BridgeMode mode, double lateSeconds, const AtaDrive& drive, Log& log)
+Bridge::Bridge(const BridgeModel& model, BridgeMode mode, double lateSeconds, const AtaDrive& drive, AtaTarget& target,
+               Log& log)
     : mode_(mode),
       lateSeconds_(lateSeconds),
-      drive_(drive),
+      target_(target),
       log_(log),
       disk_(drive, model.InquiryVendor, model.InquiryProduct, model.Revision),
       passThrough_(model.Make()) {}
@@ -37,7 +38,7 @@ ScsiReply Bridge::Handle(const ScsiCommand& command, const std::function<bool(do
       }
       spunUp_ = true;
     }
-    reply = passThrough_->Run(command, drive_, log_);
+    reply = passThrough_->Run(command, target_, log_);
   }
   sense_ = reply.Status == scsi::status::CheckCondition ? reply.Sense : Bytes();
   return reply;

@@ -16,7 +16,10 @@ enum class BridgeMode { Normal, Refuse, Silent, Late };
 
 class Bridge {
  public:
-  Bridge(const BridgeModel& model, BridgeMode mode, double lateSeconds, const AtaDrive& drive, Log& log);
+  // The disk's reads go to drive, the pass-through to target (the drive,
+  // or the drive as the emulator changes it).
+  Bridge(const BridgeModel& model, BridgeMode mode, double lateSeconds, const AtaDrive& drive, AtaTarget& target,
+         Log& log);
   // sleepUnlessReset(seconds) waits, and returns false when the host reset
   // the bridge before the time was up.
   ScsiReply Handle(const ScsiCommand& command, const std::function<bool(double)>& sleepUnlessReset);
@@ -28,7 +31,7 @@ class Bridge {
 
   BridgeMode mode_;
   double lateSeconds_;
-  const AtaDrive& drive_;
+  AtaTarget& target_;
   Log& log_;
   ScsiDisk disk_;
   std::unique_ptr<PassThrough> passThrough_;

@@ -23,7 +23,7 @@ class CypressPassThrough : public PassThrough {
     return cdb.size() >= 2 && cdb[0] == Signature && cdb[1] == Subcommand;
   }
 
-  ScsiReply Run(const ScsiCommand& command, const AtaDrive& drive, Log& log) override {
+  ScsiReply Run(const ScsiCommand& command, AtaTarget& drive, Log& log) override {
     const Bytes& c = command.Cdb;
     if (c.size() != 16) return RefuseField(log, "CDB length");
     if (c[2] & TaskFileRead) {

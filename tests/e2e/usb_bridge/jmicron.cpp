@@ -25,7 +25,7 @@ class JMicronPassThrough : public PassThrough {
   explicit JMicronPassThrough(bool prolificTail) : tail_(prolificTail) {}
   bool Claims(const Bytes& cdb) const override { return !cdb.empty() && cdb[0] == Opcode; }
 
-  ScsiReply Run(const ScsiCommand& command, const AtaDrive& drive, Log& log) override {
+  ScsiReply Run(const ScsiCommand& command, AtaTarget& drive, Log& log) override {
     const Bytes& c = command.Cdb;
     if (c.size() != (tail_ ? 14u : 12u)) return RefuseField(log, "CDB length");
     if (tail_ && (c[12] != TailFirst || c[13] != TailSecond)) return RefuseField(log, "no 06h 7Bh tail");

@@ -9,12 +9,14 @@ double Seconds() {
 }
 }  // namespace
 
-bool Log::Open(const std::string& path) {
+void Log::Open(const std::string& path) {
   start_ = Seconds();
-  if (path.empty()) return true;
+  if (path.empty()) return;
   out_ = std::fopen(path.c_str(), "a");
-  if (!out_) out_ = stderr;
-  return out_ != stderr;
+  if (!out_) {
+    out_ = stderr;
+    Line("cannot open the log " + path + ": logging here");
+  }
 }
 
 void Log::Line(const std::string& text) {

@@ -8,8 +8,9 @@
 
 class Log {
  public:
-  // To the file at path, or to stderr when it is empty.
-  bool Open(const std::string& path);
+  // To the file at path (appended), or to stderr when it is empty or
+  // cannot be opened.
+  void Open(const std::string& path);
   void Line(const std::string& text);
 
  private:

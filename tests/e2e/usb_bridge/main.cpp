@@ -3,13 +3,15 @@
 // libata disk of the same guest through a bridge's own pass-through.
 //
 //   kestrow-usb-bridge BRIDGE --disk /dev/sdX [--mode normal|refuse|silent|late]
-//                      [--late-seconds N] [--log FILE]
+//                      [--late-seconds N] [--offline-switch on|off] [--log FILE]
 //
 // BRIDGE is one of the models in bridge_models.cpp (sat16, sat12, jmicron,
 // jmicron-p, sunplus, cypress, prolific). Needs dummy_hcd, libcomposite and
 // usb_f_fs loaded; runs until SIGTERM or SIGINT, which unplug the bridge and
 // remove the gadget. SIGUSR1 puts the drive back in standby (mode late:
-// the next pass-through answers late again).
+// the next pass-through answers late again). --offline-switch gives the
+// drive, as the bridge passes it on, the automatic off-line switch QEMU's
+// lacks, on or off at start (offline_switch.h).
 #include <pthread.h>
 #include <signal.h>
 
@@ -24,6 +26,7 @@
 #include "bulk_only.h"
 #include "gadget.h"
 #include "log.h"
+#include "offline_switch.h"
 
 namespace {
 
@@ -31,6 +34,7 @@ struct Options {
   const BridgeModel* Model = nullptr;
   BridgeMode Mode = BridgeMode::Normal;
   double LateSeconds = 10;
+  int OfflineSwitch = -1;  // the simulated switch's state at start; -1: none
   std::string Disk, LogPath;
 };
 
@@ -38,7 +42,7 @@ int Usage(const char* why) {
   std::fprintf(stderr, "kestrow-usb-bridge: %s\n", why);
   std::fprintf(stderr,
                "usage: kestrow-usb-bridge BRIDGE --disk /dev/sdX [--mode normal|refuse|silent|late]\n"
-               "                          [--late-seconds N] [--log FILE]\nbridges:");
+               "                          [--late-seconds N] [--offline-switch on|off] [--log FILE]\nbridges:");
   for (const BridgeModel& m : BridgeModels())
     std::fprintf(stderr,
                  "\n  %-10s %04x:%04x rev %04x, smartctl -d %s (%s)",
@@ -77,6 +81,10 @@ bool Parse(int argc, char** argv, Options& o, std::string& error) {
       char* end = nullptr;
       o.LateSeconds = std::strtod(argv[++i], &end);
       if (*end || o.LateSeconds < 0) return error = "--late-seconds takes seconds", false;
+    } else if (a == "--offline-switch" && hasValue) {
+      const std::string state = argv[++i];
+      if (state != "on" && state != "off") return error = "--offline-switch takes on or off", false;
+      o.OfflineSwitch = state == "on";
     } else if (a == "--log" && hasValue) {
       o.LogPath = argv[++i];
     } else if (!o.Model && a[0] != '-') {
@@ -111,7 +119,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kestrow-usb-bridge: %s\n", error.c_str());
     return 1;
   }
-  Bridge bridge(*options.Model, options.Mode, options.LateSeconds, drive, log);
+  OfflineSwitchDrive switched(drive, options.OfflineSwitch == 1);
+  AtaTarget& target = options.OfflineSwitch >= 0 ? static_cast<AtaTarget&>(switched) : drive;
+  Bridge bridge(*options.Model, options.Mode, options.LateSeconds, drive, target, log);
   Gadget gadget(log);
   const BridgeModel& m = *options.Model;
   if (!gadget.Start({m.Vendor, m.Product, m.Revision, m.UsbManufacturer, m.UsbProduct, "KESTROW-BRIDGE-0001"}, error)) {

@@ -50,7 +50,7 @@ Bytes StatusReturnSense(uint8_t key, scsi::Asc asc, const AtaResult& r, bool ext
   return s;
 }
 
-AtaResult RunLogged(const AtaDrive& drive, const AtaCommand& command, Log& log) {
+AtaResult RunLogged(AtaTarget& drive, const AtaCommand& command, Log& log) {
   static const char* const names[] = {"", "", "", "non-data", "pio-in", "pio-out", "dma"};
   log.Line(std::string("ata  ") + names[static_cast<int>(command.Protocol)] + " " + std::to_string(command.DataBytes) +
            " bytes, feat count lbal lbam lbah dev cmd: " + Registers(command.In) +

@@ -15,7 +15,7 @@ class PassThrough {
   virtual ~PassThrough() = default;
   // The command is one of this protocol's (its opcode, its signature).
   virtual bool Claims(const Bytes& cdb) const = 0;
-  virtual ScsiReply Run(const ScsiCommand& command, const AtaDrive& drive, Log& log) = 0;
+  virtual ScsiReply Run(const ScsiCommand& command, AtaTarget& drive, Log& log) = 0;
 };
 
 // SAT's ATA PASS-THROUGH, the 16-byte (85h) or the 12-byte form (A1h).
@@ -31,7 +31,7 @@ std::unique_ptr<PassThrough> MakeProlificPassThrough();
 
 // Shared by the protocols: the ATA command a decoded CDB asks for, run on the
 // drive and written to the log.
-AtaResult RunLogged(const AtaDrive& drive, const AtaCommand& command, Log& log);
+AtaResult RunLogged(AtaTarget& drive, const AtaCommand& command, Log& log);
 // The CDB does not follow the protocol: ILLEGAL REQUEST, INVALID FIELD IN
 // CDB, with the reason in the log.
 ScsiReply RefuseField(Log& log, const char* why);

@@ -20,7 +20,7 @@ class ProlificPassThrough : public PassThrough {
     return !cdb.empty() && (cdb[0] == SendCommand || cdb[0] == ReadRegisters);
   }
 
-  ScsiReply Run(const ScsiCommand& command, const AtaDrive& drive, Log& log) override {
+  ScsiReply Run(const ScsiCommand& command, AtaTarget& drive, Log& log) override {
     const Bytes& c = command.Cdb;
     if (c.size() != 16) return RefuseField(log, "CDB length");
     if (c[4] != MarkFirst || c[5] != MarkSecond) return RefuseField(log, "no 06h 7Bh at bytes 4-5");

@@ -20,7 +20,7 @@ class SatPassThrough : public PassThrough {
   explicit SatPassThrough(int cdbBytes) : bytes_(cdbBytes), opcode_(cdbBytes == 16 ? Sat16 : Sat12) {}
   bool Claims(const Bytes& cdb) const override { return !cdb.empty() && cdb[0] == opcode_; }
 
-  ScsiReply Run(const ScsiCommand& command, const AtaDrive& drive, Log& log) override {
+  ScsiReply Run(const ScsiCommand& command, AtaTarget& drive, Log& log) override {
     const Bytes& c = command.Cdb;
     if (static_cast<int>(c.size()) != bytes_) return RefuseField(log, "CDB length");
     AtaCommand ata;

@@ -17,7 +17,7 @@ class SunplusPassThrough : public PassThrough {
  public:
   bool Claims(const Bytes& cdb) const override { return !cdb.empty() && cdb[0] == Opcode; }
 
-  ScsiReply Run(const ScsiCommand& command, const AtaDrive& drive, Log& log) override {
+  ScsiReply Run(const ScsiCommand& command, AtaTarget& drive, Log& log) override {
     const Bytes& c = command.Cdb;
     if (c.size() != 12) return RefuseField(log, "CDB length");
     if (c[2] == ReadRegisters) {
