@@ -65,7 +65,11 @@ const char* const DriveModel = "KESTROW BRIDGED DISK";
 const char* const DriveSerial = "KSN-USB-0001";
 const char* const DriveMark = "KESTROW-BRIDGE-DISK";
 
-GuestMachine UsbBridgePc() { return {{{"ide.0", 0, DriveModel, DriveSerial, false, "", DriveMark}}, {}, "usb-bridge"}; }
+GuestMachine UsbBridgePc() {
+  GuestMachine pc{{{"ide.0", 0, DriveModel, DriveSerial, false, "", DriveMark}}, {}, "usb-bridge"};
+  pc.RigPrograms = {"kestrow-usb-bridge"};
+  return pc;
+}
 
 struct BridgeCase {
   const char* Name;  // kestrow-usb-bridge's

@@ -170,7 +170,7 @@ bool Gadget::WriteDescriptors(std::string& error) {
   std::memcpy(s.Name, InterfaceName, sizeof InterfaceName);
   if (write(ep0_, &d, sizeof d) != static_cast<ssize_t>(sizeof d) ||
       write(ep0_, &s, sizeof s) != static_cast<ssize_t>(sizeof s)) {
-    error = "functionfs took not the descriptors: " + std::string(std::strerror(errno));
+    error = "functionfs refused the descriptors: " + std::string(std::strerror(errno));
     return false;
   }
   return true;
@@ -200,12 +200,11 @@ void Gadget::ServeControl() {
             if (read(ep0_, nullptr, 0) != 0) log_.Line("usb  reset not acknowledged");
             CountReset("Bulk-Only Mass Storage Reset");
           } else {
-            // Stalled: the opposite direction's transfer halts ep0.
+            // Stalled: a transfer against the request's direction halts
+            // ep0 (and fails, as it should).
             uint8_t none = 0;
-            if (in)
-              (void)!read(ep0_, &none, 0);
-            else
-              (void)!write(ep0_, &none, 0);
+            const ssize_t halted = in ? read(ep0_, &none, 0) : write(ep0_, &none, 0);
+            static_cast<void>(halted);
             log_.Line("usb  control request " + HexId(r.bRequestType) + "/" + HexId(r.bRequest) + " stalled");
           }
           break;
