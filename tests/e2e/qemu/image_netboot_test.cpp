@@ -77,10 +77,17 @@ std::string ExpectedReport(int pc, int drive) {
          "\" before=enabled outcome=not-supported";
 }
 
-// Its closing message: both drives listed and worked on, exit 160.
+// Its closing message: both drives listed and worked on, exit 160, and a
+// PC's stick (QEMU's usb-storage) named as no ATA drive.
 std::string ExpectedClosing(int pc) {
-  return PcFieldsInMessage(pc) + " msg=" + std::to_string(MessagesPerPc) + "/" + std::to_string(MessagesPerPc) +
-         " run=end listed=" + std::to_string(DrivesPerPc) + " worked=" + std::to_string(DrivesPerPc) + " exit=160";
+  std::string closing = PcFieldsInMessage(pc) + " msg=" + std::to_string(MessagesPerPc) + "/" +
+                        std::to_string(MessagesPerPc) + " run=end listed=" + std::to_string(DrivesPerPc) +
+                        " worked=" + std::to_string(DrivesPerPc) + " exit=160";
+  if (pc < PcsWithSticks)
+    closing +=
+        " unreached=\"sda: USB 46f4:0001: takes no ATA pass-through: a USB stick, or an adapter the drive "
+        "database does not know\"";
+  return closing;
 }
 
 class ImageNetboot : public ::testing::Test {

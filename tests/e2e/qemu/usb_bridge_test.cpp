@@ -52,8 +52,10 @@
 #include <cstdlib>
 #include <regex>
 #include <string>
+#include <tuple>
 
 #include "guest.h"
+#include "shown_document.h"
 
 namespace {
 
@@ -279,6 +281,57 @@ TEST_F(E2eUsbBridges, SmartctlSwitchesAutomaticOfflineThroughEveryBridge) {
       EXPECT_NE(c.Shown.FindLine(std::string("Auto Offline Data Collection: ") + (on ? "Enabled." : "Disabled.")), "")
           << c.Shown.Dump();
     }
+    Unplug();
+  }
+}
+
+// kestrow through every bridge, the protocol chosen from the drive database
+// by the USB ID: --list lists the drive twice, as the libata disk itself
+// (/dev/sda, type sat) and behind the bridge (/dev/sdb, the bridge's type),
+// with QEMU's model and serial; --status reads it as smartctl does; with
+// the bridge's own off-line switch, --offline on and off switch and verify
+// it, and the dialogue lists it.
+TEST_F(E2eUsbBridges, KestrowListsReadsAndSwitchesTheDriveThroughEveryBridge) {
+  if (!Pc.Has("kestrow")) GTEST_SKIP() << "the static kestrow was not built";
+  for (const BridgeCase& b : Bridges) {
+    SCOPED_TRACE(b.Name);
+    Plug(b, " --offline-switch off");
+    if (HasFatalFailure()) return;
+    const std::string type = std::string(b.Type).substr(0, std::string(b.Type).find(','));
+    StepResult list = Pc.Run("json-on-screen kestrow --list --json", StepSeconds);
+    ASSERT_TRUE(list.Finished) << list.Shown.Dump();
+    EXPECT_EQ(list.Exit, 0) << list.Shown.Dump();
+    const nlohmann::json listed = ShownDocument(list.Shown);
+    ASSERT_TRUE(listed.is_object()) << list.Shown.Dump();
+    ASSERT_EQ(listed["drives"].size(), 2u) << listed.dump(2);
+    for (const auto& [index, device, kind] :
+         {std::tuple{0, "/dev/sda", std::string("sat")}, std::tuple{1, "/dev/sdb", type}}) {
+      const nlohmann::json& drive = listed["drives"][index];
+      EXPECT_EQ(drive["device"]["name"], device) << listed.dump(2);
+      EXPECT_EQ(drive["device"]["type"], kind) << listed.dump(2);
+      EXPECT_EQ(drive["model_name"], DriveModel);
+      EXPECT_EQ(drive["serial_number"], DriveSerial);
+    }
+    const SmartValues smartctl = SmartctlValues(std::string("-d ") + b.Type + " -c /dev/sdb");
+    StepResult status = Pc.Run("json-on-screen kestrow --status sdb --json", StepSeconds);
+    const nlohmann::json read = ShownDocument(status.Shown);
+    ASSERT_TRUE(read.is_object()) << status.Shown.Dump();
+    EXPECT_EQ(status.Exit, 0) << status.Shown.Dump();
+    const nlohmann::json& values = read["drives"][0]["ata_smart_data"]["offline_data_collection"];
+    EXPECT_EQ(values["status"]["value"], smartctl.OfflineStatus) << read.dump(2);
+    EXPECT_EQ(read["drives"][0]["ata_smart_data"]["capabilities"]["values"][0], smartctl.OfflineCapabilities);
+    for (const char* state : {"on", "off"}) {
+      SCOPED_TRACE(state);
+      StepResult r = Pc.Run(std::string("json-on-screen kestrow --offline ") + state + " sdb --json", StepSeconds);
+      const nlohmann::json done = ShownDocument(r.Shown);
+      ASSERT_TRUE(done.is_object()) << r.Shown.Dump();
+      EXPECT_EQ(r.Exit, 0) << r.Shown.Dump();
+      EXPECT_EQ(done["drives"][0]["outcome"], "switched") << done.dump(2);
+      const SmartValues after = SmartctlValues(std::string("-d ") + b.Type + " -c /dev/sdb");
+      EXPECT_EQ(after.OfflineStatus & 0x80, std::string(state) == "on" ? 0x80 : 0);
+    }
+    StepResult dialogue = Pc.Run("sh -c 'echo 0 | kestrow'", StepSeconds);
+    EXPECT_NE(dialogue.Shown.FindLine(std::string(" 6) sdb. ") + DriveModel), "") << dialogue.Shown.Dump();
     Unplug();
   }
 }

@@ -63,6 +63,13 @@ if smartctl=$(command -v smartctl); then
     cp -L "$lib" "$root$lib"
   done
 fi
+# smartmontools' drive database, from which kestrow chooses a USB bridge's
+# pass-through, where the boot image has it too.
+drivedb=/usr/share/smartmontools/drivedb.h
+if [ -f "$drivedb" ]; then
+  mkdir -p "$root$(dirname "$drivedb")"
+  cp "$drivedb" "$root$drivedb"
+fi
 echo 'root:x:0:0:root:/root:/bin/sh' > "$root/etc/passwd"
 echo 'user:x:1000:1000:user:/work:/bin/sh' >> "$root/etc/passwd"
 printf 'root:x:0:\nuser:x:1000:\n' > "$root/etc/group"
