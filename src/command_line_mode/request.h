@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 // What the command line asks of the command-line mode.
 #include "command_line_mode/drive_argument.h"
 #include "command_line_mode/report_lines_mode.h"
@@ -10,5 +11,6 @@ struct CommandLineRequest {
   bool TurnOn = false;  // --offline on
   DriveArgument Drive;  // --status, --offline
   bool Json = false;
-  ReportLinesRequest Lines;  // --report-lines, --pc
+  ReportLinesRequest Lines;   // --report-lines, --pc
+  std::string DriveDatabase;  // --drive-database FILE
 };

@@ -4,6 +4,7 @@
 // through the SCSI generic ioctl (SG_IO). A provider only moves bytes:
 // what the command and the answer mean is the ATA layer's business.
 #include <cstdint>
+#include <string>
 
 #include "platform/drive_database_files.h"
 
@@ -39,8 +40,10 @@ struct KernelDisk {
 int KernelDisksFind(KernelDisk* disks, int limit);
 
 // smartmontools' drive database, whose USB entries name the pass-through
-// protocol of each USB bridge: the files smartctl reads, in its order.
+// protocol of each USB bridge: the files smartctl reads, in its order, or
+// the one named by UseDriveDatabaseFile alone.
 DriveDatabaseTexts KernelDisksDriveDatabase();
+void UseDriveDatabaseFile(const std::string& file);
 
 // One command with an optional data-in phase.
 struct KernelCommand {

@@ -139,6 +139,13 @@ bool TakeCommandLineModeOption(int& i, int argc, char** argv, CommandLineRequest
                                        "for standard input)");
     return true;
   }
+  if (option.Name == "--drive-database") {
+    if (!request.DriveDatabase.empty()) CommandLineError("--drive-database given twice" + SeeHelp());
+    request.DriveDatabase =
+        NextValue(option.Value, i, argc, argv, "--drive-database needs a file, in smartmontools' drivedb.h form");
+    if (request.DriveDatabase.empty()) CommandLineError("--drive-database needs a file name" + SeeHelp());
+    return true;
+  }
   if (option.Name == "--exit-code") {
     const char* text = NextValue(option.Value, i, argc, argv, "--exit-code needs the run's exit code");
     char* end = nullptr;
@@ -186,6 +193,11 @@ const char* const CommandLineModeHelp =
     "                         line; NAME is mac, ip, dmi_serial or dmi_uuid\n"
     "  --exit-code N          with message: the run's exit code, for its\n"
     "                         closing message\n"
+    "  --drive-database FILE  the drive database (smartmontools' drivedb.h)\n"
+    "                         that names each USB bridge's pass-through, in\n"
+    "                         place of /etc/smart_drivedb.h and the\n"
+    "                         package's (/var/lib/smartmontools/drivedb/,\n"
+    "                         else /usr/share/smartmontools/)\n"
     "\n"
     "DRIVE is the number --list shows, an address as it shows it (01F0h/0 or\n"
     "1F0h/0, either case), a kernel device (sda or /dev/sda), or all. An\n"

@@ -10,6 +10,7 @@
 #include "ata/replay_mode.h"
 #include "command_line_mode/mode.h"
 #include "dialogue/dialogue.h"
+#include "platform/kernel_disks.h"
 #include "platform/linux/run_lock/run_lock.h"
 #include "platform/outside_text.h"
 #include "platform/process.h"
@@ -108,6 +109,7 @@ int main(int argc, char** argv) {
                      " (a drive goes after --status or --offline on|off; see " + ProgramName + " --help)");
   }
   CheckCommandLineRequest(request);
+  if (!request.DriveDatabase.empty()) UseDriveDatabaseFile(request.DriveDatabase);
   // The lock guards the drives: --report-lines reads a document alone.
   if (!ReplayMode && request.Command != CommandLineAction::ReportLines) TakeRunLock();
   if (request.Command != CommandLineAction::None) RunCommandLineMode(request, isatty(STDOUT_FILENO) == 1);

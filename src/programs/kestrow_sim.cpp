@@ -12,6 +12,7 @@
 
 #include "command_line_mode/mode.h"
 #include "dialogue/dialogue.h"
+#include "platform/kernel_disks.h"
 #include "platform/linux/console/terminal.h"
 #include "platform/outside_text.h"
 #include "platform/process.h"
@@ -169,6 +170,8 @@ int main(int argc, char** argv) {
   Machine.Ports.Record = false;
   if (options.PortLogPath) OpenPortLog(options.PortLogPath);
   if (!options.VirtualClock) SimClockUseRealTime();
+  // A database named on the command line stands in for the machine file's.
+  if (!options.CommandLine.DriveDatabase.empty()) UseDriveDatabaseFile(options.CommandLine.DriveDatabase);
 
   if (options.CommandLine.Command != CommandLineAction::None)
     RunCommandLineMode(options.CommandLine, isatty(STDOUT_FILENO) == 1);

@@ -672,3 +672,22 @@ TEST(CommandLineMode, DrivesPastTheListAreCountedAndFoundByName) {
   EXPECT_EQ(run.ExitCode, 163);
   EXPECT_NE(run.Err.find("25 more drives left out"), std::string::npos);
 }
+
+// --drive-database names the file a USB disk's bridge is looked up in: the
+// JMicron bridge it names there is asked for its port, which the simulated
+// translation does not take, and the disk is named with the database's
+// words; without the option the machine has no database and the disk gets
+// SAT, which its drive answers.
+TEST(CommandLineMode, TheDriveDatabaseNamedOnTheCommandLineIsTheOneRead) {
+  TempFolder folder;
+  std::ofstream(folder.path() / "mine.h")
+      << "{ \"USB: My dock; JMicron JM20337\", \"0x152d:0x2338\", \"\", \"\", \"-d usbjmicron\" },\n";
+  const std::string machine = R"({ "kernel_disks": [ { "name": "sda", "bus": "usb", "usb_id": "152d:2338",
+      "usb_revision": "0100h", "drive": { "model": "DOCKED DISK", "serial": "D1" } } ] })";
+  SimRun run = RunSim(machine, {"--list", "--json", "--drive-database", (folder.path() / "mine.h").string()});
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Err, "kestrow-sim: sda: USB 152d:2338 My dock (JMicron JM20337): did not answer IDENTIFY DEVICE\n");
+  EXPECT_EQ(Json::parse(run.Out)["drives"], Json::array());
+  run = RunSim(machine, {"--list", "--json"});
+  EXPECT_EQ(Json::parse(run.Out)["drives"][0]["device"]["type"], "sat");
+}

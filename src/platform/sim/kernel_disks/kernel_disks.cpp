@@ -26,6 +26,8 @@ int KernelDisksFind(KernelDisk* disks, int limit) {
   return count;
 }
 
+void UseDriveDatabaseFile(const std::string& file) { Machine.DriveDatabase = file; }
+
 DriveDatabaseTexts KernelDisksDriveDatabase() {
   if (Machine.DriveDatabase.empty()) return {};
   return ReadDriveDatabaseFiles(Machine.DriveDatabase);
