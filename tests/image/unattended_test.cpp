@@ -3,6 +3,7 @@
 // and its check of the syslog collector's word.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,8 @@ TEST_F(Unattended, ACollectorThatIsNoAddressIsRefusedWithOneLine) {
                                  "kestrow.syslog=collector:",
                                  "kestrow.syslog=a..b",
                                  "kestrow.syslog=-collector",
+                                 "kestrow.syslog=tcp:",
+                                 "kestrow.syslog=tcp:tcp:10.0.2.2",
                                  "kestrow.syslog=\x1b[2Jx"}) {
     SCOPED_TRACE(word);
     FakePc pc = PcWithOneDrive("kestrow.status " + word);
@@ -94,9 +97,11 @@ TEST_F(Unattended, ACollectorThatIsNoAddressIsRefusedWithOneLine) {
     const Spawned run = pc.Run("unattended");
     const std::string shown = word == "kestrow.syslog=\x1b[2Jx" ? "kestrow.syslog=?[2Jx" : word;
     const std::string value = shown == "kestrow.syslog" ? "kestrow.syslog=" : shown;
-    EXPECT_NE(run.Out.find("(S1): read (disabled, can switch)\nNothing is sent to a syslog collector: " + value +
-                           " is not HOST or HOST:PORT (an IPv4 address or a host name; a port from 1 to 65535).\n\n"),
-              std::string::npos)
+    EXPECT_NE(
+        run.Out.find("(S1): read (disabled, can switch)\nNothing is sent to a syslog collector: " + value +
+                     " is not HOST, HOST:PORT or tcp:HOST[:PORT] (an IPv4 address or a host name; a port from 1 to "
+                     "65535).\n\n"),
+        std::string::npos)
         << run.Out;
     EXPECT_EQ(run.Out.find("network-up ran"), std::string::npos) << run.Out;
     EXPECT_EQ(pc.Read("/tmp/x"), "(none)");
@@ -132,6 +137,34 @@ TEST_F(Unattended, ACollectorsAddressIsHandedToSyslogdOnceTheNetworkIsUp) {
     const std::string summary = "01F0h/0 KESTROW \\\"LAB\\\" \\\\ DISK (S1): read (disabled, can switch)\n";
     EXPECT_EQ(run.Out.substr(run.Out.find(summary) + summary.size()), c.Line + "\n") << run.Out;
   }
+}
+
+// kestrow.syslog=tcp:HOST[:PORT]: the same RFC 3164 lines syslogd would
+// send, one per line, over one TCP connection to a collector in the
+// sandbox's own network (busybox's nc listening on its loopback); a
+// collector that never answers fails in one line.
+TEST_F(Unattended, TcpCarriesEveryMessageToTheCollector) {
+  FakePc pc = PcWithOneDrive("kestrow.status kestrow.syslog=tcp:127.0.0.1:5141");
+  pc.File("/bin/network-up", Lease("") + "ip link set lo up\nnc -l -p 5141 > /tmp/received &\nsleep 0.2\n", true);
+  Spawned run = pc.Run("unattended");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_NE(run.Out.find("Sent over TCP to 127.0.0.1:5141, from 10.0.2.15 (52:54:00:00:00:01).\n"), std::string::npos)
+      << run.Out;
+  const std::string received = pc.Read("/tmp/received");
+  const std::regex lines(
+      R"(<13>[A-Z][a-z]{2} [ 0-9]\d \d\d:\d\d:\d\d kestrow: mac=52:54:00:00:00:01 ip=10\.0\.2\.15 dmi_serial=".*" )"
+      R"(msg=1/2 drive=01F0h/0 .* outcome=read\n)"
+      R"(<13>[A-Z][a-z]{2} [ 0-9]\d \d\d:\d\d:\d\d kestrow: mac=52:54:00:00:00:01 ip=10\.0\.2\.15 dmi_serial=".*" )"
+      R"(msg=2/2 run=end listed=1 worked=1 exit=0\n)");
+  EXPECT_TRUE(std::regex_match(received, lines)) << received;
+
+  FakePc silent = PcWithOneDrive("kestrow.status kestrow.syslog=tcp:127.0.0.1:5142");
+  silent.File("/bin/network-up", Lease("") + "ip link set lo up\n", true);
+  run = silent.Run("unattended");
+  EXPECT_NE(run.Out.find("Nothing was sent to the syslog collector 127.0.0.1:5142 over TCP: the connection failed "
+                         "(nc ended with status 1).\n"),
+            std::string::npos)
+      << run.Out;
 }
 
 }  // namespace
