@@ -53,9 +53,7 @@ bool KernelDiskReadBytes(int diskNumber, const uint8_t* cdb, int cdbLength, uint
 AtaCommandEnd KernelWayCommand(const KernelWay& way, const AtaTaskFile& command, AtaDataPhase phase, uint8_t* sector,
                                uint32_t limitTicks) {
   const KernelDisk& disk = KernelDiskTable[way.DiskNumber - 1];
-  if (command.Command == command::IdentifyDevice && disk.Bus == KernelDiskBus::Usb &&
-      limitTicks > UsbIdentifyLimitTicks)
-    limitTicks = UsbIdentifyLimitTicks;
+  if (command.Command == command::IdentifyDevice && disk.Bus == KernelDiskBus::Usb) limitTicks = UsbIdentifyLimitTicks;
   uint8_t cdb[PassThroughCdbBytes] = {};
   KernelCommand request;
   request.Cdb = cdb;

@@ -25,9 +25,8 @@ bool KernelDiskReadBytes(int diskNumber, const uint8_t* cdb, int cdbLength, uint
                          uint32_t limitTicks);
 
 // Sends one command to the disk of `way`. sector receives the data of a
-// data-in command, cleared first. IDENTIFY DEVICE to a USB disk gets
-// UsbIdentifyLimitTicks at most: most USB disks are no ATA drive, and a
-// bridge that does not translate may sit out the whole limit before it
-// says so.
+// data-in command, cleared first. IDENTIFY DEVICE to a USB disk, the first
+// command its drive gets, has UsbIdentifyLimitTicks: a drive behind a
+// bridge may be spinning up from standby.
 AtaCommandEnd KernelWayCommand(const KernelWay& way, const AtaTaskFile& command, AtaDataPhase phase, uint8_t* sector,
                                uint32_t limitTicks);

@@ -354,6 +354,54 @@ TEST_F(E2eUsbBridges, RefusingBridgeFailsSmartctl) {
   }
 }
 
+// kestrow's run through a bridge that refuses every pass-through, and one
+// that answers none: the disk behind it is not listed but named after the
+// list, and the run's time is printed (the silent bridge's bound is
+// written in doc/ata-access.md); the libata disk is still listed. A drive
+// that spins up late behind a bridge is listed when it answers.
+TEST_F(E2eUsbBridges, KestrowNamesABridgeThatAnswersNoPassThrough) {
+  if (!Pc.Has("kestrow")) GTEST_SKIP() << "the static kestrow was not built";
+  const struct {
+    const char* Bridge;
+    const char* Mode;
+    const char* Why;
+    double Seconds;  // the run's limit here, under TCG
+  } cases[] = {
+      {"sat16", " --mode refuse", "sdb: USB 0aec:3050", 30},
+      {"jmicron", " --mode refuse", "sdb: USB 152d:2338", 30},
+      {"sat16", " --mode silent", "sdb: USB 0aec:3050", 60},
+      {"sat12", " --mode late --late-seconds 8", nullptr, 60},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Bridge) + c.Mode);
+    const BridgeCase* bridge = nullptr;
+    for (const BridgeCase& b : Bridges)
+      if (std::string(b.Name) == c.Bridge) bridge = &b;
+    ASSERT_NE(bridge, nullptr);
+    Plug(*bridge, c.Mode);
+    if (HasFatalFailure()) return;
+    StepResult r = Pc.Run("time -f 'took %e s' json-on-screen kestrow --list --json", c.Seconds + 30);
+    ASSERT_TRUE(r.Finished) << r.Shown.Dump();
+    std::smatch m;
+    const std::string took = r.Shown.FindLine("took ");
+    ASSERT_TRUE(std::regex_search(took, m, std::regex("took ([0-9.]+) s"))) << r.Shown.Dump();
+    std::printf("[ usb      ] kestrow --list through %s%s: %s s\n", c.Bridge, c.Mode, m[1].str().c_str());
+    EXPECT_LT(std::stod(m[1]), c.Seconds);
+    const nlohmann::json listed = ShownDocument(r.Shown);
+    ASSERT_TRUE(listed.is_object()) << r.Shown.Dump();
+    const size_t drives = c.Why ? 1 : 2;
+    ASSERT_EQ(listed["drives"].size(), drives) << listed.dump(2);
+    EXPECT_EQ(listed["drives"][0]["device"]["name"], "/dev/sda");
+    if (c.Why) {
+      ASSERT_TRUE(listed.contains("not_reached")) << listed.dump(2);
+      EXPECT_EQ(listed["not_reached"][0].get<std::string>().rfind(c.Why, 0), 0u) << listed.dump(2);
+    } else {
+      EXPECT_EQ(listed["drives"][1]["serial_number"], DriveSerial) << listed.dump(2);
+    }
+    Unplug();
+  }
+}
+
 // A drive spinning up behind the bridge: smartctl waits for the first
 // answer and reads the drive; the next run is answered at once.
 TEST_F(E2eUsbBridges, LateBridgeAnswersOnceTheDriveSpunUp) {
