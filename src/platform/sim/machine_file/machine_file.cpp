@@ -429,6 +429,39 @@ std::optional<Problem> ParseUsbDevice(const json& value, const std::string& plac
   return std::nullopt;
 }
 
+// "sat_lengths": the ATA PASS-THROUGH CDBs the translation takes, of 16
+// and 12 bytes (both by default, as libata); a bridge that takes neither
+// answers every pass-through with ILLEGAL REQUEST.
+std::optional<Problem> ParseSatLengths(const json& value, const std::string& place, KernelDiskSetup& disk) {
+  if (!value.contains("sat_lengths")) return std::nullopt;
+  const std::string at = Join(place, "sat_lengths");
+  const json& list = value.at("sat_lengths");
+  if (auto p = ExpectArray(list, at)) return p;
+  disk.Takes16 = disk.Takes12 = false;
+  for (size_t i = 0; i < list.size(); ++i) {
+    const bool is16 = list[i].is_number_integer() && list[i].get<int64_t>() == 16;
+    const bool is12 = list[i].is_number_integer() && list[i].get<int64_t>() == 12;
+    if (!is16 && !is12) return Problem{Item(at, i), Describe(list[i]) + " is no SAT CDB length; write 16 or 12"};
+    (is16 ? disk.Takes16 : disk.Takes12) = true;
+  }
+  return std::nullopt;
+}
+
+// "pass_through_faults": [ { "command": ..., "result": ... }, ... ].
+std::optional<Problem> ParsePassThroughFaults(const json& value, const std::string& place, KernelDiskSetup& disk) {
+  if (!value.contains("pass_through_faults")) return std::nullopt;
+  const std::string at = Join(place, "pass_through_faults");
+  const json& list = value.at("pass_through_faults");
+  if (auto p = ExpectArray(list, at)) return p;
+  for (size_t i = 0; i < list.size(); ++i) {
+    SimPassThroughFault fault;
+    if (auto p = ParseFaultOf(list[i], Item(at, i), fault, SimPassThroughFaultFromName, SimPassThroughFaultNames()))
+      return p;
+    disk.Faults.push_back(fault);
+  }
+  return std::nullopt;
+}
+
 // { "name": "sda", "bus": "ata", "pci": "00:1f.2", "drive": { ... }, "pass_through_faults": [ ... ] },
 // on USB with "usb_id": "152d:2338", "usb_revision": "0100h"
 std::optional<Problem> ParseKernelDisk(const json& value, const std::string& place, KernelDiskSetup& disk) {
@@ -461,32 +494,8 @@ std::optional<Problem> ParseKernelDisk(const json& value, const std::string& pla
     if (auto p = ParseDrive(value.at("drive"), Join(place, "drive"), drive, false)) return p;
     disk.Drive = drive;
   }
-  // "sat_lengths": the ATA PASS-THROUGH CDBs the translation takes, of 16
-  // and 12 bytes (both by default, as libata); a bridge that takes neither
-  // answers every pass-through with ILLEGAL REQUEST.
-  if (value.contains("sat_lengths")) {
-    const std::string at = Join(place, "sat_lengths");
-    const json& list = value.at("sat_lengths");
-    if (auto p = ExpectArray(list, at)) return p;
-    disk.Takes16 = disk.Takes12 = false;
-    for (size_t i = 0; i < list.size(); ++i) {
-      const bool is16 = list[i].is_number_integer() && list[i].get<int64_t>() == 16;
-      const bool is12 = list[i].is_number_integer() && list[i].get<int64_t>() == 12;
-      if (!is16 && !is12) return Problem{Item(at, i), Describe(list[i]) + " is no SAT CDB length; write 16 or 12"};
-      (is16 ? disk.Takes16 : disk.Takes12) = true;
-    }
-  }
-  if (value.contains("pass_through_faults")) {
-    const std::string at = Join(place, "pass_through_faults");
-    const json& list = value.at("pass_through_faults");
-    if (auto p = ExpectArray(list, at)) return p;
-    for (size_t i = 0; i < list.size(); ++i) {
-      SimPassThroughFault fault;
-      if (auto p = ParseFaultOf(list[i], Item(at, i), fault, SimPassThroughFaultFromName, SimPassThroughFaultNames()))
-        return p;
-      disk.Faults.push_back(fault);
-    }
-  }
+  if (auto p = ParseSatLengths(value, place, disk)) return p;
+  if (auto p = ParsePassThroughFaults(value, place, disk)) return p;
   return std::nullopt;
 }
 
