@@ -30,6 +30,10 @@ constexpr double RunSeconds = 90;
 
 const char* const SdaRow = "\\7\\ 5) \\14\\sda\\2\\. \\15\\KESTROW AHCI DISK 1\\2\\ (\\14\\KSN-AHCI-0001\\2\\)";
 const char* const SdbRow = "\\7\\ 6) \\14\\sdb\\2\\. \\15\\KESTROW AHCI DISK 2\\2\\ (\\14\\KSN-AHCI-0002\\2\\)";
+// QEMU's usb-storage stick, named after the list in two rows (a blank
+// shows no colour on the guest's screen).
+const char* const StickRow = "\\14\\sdc USB 46f4:0001\\2\\: \\12\\takes no ATA pass-through:";
+const char* const StickWhyRow = "    \\12\\a USB stick, or an adapter the drive database does not know";
 
 class E2eKernelDrives : public ::testing::Test {
  protected:
@@ -55,13 +59,13 @@ std::string E2eKernelDrives::PcBootError;
 // The four legacy slots (no controller there) and 100h (the rig's ISA IDE
 // controller, with no disk on this PC) are silent, each for its 33-tick
 // time-out; then sda and sdb come through the kernel as 5 and 6;
-// the stick, which answers ILLEGAL REQUEST, is left out without a word.
+// the stick, which answers ILLEGAL REQUEST, is left out of the list and
+// named after it.
 TEST_F(E2eKernelDrives, AhciDisksListedTheStickLeftOut) {
   StepResult r = Pc.Run("sh -c \"printf '99\\r' | time -f 'probe took %e s' kestrow\"", RunSeconds);
   ASSERT_TRUE(r.Finished) << r.Shown.Dump();
-  ExpectRows(r.Shown, 2, {PleaseWait, SdaRow, SdbRow});
+  ExpectRows(r.Shown, 2, {PleaseWait, SdaRow, SdbRow, StickRow, StickWhyRow});
   EXPECT_EQ(r.Exit, 0);
-  EXPECT_EQ(r.Shown.FindLine("sdc"), "") << r.Shown.Dump();
   EXPECT_EQ(r.Shown.FindLine("kestrow: "), "") << r.Shown.Dump();
   // ahci drives the AHCI controller and its disks are listed: it is not named.
   EXPECT_EQ(r.Shown.FindLine("00:1f.2"), "") << r.Shown.Dump();
@@ -85,8 +89,11 @@ TEST_F(E2eKernelDrives, EachDriveEndsInTheRefusal) {
     StepResult r = Pc.Run(std::string("sh -c \"printf '") + number + "\\r' | kestrow\"", RunSeconds);
     ASSERT_TRUE(r.Finished) << r.Shown.Dump();
     // The refusal is the run's last line: the step's exit line follows it.
-    ExpectRows(r.Shown, 0, {Banner, "", PleaseWait, SdaRow, SdbRow, "", PromptWith(number).c_str(), "", Refusal});
-    EXPECT_EQ(r.Shown.Find("]"), 9) << r.Shown.Dump();
+    ExpectRows(
+        r.Shown,
+        0,
+        {Banner, "", PleaseWait, SdaRow, SdbRow, StickRow, StickWhyRow, "", PromptWith(number).c_str(), "", Refusal});
+    EXPECT_EQ(r.Shown.Find("]"), 11) << r.Shown.Dump();
     EXPECT_EQ(r.Exit, 0);
   }
 }
@@ -124,7 +131,9 @@ TEST_F(E2eKernelDrives, ASecondRunIsRefusedWhileTheFirstHoldsTheLock) {
   Pc.TypeLine("5");
   StepResult first = Pc.Finish(RunSeconds);
   ASSERT_TRUE(first.Finished) << first.Shown.Dump();
-  ExpectRows(first.Shown, 0, {Banner, "", PleaseWait, SdaRow, SdbRow, "", PromptWith("5").c_str(), "", Refusal});
+  ExpectRows(first.Shown,
+             0,
+             {Banner, "", PleaseWait, SdaRow, SdbRow, StickRow, StickWhyRow, "", PromptWith("5").c_str(), "", Refusal});
   EXPECT_EQ(first.Exit, 0);
   StepResult second = Pc.Run("cat /tmp/second", RunSeconds);
   ASSERT_TRUE(second.Finished) << second.Shown.Dump();
@@ -248,7 +257,9 @@ TEST_F(E2eKernelDrives, WithoutAhciTheControllerIsNamed) {
   ASSERT_GE(row, 1) << r.Shown.Dump();
   // Two rows that fit the PC's 80-column screen, the second indented (a
   // blank shows no colour on the guest's screen).
-  EXPECT_EQ(r.Shown.Markup(row - 1), "\\12\\No IDE drives found") << r.Shown.Dump();
+  EXPECT_EQ(r.Shown.Markup(row - 3), "\\12\\No IDE drives found") << r.Shown.Dump();
+  EXPECT_EQ(r.Shown.Markup(row - 2), StickRow) << r.Shown.Dump();
+  EXPECT_EQ(r.Shown.Markup(row - 1), StickWhyRow) << r.Shown.Dump();
   EXPECT_EQ(r.Shown.Markup(row), "\\14\\00:1f.2 8086:2922 \\15\\AHCI controller\\2\\: \\12\\not driven by ahci:")
       << r.Shown.Dump();
   EXPECT_EQ(r.Shown.Markup(row + 1),
