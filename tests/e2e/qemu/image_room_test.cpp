@@ -1,0 +1,496 @@
+// Rooms of PCs booted over a real network, each as an administrator sets
+// one up with the manual: a Linux bridge, a server (a network namespace)
+// running Debian's dnsmasq and rsyslog with the manual's own lines, read
+// from the manual (the netboot folder's README.md, made from
+// image/netboot-dnsmasq.md, and doc/room-of-pcs.md), where the way needs
+// it the room's own DHCP server (dnsmasq, or ISC Kea with the manual's
+// lines) in a namespace of its own, and QEMU PCs on tap devices, each with
+// its own MAC address and two disks. All rooms boot side by side, each PC
+// once for all the checks.
+//
+// The ways (the manual's "Which way for which room"):
+//   own      Kestrow's dnsmasq is the room's DHCP and TFTP server;
+//   dnsmasq  the room's dnsmasq names Kestrow's server (next-server,
+//            options 66 and 67, the room's PCs named by dhcp-host), which
+//            serves TFTP alone;
+//   kea      the same with the room's Kea (client classes);
+//   proxy    Kestrow's dnsmasq gives proxy DHCP beside the room's dnsmasq,
+//            which hands out addresses alone; iPXE fetches the kernel and
+//            the initramfs from the server's web server (busybox httpd).
+// The words the test substitutes in the manual's lines are the daemons'
+// files alone: tftp-root=/srv/kestrow, the collector's folder
+// /var/log/kestrow/ and Kea's lease file. The NICs are named, the hosts
+// addressed and the room's PCs' MAC addresses chosen as the manual's
+// examples have them. The test adds to rsyslog's lines only its work
+// folder and no DNS look-ups; dnsmasq runs on its own files
+// (--conf-file, --pid-file, --dhcp-leasefile, --log-facility, and neither
+// the host's resolv.conf nor its hosts file), rsyslogd with -n -f -i and
+// without imuxsock or imklog. The boot scripts' words are the manual's
+// example: kestrow.offline=on kestrow.syslog=SERVER kestrow.then=poweroff.
+//
+// A PC that reports must leave in the collector's file for its MAC
+// address one line per drive (rsyslog's file format, the host the PC's
+// address), the drive's model, serial, before=enabled and
+// outcome=not-supported (QEMU's disks cannot switch), and on its serial
+// line "kestrow ended with exit code 160", then power off. A PC outside
+// the room's list gets an address and no boot file; a Secure Boot PC
+// behind the proxy is handed ipxe.efi and refuses it. The suite prints a
+// table of the PCs: kind, way, booted, reports and the time from QEMU's
+// start to the PC's last drive's message.
+//
+// The network is this process's own (room_main.cpp): the bridges and the
+// taps stand in its network namespace, the hosts in namespaces named on
+// its own /run/netns, and all of them, with every daemon and QEMU, end
+// with it, however it ends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "image_scenario.h"
+#include "manual_lines.h"
+#include "netboot_folder.h"
+#include "room_network.h"
+#include "syslog_listener.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The manual's headings whose blocks a room runs.
+const char* const OwnServerLines = "dnsmasq as the room's DHCP and TFTP server";
+const char* const NamedServerLines = "Kestrow's server beside a room's DHCP server that names it";
+const char* const ProxyLines = "dnsmasq beside a room's DHCP server that cannot be changed (proxy DHCP)";
+const char* const CollectorLines = "The collector: one file per PC";
+const char* const ExistingCollectorLines = "On a log server that already receives UDP";
+
+struct ManualRef {
+  const char* Heading;  // nullptr for none
+  int Block;
+};
+
+enum class RoomDhcp { None, Dnsmasq, Kea };
+
+struct Room {
+  const char* Name;  // its namespaces' and folder's
+  const char* Way;   // as the table shows it
+  // Kestrow's server: its NIC and address as the manual's lines name them.
+  const char* ServerNic;
+  const char* ServerAddress;
+  ManualRef KestrowLines;
+  // The room's own DHCP server, at RoomDhcpAddress on its eth0, with the
+  // manual's lines added where it names Kestrow's server.
+  RoomDhcp Dhcp;
+  ManualRef DhcpLines;
+  const char* Collector;  // the server's address, as the words name it
+  const char* Network;    // the start of the PCs' addresses
+  bool FilesOverHttp;     // boot.ipxe's "set files" line set to the server
+};
+
+const char* const RoomDhcpAddress = "192.168.1.1/24";
+// The room's dnsmasq as it was before Kestrow came: addresses, a router.
+const char* const RoomDnsmasqOwnLines =
+    "port=0\ninterface=eth0\nbind-interfaces\ndhcp-range=192.168.1.100,192.168.1.250,1h\ndhcp-option=3,192.168.1.1\n";
+
+const Room Rooms[] = {
+    {"own", "DHCP+TFTP", "eth1", "192.168.77.1/24", {OwnServerLines, 0}, RoomDhcp::None, {nullptr, 0},
+     "192.168.77.1", "192.168.77.", false},
+    {"dnsmasq", "room's dnsmasq names it", "eth0", "192.168.1.10/24", {NamedServerLines, 0}, RoomDhcp::Dnsmasq,
+     {NamedServerLines, 1}, "192.168.1.10", "192.168.1.", false},
+    {"kea", "room's Kea names it", "eth0", "192.168.1.10/24", {NamedServerLines, 0}, RoomDhcp::Kea,
+     {NamedServerLines, 2}, "192.168.1.10", "192.168.1.", false},
+    {"proxy", "proxy DHCP, HTTP", "eth0", "192.168.1.10/24", {ProxyLines, 0}, RoomDhcp::Dnsmasq, {nullptr, 0},
+     "192.168.1.10", "192.168.1.", true},
+};
+constexpr size_t RoomCount = std::size(Rooms);
+
+enum class Kind { Bios, Uefi, UefiSecureBoot };
+enum class Expect { Reports, NoBootFile, RefusesIpxe };
+
+struct RoomPc {
+  size_t Room;
+  Kind PcKind;
+  const char* Mac;  // the room's PCs as the manual's lines list them
+  Expect Outcome;
+};
+
+// Cases to come, each a row (and a room where it needs its own words):
+//   a room whose collector takes TCP (kestrow.syslog=tcp:...), with every
+//   fourth datagram and segment to the collector dropped (nftables);
+//   a collector named by its host name in kestrow.syslog;
+//   a PC without a drive the run reaches, whose closing message is all it
+//   sends.
+const RoomPc RoomPcs[] = {
+    {0, Kind::Bios, "52:54:00:77:00:01", Expect::Reports},
+    {0, Kind::UefiSecureBoot, "52:54:00:77:00:02", Expect::Reports},
+    {1, Kind::Uefi, "52:54:00:12:34:01", Expect::Reports},
+    {1, Kind::Bios, "52:54:00:12:34:99", Expect::NoBootFile},
+    {2, Kind::UefiSecureBoot, "52:54:00:12:34:01", Expect::Reports},
+    {2, Kind::Bios, "52:54:00:12:34:02", Expect::Reports},
+    {2, Kind::Bios, "52:54:00:12:34:99", Expect::NoBootFile},
+    {3, Kind::Bios, "52:54:00:01:00:01", Expect::Reports},
+    {3, Kind::Uefi, "52:54:00:01:00:02", Expect::Reports},
+    {3, Kind::UefiSecureBoot, "52:54:00:01:00:03", Expect::RefusesIpxe},
+};
+constexpr size_t PcCount = std::size(RoomPcs);
+constexpr size_t DrivesPerPc = 2;
+// Ten PCs under TCG share the machine's cores.
+constexpr double RoomSeconds = 3 * BootSeconds;
+
+const char* KindName(Kind k) {
+  switch (k) {
+    case Kind::Bios: return "BIOS, IDE";
+    case Kind::Uefi: return "UEFI, AHCI";
+    case Kind::UefiSecureBoot: return "UEFI Secure Boot";
+  }
+  return "";
+}
+
+std::vector<GuestDisk> Disks(size_t pc) {
+  std::string n = std::to_string(pc + 1);
+  bool q35 = RoomPcs[pc].PcKind != Kind::Bios;
+  return {{"ide.0", 0, "KESTROW ROOM PC" + n + " DISK 1", "KSN-ROOM-" + n + "-1", false},
+          {q35 ? "ide.1" : "ide.0", q35 ? 0 : 1, "KESTROW ROOM PC" + n + " DISK 2", "KSN-ROOM-" + n + "-2", false}};
+}
+
+// The drives' names as the run gives them: the IDE PC's by their ports,
+// the AHCI PC's by the kernel's disks, in either order.
+std::set<std::string> DriveNames(size_t pc) {
+  if (RoomPcs[pc].PcKind == Kind::Bios) return {"01F0h/0", "01F0h/1"};
+  return {"/dev/sda", "/dev/sdb"};
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+// A message's fields, name to value as it stands (quoted values with their
+// quotes and escapes).
+std::map<std::string, std::string> Fields(const std::string& message) {
+  static const std::regex field(R"(([a-z_]+)=("(?:[^"\\]|\\.)*"|[^ "]+))");
+  std::map<std::string, std::string> out;
+  for (std::sregex_iterator i(message.begin(), message.end(), field), end; i != end; ++i) out[(*i)[1]] = (*i)[2];
+  return out;
+}
+
+// One line of the collector's file: rsyslog's file format (omfile's
+// default), the sender's address as its host.
+struct CollectedLine {
+  std::string Host, Message;
+};
+
+std::vector<CollectedLine> CollectedLines(const std::string& file) {
+  static const std::regex line(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[^ ]* ([^ ]+) kestrow: (.*)$)");
+  std::vector<CollectedLine> out;
+  std::istringstream in(ReadFile(file));
+  for (std::string l; std::getline(in, l);) {
+    std::smatch m;
+    out.push_back(std::regex_match(l, m, line) ? CollectedLine{m[1], m[2]} : CollectedLine{"", l});
+  }
+  return out;
+}
+
+size_t DriveLineCount(const std::string& file) {
+  size_t n = 0;
+  for (const CollectedLine& l : CollectedLines(file)) n += l.Message.find(" drive=") != std::string::npos;
+  return n;
+}
+
+class ImageRoom : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!(Folder_ = Pc::Folder("image-room", BootError_)).empty() && StartRooms(BootError_) && StartPcs(BootError_))
+      WaitForTheRooms();
+  }
+  static void TearDownTestSuite() {
+    for (Pc& pc : Pcs_) pc.Stop();
+    Network_.Close();
+  }
+  void SetUp() override {
+    if (!BootError_.empty()) GTEST_FAIL() << BootError_;
+  }
+
+  static std::string RoomFolder(size_t room) { return Folder_ + "/" + Rooms[room].Name; }
+  static std::string CollectorFile(size_t pc) { return RoomFolder(RoomPcs[pc].Room) + "/log/" + RoomPcs[pc].Mac + ".log"; }
+  static std::string KestrowLog(size_t room) { return RoomFolder(room) + "/kestrow-dnsmasq.log"; }
+  static std::string Readme() { return Env("KESTROW_NETBOOT") + "/README.md"; }
+  static std::string Manual() { return Env("KESTROW_SOURCE") + "/doc/room-of-pcs.md"; }
+
+  static bool ManualLines(const std::string& file, ManualRef ref,
+                          const std::vector<std::pair<std::string, std::string>>& words, std::string& lines,
+                          std::string& error) {
+    return ManualBlock(file, ref.Heading, ref.Block, lines, error) && SubstituteWords(lines, words, error);
+  }
+
+  static bool Daemon(const std::string& ns, const std::vector<std::string>& argv, const std::string& log,
+                     std::string& error, const std::vector<std::string>& environment = {}) {
+    Daemons_.push_back(log);
+    return Network_.Start(ns, argv, log, environment, error);
+  }
+
+  static bool StartRooms(std::string& error) {
+    std::string collector;
+    for (size_t r = 0; r < RoomCount; ++r) {
+      const Room& room = Rooms[r];
+      std::string folder = RoomFolder(r), tftp = folder + "/tftp", server = std::string(room.Name) + "-server",
+                  bridge = std::string("br-") + room.Name, lines;
+      fs::create_directories(folder + "/log");
+      std::string words = std::string("kestrow.offline=on kestrow.syslog=") + room.Collector + " kestrow.then=poweroff";
+      if (!CopyNetbootFolder(tftp, "boot.ipxe", "set kestrow " + words, error) ||
+          !ReplaceScriptLine(tftp, "grub/grub.cfg", "set kestrow", "set kestrow=\"" + words + "\"", error) ||
+          (room.FilesOverHttp && !ReplaceScriptLine(tftp, "boot.ipxe", "#set files",
+                                                    std::string("set files http://") + room.Collector + "/", error)))
+        return false;
+      if (!Network_.AddBridge(bridge, error) ||
+          !Network_.AddHost(server, room.ServerNic, room.ServerAddress, bridge, error))
+        return false;
+      // Kestrow's server: dnsmasq, rsyslog, and busybox's web server.
+      if (!ManualLines(Readme(), room.KestrowLines, {{"tftp-root=/srv/kestrow", "tftp-root=" + tftp}}, lines, error))
+        return false;
+      std::ofstream(folder + "/kestrow-dnsmasq.conf") << lines;
+      if (!StartDnsmasq(server, folder + "/kestrow-dnsmasq", error) ||
+          !ManualLines(Manual(), {CollectorLines, 0}, {{"/var/log/kestrow/", folder + "/log/"}}, collector, error))
+        return false;
+      std::ofstream(folder + "/rsyslog.conf") << "global(workDirectory=\"" << folder
+                                              << "\" net.enableDNS=\"off\")\n"
+                                              << collector;
+      if (!Daemon(server, {"rsyslogd", "-n", "-f", folder + "/rsyslog.conf", "-i", folder + "/rsyslog.pid"},
+                  folder + "/rsyslog.log", error))
+        return false;
+      if (room.FilesOverHttp) {
+        std::ofstream(folder + "/httpd.conf") << "";
+        if (!Daemon(server, {"busybox", "httpd", "-f", "-vv", "-p", "80", "-h", tftp, "-c", folder + "/httpd.conf"},
+                    folder + "/httpd.log", error))
+          return false;
+      }
+      if (room.Dhcp != RoomDhcp::None && !StartRoomDhcp(r, error)) return false;
+    }
+    // A daemon that refused its lines has ended by now.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    for (size_t d = 0; d < Daemons_.size(); ++d)
+      if (!Network_.Running(d)) {
+        error = "a daemon ended at its start; its log " + Daemons_[d] + " says:\n" + ReadFile(Daemons_[d]);
+        return false;
+      }
+    return true;
+  }
+
+  static bool StartDnsmasq(const std::string& ns, const std::string& files, std::string& error) {
+    return Daemon(ns,
+                  {"dnsmasq", "-k", "--conf-file=" + files + ".conf", "--pid-file=" + files + ".pid",
+                   "--dhcp-leasefile=" + files + ".leases", "--log-facility=" + files + ".log", "--log-dhcp",
+                   "--no-resolv", "--no-hosts"},
+                  files + ".out", error);
+  }
+
+  static bool StartRoomDhcp(size_t r, std::string& error) {
+    const Room& room = Rooms[r];
+    std::string folder = RoomFolder(r), ns = std::string(room.Name) + "-dhcp", lines;
+    if (!Network_.AddHost(ns, "eth0", RoomDhcpAddress, std::string("br-") + room.Name, error)) return false;
+    if (room.Dhcp == RoomDhcp::Kea) {
+      if (!ManualLines(Readme(), room.DhcpLines, {{"/var/lib/kea/kea-leases4.csv", folder + "/room-dhcp.leases"}},
+                       lines, error))
+        return false;
+      std::ofstream(folder + "/kea-dhcp4.conf") << lines;
+      return Daemon(ns, {"kea-dhcp4", "-c", folder + "/kea-dhcp4.conf"}, folder + "/kea.log", error,
+                    {"KEA_LOCKFILE_DIR=" + folder, "KEA_PIDFILE_DIR=" + folder});
+    }
+    if (room.DhcpLines.Heading && !ManualLines(Readme(), room.DhcpLines, {}, lines, error)) return false;
+    std::ofstream(folder + "/room-dhcp.conf") << RoomDnsmasqOwnLines << lines;
+    return StartDnsmasq(ns, folder + "/room-dhcp", error);
+  }
+
+  static bool StartPcs(std::string& error) {
+    for (size_t pc = 0; pc < PcCount; ++pc) {
+      const RoomPc& row = RoomPcs[pc];
+      std::string folder = RoomFolder(row.Room) + "/pc" + std::to_string(pc + 1), tap = "tap" + std::to_string(pc + 1);
+      fs::create_directories(folder);
+      if (!Network_.AddTap(tap, std::string("br-") + Rooms[row.Room].Name, error)) return false;
+      PcSetup setup;
+      setup.firmware = row.PcKind == Kind::Bios ? Firmware::Bios
+                       : row.PcKind == Kind::Uefi ? Firmware::Uefi
+                                                  : Firmware::UefiSecureBoot;
+      if (row.PcKind == Kind::Uefi) setup.machine = "q35";
+      // QEMU's e1000 carries iPXE in its ROM; the UEFI PCs' NIC has none,
+      // so OVMF's own PXE boots them.
+      if (row.PcKind != Kind::Bios) setup.nic = "virtio-net-pci,romfile=";
+      setup.tap = tap;
+      setup.mac = row.Mac;
+      setup.disks = Disks(pc);
+      if (!Pcs_[pc].Start(folder, setup, error)) return false;
+    }
+    return true;
+  }
+
+  static void WaitForTheRooms() {
+    double end = SteadySeconds() + RoomSeconds;
+    for (bool waiting = true; waiting && SteadySeconds() < end;) {
+      waiting = false;
+      for (size_t pc = 0; pc < PcCount; ++pc) {
+        if (RoomPcs[pc].Outcome != Expect::Reports || Seconds_[pc] > 0) continue;
+        if (DriveLineCount(CollectorFile(pc)) >= DrivesPerPc)
+          Seconds_[pc] = Pcs_[pc].Seconds();
+        else
+          waiting = waiting || Pcs_[pc].Running();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    for (size_t pc = 0; pc < PcCount; ++pc)
+      if (RoomPcs[pc].Outcome == Expect::Reports) PoweredOff_[pc] = Pcs_[pc].WaitForPowerOff(RunSeconds);
+    std::printf("[ room     ] %-3s %-17s %-24s %-7s %-8s %s\n", "PC", "kind", "way", "booted", "reports", "time");
+    for (size_t pc = 0; pc < PcCount; ++pc) {
+      const RoomPc& row = RoomPcs[pc];
+      std::string serial = Pcs_[pc].Serial();
+      bool booted = serial.find("kestrow ended with exit code") != std::string::npos;
+      size_t reports = DriveLineCount(CollectorFile(pc));
+      std::string time = Seconds_[pc] > 0 ? std::to_string(int(Seconds_[pc] + 0.5)) + " s" : "-";
+      std::printf("[ room     ] %-3zu %-17s %-24s %-7s %-8zu %s\n", pc + 1, KindName(row.PcKind), Rooms[row.Room].Way,
+                  booted ? "yes" : "no", reports, time.c_str());
+    }
+  }
+
+  static inline std::string Folder_, BootError_;
+  static inline RoomNetwork Network_;
+  // Each daemon's output, in the order of their start.
+  static inline std::vector<std::string> Daemons_;
+  static inline Pc Pcs_[PcCount];
+  static inline double Seconds_[PcCount] = {};
+  static inline bool PoweredOff_[PcCount] = {};
+};
+
+TEST_F(ImageRoom, EachPcOfTheRoomFilesOneMessagePerDriveUnderItsMac) {
+  for (size_t pc = 0; pc < PcCount; ++pc) {
+    if (RoomPcs[pc].Outcome != Expect::Reports) continue;
+    SCOPED_TRACE("PC " + std::to_string(pc + 1) + " (" + RoomPcs[pc].Mac + ")");
+    std::vector<CollectedLine> lines = CollectedLines(CollectorFile(pc));
+    std::set<std::string> drives, disks, expectedDisks;
+    for (const GuestDisk& d : Disks(pc)) expectedDisks.insert("model=\"" + d.Model + "\" serial=\"" + d.Serial + "\"");
+    size_t driveLines = 0;
+    for (const CollectedLine& line : lines) {
+      std::map<std::string, std::string> f = Fields(line.Message);
+      // The PC's closing message, where the image sends one, is its own case.
+      if (f.count("run")) continue;
+      ++driveLines;
+      EXPECT_EQ(f["mac"], RoomPcs[pc].Mac) << line.Message;
+      EXPECT_EQ(f["ip"].rfind(Rooms[RoomPcs[pc].Room].Network, 0), 0u) << line.Message;
+      EXPECT_EQ(line.Host, f["ip"]) << "the collector's host is the sender's address: " << line.Message;
+      EXPECT_EQ(f["before"], "enabled") << line.Message;
+      EXPECT_EQ(f["outcome"], "not-supported") << line.Message;
+      EXPECT_EQ(f.count("after"), 0u) << line.Message;
+      drives.insert(f["drive"]);
+      disks.insert("model=" + f["model"] + " serial=" + f["serial"]);
+    }
+    EXPECT_EQ(driveLines, DrivesPerPc) << ReadFile(CollectorFile(pc));
+    EXPECT_EQ(drives, DriveNames(pc)) << ReadFile(CollectorFile(pc));
+    EXPECT_EQ(disks, expectedDisks) << ReadFile(CollectorFile(pc));
+  }
+}
+
+TEST_F(ImageRoom, EachPcOfTheRoomEndsItsRunWith160AndPowersOff) {
+  for (size_t pc = 0; pc < PcCount; ++pc) {
+    if (RoomPcs[pc].Outcome != Expect::Reports) continue;
+    SCOPED_TRACE("PC " + std::to_string(pc + 1));
+    EXPECT_NE(Pcs_[pc].Serial().find(EndLine("kestrow", 160)), std::string::npos) << Pcs_[pc].Serial();
+    EXPECT_TRUE(PoweredOff_[pc]);
+  }
+}
+
+TEST_F(ImageRoom, APcNotNamedAsTheRoomsGetsAnAddressAndNoBootFile) {
+  for (size_t pc = 0; pc < PcCount; ++pc) {
+    if (RoomPcs[pc].Outcome != Expect::NoBootFile) continue;
+    SCOPED_TRACE("PC " + std::to_string(pc + 1));
+    // It was on the network the whole time the room's PCs took to report.
+    EXPECT_NE(ReadFile(RoomFolder(RoomPcs[pc].Room) + "/room-dhcp.leases").find(RoomPcs[pc].Mac), std::string::npos);
+    EXPECT_FALSE(fs::exists(CollectorFile(pc)));
+    EXPECT_EQ(Pcs_[pc].Serial().find("kestrow"), std::string::npos) << Pcs_[pc].Serial();
+  }
+}
+
+TEST_F(ImageRoom, TheProxyHandsUefiPcsIpxeWhichSecureBootRefuses) {
+  for (size_t pc = 0; pc < PcCount; ++pc) {
+    if (RoomPcs[pc].Outcome != Expect::RefusesIpxe) continue;
+    SCOPED_TRACE("PC " + std::to_string(pc + 1));
+    EXPECT_TRUE(Pcs_[pc].WaitForSerial("Access Denied", RunSeconds)) << Pcs_[pc].Serial();
+    EXPECT_FALSE(fs::exists(CollectorFile(pc)));
+  }
+  for (size_t r = 0; r < RoomCount; ++r)
+    if (Rooms[r].KestrowLines.Heading == std::string(ProxyLines)) {
+      std::string log = ReadFile(KestrowLog(r));
+      EXPECT_NE(log.find("/tftp/ipxe.efi to "), std::string::npos) << log;
+      EXPECT_EQ(log.find("/tftp/shimx64.efi to "), std::string::npos) << log;
+    }
+}
+
+TEST_F(ImageRoom, IpxeFetchedTheKernelAndInitramfsOverHttpWhereBootIpxeSaysSo) {
+  for (size_t r = 0; r < RoomCount; ++r) {
+    if (!Rooms[r].FilesOverHttp) continue;
+    std::string http = ReadFile(RoomFolder(r) + "/httpd.log"), tftp = ReadFile(KestrowLog(r));
+    for (const char* file : {"/vmlinuz", "/initrd.img"}) {
+      EXPECT_NE(http.find(std::string("url:") + file), std::string::npos) << http;
+      EXPECT_EQ(tftp.find(std::string("/tftp") + file + " to "), std::string::npos) << tftp;
+    }
+  }
+}
+
+TEST_F(ImageRoom, TheServersOnlyNotFoundLinesAreTheOnesTheManualCallsHarmless) {
+  // The files shim and GRUB ask for in case the server has them.
+  static const std::regex harmless(
+      R"(/tftp/(revocations_sku\.efi|revocations_sbat\.efi|shim_certificate_0\.efi|grub/x86_64-efi/[a-z]+\.lst) not found for )");
+  size_t notFound = 0;
+  for (size_t r = 0; r < RoomCount; ++r) {
+    std::istringstream log(ReadFile(KestrowLog(r)));
+    for (std::string line; std::getline(log, line);) {
+      if (line.find(" not found") == std::string::npos) continue;
+      ++notFound;
+      EXPECT_TRUE(std::regex_search(line, harmless)) << line;
+    }
+  }
+  EXPECT_GT(notFound, 0u) << "shim asks for its optional files on every UEFI PC";
+}
+
+// The variant for a server whose rsyslog already takes UDP, checked by
+// rsyslogd -N1 against a copy of Debian's stock rsyslog.conf with its
+// imudp lines turned on, its rsyslog.d in the test's folder. The manual's
+// first lines are refused there, as the manual says.
+TEST(ImageRoomCollector, TheExistingServerVariantPassesRsyslogsCheckWhereTheFirstLinesAreRefused) {
+  std::string error, folder = Pc::Folder("image-room-existing-collector", error);
+  ASSERT_FALSE(folder.empty()) << error;
+  std::string stock = ReadFile(Env("KESTROW_SOURCE") + "/tests/e2e/room/debian-rsyslog.conf");
+  std::string fresh, variant;
+  ASSERT_TRUE(SubstituteWords(stock,
+                              {{"#module(load=\"imudp\")", "module(load=\"imudp\")"},
+                               {"#input(type=\"imudp\" port=\"514\")", "input(type=\"imudp\" port=\"514\")"},
+                               {"/etc/rsyslog.d/", folder + "/rsyslog.d/"}},
+                              error))
+      << error;
+  std::string manual = Env("KESTROW_SOURCE") + "/doc/room-of-pcs.md";
+  ASSERT_TRUE(ManualBlock(manual, CollectorLines, 0, fresh, error)) << error;
+  ASSERT_TRUE(ManualBlock(manual, ExistingCollectorLines, 0, variant, error)) << error;
+  fs::create_directories(folder + "/rsyslog.d");
+  std::ofstream(folder + "/rsyslog.conf") << stock;
+  std::string out;
+  std::ofstream(folder + "/rsyslog.d/kestrow.conf") << fresh;
+  EXPECT_EQ(RunProgram({"rsyslogd", "-N1", "-f", folder + "/rsyslog.conf"}, &out), 1) << out;
+  EXPECT_NE(out.find("module 'imudp' already in this config, cannot be added"), std::string::npos) << out;
+  std::ofstream(folder + "/rsyslog.d/kestrow.conf", std::ios::trunc) << variant;
+  EXPECT_EQ(RunProgram({"rsyslogd", "-N1", "-f", folder + "/rsyslog.conf"}, &out), 0) << out;
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+// The room suite (ctest ImageRoom): the process takes a network namespace
+// and a mount namespace of its own before anything else, so that the
+// rooms' bridges, taps and hosts are its own and go with it. A signal that
+// ends it kills the daemons first; QEMU and the daemons die with it in any
+// case (PR_SET_PDEATHSIG).
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+
+#include "room_network.h"
+
+namespace {
+
+void EndOnSignal(int signal) {
+  RoomNetwork::KillStarted();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  std::string error;
+  if (!RoomNetwork::EnterOwnNamespaces(error)) {
+    std::fprintf(stderr, "the room suite: %s\n", error.c_str());
+    return 1;
+  }
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, EndOnSignal);
+  return RUN_ALL_TESTS();
+}
