@@ -57,6 +57,13 @@ case "${1:-all}" in
       ipxe-qemu
       # smartctl, the QEMU guest's oracle for the drives the kernel reaches
       smartmontools
+      # the room suite's network (bridges, taps, namespaces) and its
+      # servers, run on the suite's own files: dnsmasq alone, without the
+      # package's service (dnsmasq-base), rsyslog as the collector, ISC
+      # Kea as a room's own DHCP server (its service, where one starts,
+      # listens on no interface as Debian configures it); busybox's httpd
+      # and tftp (busybox-static, above) serve and fetch the files
+      iproute2 dnsmasq-base rsyslog kea-dhcp4-server
     )
     ;;
 esac

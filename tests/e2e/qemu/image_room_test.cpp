@@ -292,11 +292,13 @@ class ImageRoom : public ::testing::Test {
     return true;
   }
 
+  // dnsmasq stays root: a process whose user or group changes loses the
+  // signal that ends it with the suite.
   static bool StartDnsmasq(const std::string& ns, const std::string& files, std::string& error) {
     return Daemon(ns,
                   {"dnsmasq", "-k", "--conf-file=" + files + ".conf", "--pid-file=" + files + ".pid",
                    "--dhcp-leasefile=" + files + ".leases", "--log-facility=" + files + ".log", "--log-dhcp",
-                   "--no-resolv", "--no-hosts"},
+                   "--no-resolv", "--no-hosts", "--user=root", "--group=root"},
                   files + ".out", error);
   }
 
