@@ -15,8 +15,10 @@
 //            serves TFTP alone;
 //   kea      the same with the room's Kea (client classes);
 //   proxy    Kestrow's dnsmasq gives proxy DHCP beside the room's dnsmasq,
-//            which hands out addresses alone; iPXE fetches the kernel and
-//            the initramfs from the server's web server (busybox httpd).
+//            which hands out addresses alone.
+// In the proxy room iPXE fetches the kernel and the initramfs from the
+// server's web server (busybox httpd), as boot.ipxe's "set files" line
+// lets it.
 // The words the test substitutes in the manual's lines are the daemons'
 // files alone: tftp-root=/srv/kestrow, the collector's folder
 // /var/log/kestrow/ and Kea's lease file. The NICs are named, the hosts
@@ -76,8 +78,8 @@ const char* const CollectorLines = "The collector: one file per PC";
 const char* const ExistingCollectorLines = "On a log server that already receives UDP";
 
 struct ManualRef {
-  const char* Heading;  // nullptr for none
-  int Block;
+  const char* Heading = nullptr;  // none
+  int Block = 0;
 };
 
 enum class RoomDhcp { None, Dnsmasq, Kea };
@@ -85,17 +87,16 @@ enum class RoomDhcp { None, Dnsmasq, Kea };
 struct Room {
   const char* Name;  // its namespaces' and folder's
   const char* Way;   // as the table shows it
-  // Kestrow's server: its NIC and address as the manual's lines name them.
+  // Kestrow's server: its NIC and address (on a /24) as the manual's lines
+  // name them, which the words name as the collector.
   const char* ServerNic;
-  const char* ServerAddress;
+  const char* Server;
   ManualRef KestrowLines;
   // The room's own DHCP server, at RoomDhcpAddress on its eth0, with the
   // manual's lines added where it names Kestrow's server.
   RoomDhcp Dhcp;
   ManualRef DhcpLines;
-  const char* Collector;  // the server's address, as the words name it
-  const char* Network;    // the start of the PCs' addresses
-  bool FilesOverHttp;     // boot.ipxe's "set files" line set to the server
+  bool FilesOverHttp;  // boot.ipxe's "set files" line set to the server
 };
 
 const char* const RoomDhcpAddress = "192.168.1.1/24";
@@ -103,16 +104,19 @@ const char* const RoomDhcpAddress = "192.168.1.1/24";
 const char* const RoomDnsmasqOwnLines =
     "port=0\ninterface=eth0\nbind-interfaces\ndhcp-range=192.168.1.100,192.168.1.250,1h\ndhcp-option=3,192.168.1.1\n";
 
+// The manual's blocks: Kestrow's server's lines for each way, the lines
+// a room's dnsmasq and a room's Kea take to name it.
+const ManualRef OwnServer{OwnServerLines, 0}, NamedServer{NamedServerLines, 0}, RoomsDnsmasq{NamedServerLines, 1},
+    RoomsKea{NamedServerLines, 2}, ProxyServer{ProxyLines, 0};
+
+// clang-format off
 const Room Rooms[] = {
-    {"own", "DHCP+TFTP", "eth1", "192.168.77.1/24", {OwnServerLines, 0}, RoomDhcp::None, {nullptr, 0},
-     "192.168.77.1", "192.168.77.", false},
-    {"dnsmasq", "room's dnsmasq names it", "eth0", "192.168.1.10/24", {NamedServerLines, 0}, RoomDhcp::Dnsmasq,
-     {NamedServerLines, 1}, "192.168.1.10", "192.168.1.", false},
-    {"kea", "room's Kea names it", "eth0", "192.168.1.10/24", {NamedServerLines, 0}, RoomDhcp::Kea,
-     {NamedServerLines, 2}, "192.168.1.10", "192.168.1.", false},
-    {"proxy", "proxy DHCP, HTTP", "eth0", "192.168.1.10/24", {ProxyLines, 0}, RoomDhcp::Dnsmasq, {nullptr, 0},
-     "192.168.1.10", "192.168.1.", true},
+    {"own",     "DHCP+TFTP",               "eth1", "192.168.77.1", OwnServer,   RoomDhcp::None,    {},           false},
+    {"dnsmasq", "room's dnsmasq names it", "eth0", "192.168.1.10", NamedServer, RoomDhcp::Dnsmasq, RoomsDnsmasq, false},
+    {"kea",     "room's Kea names it",     "eth0", "192.168.1.10", NamedServer, RoomDhcp::Kea,     RoomsKea,     false},
+    {"proxy",   "proxy DHCP, HTTP",        "eth0", "192.168.1.10", ProxyServer, RoomDhcp::Dnsmasq, {},           true},
 };
+// clang-format on
 constexpr size_t RoomCount = std::size(Rooms);
 
 enum class Kind { Bios, Uefi, UefiSecureBoot };
@@ -227,8 +231,21 @@ class ImageRoom : public ::testing::Test {
     if (!BootError_.empty()) GTEST_FAIL() << BootError_;
   }
 
+  // The start of the room's addresses ("192.168.1.").
+  static std::string Network(size_t room) {
+    std::string server = Rooms[room].Server;
+    return server.substr(0, server.rfind('.') + 1);
+  }
   static std::string RoomFolder(size_t room) { return Folder_ + "/" + Rooms[room].Name; }
-  static std::string CollectorFile(size_t pc) { return RoomFolder(RoomPcs[pc].Room) + "/log/" + RoomPcs[pc].Mac + ".log"; }
+  static std::string CollectorFile(size_t pc) {
+    return RoomFolder(RoomPcs[pc].Room) + "/log/" + RoomPcs[pc].Mac + ".log";
+  }
+  // The end of what the PC's serial line showed: the firmware's, GRUB's
+  // and the image's last words.
+  static std::string SerialEnd(size_t pc) {
+    std::string serial = Pcs_[pc].Serial();
+    return serial.substr(serial.size() > 3000 ? serial.size() - 3000 : 0);
+  }
   static std::string KestrowLog(size_t room) { return RoomFolder(room) + "/kestrow-dnsmasq.log"; }
   static std::string Readme() { return Env("KESTROW_NETBOOT") + "/README.md"; }
   static std::string Manual() { return Env("KESTROW_SOURCE") + "/doc/room-of-pcs.md"; }
@@ -246,42 +263,10 @@ class ImageRoom : public ::testing::Test {
   }
 
   static bool StartRooms(std::string& error) {
-    std::string collector;
-    for (size_t r = 0; r < RoomCount; ++r) {
-      const Room& room = Rooms[r];
-      std::string folder = RoomFolder(r), tftp = folder + "/tftp", server = std::string(room.Name) + "-server",
-                  bridge = std::string("br-") + room.Name, lines;
-      fs::create_directories(folder + "/log");
-      std::string words = std::string("kestrow.offline=on kestrow.syslog=") + room.Collector + " kestrow.then=poweroff";
-      if (!CopyNetbootFolder(tftp, "boot.ipxe", "set kestrow " + words, error) ||
-          !ReplaceScriptLine(tftp, "grub/grub.cfg", "set kestrow", "set kestrow=\"" + words + "\"", error) ||
-          (room.FilesOverHttp && !ReplaceScriptLine(tftp, "boot.ipxe", "#set files",
-                                                    std::string("set files http://") + room.Collector + "/", error)))
+    for (size_t r = 0; r < RoomCount; ++r)
+      if (!Network_.AddBridge(std::string("br-") + Rooms[r].Name, error) || !MakeTftpFolder(r, error) ||
+          !StartServer(r, error) || (Rooms[r].Dhcp != RoomDhcp::None && !StartRoomDhcp(r, error)))
         return false;
-      if (!Network_.AddBridge(bridge, error) ||
-          !Network_.AddHost(server, room.ServerNic, room.ServerAddress, bridge, error))
-        return false;
-      // Kestrow's server: dnsmasq, rsyslog, and busybox's web server.
-      if (!ManualLines(Readme(), room.KestrowLines, {{"tftp-root=/srv/kestrow", "tftp-root=" + tftp}}, lines, error))
-        return false;
-      std::ofstream(folder + "/kestrow-dnsmasq.conf") << lines;
-      if (!StartDnsmasq(server, folder + "/kestrow-dnsmasq", error) ||
-          !ManualLines(Manual(), {CollectorLines, 0}, {{"/var/log/kestrow/", folder + "/log/"}}, collector, error))
-        return false;
-      std::ofstream(folder + "/rsyslog.conf") << "global(workDirectory=\"" << folder
-                                              << "\" net.enableDNS=\"off\")\n"
-                                              << collector;
-      if (!Daemon(server, {"rsyslogd", "-n", "-f", folder + "/rsyslog.conf", "-i", folder + "/rsyslog.pid"},
-                  folder + "/rsyslog.log", error))
-        return false;
-      if (room.FilesOverHttp) {
-        std::ofstream(folder + "/httpd.conf") << "";
-        if (!Daemon(server, {"busybox", "httpd", "-f", "-vv", "-p", "80", "-h", tftp, "-c", folder + "/httpd.conf"},
-                    folder + "/httpd.log", error))
-          return false;
-      }
-      if (room.Dhcp != RoomDhcp::None && !StartRoomDhcp(r, error)) return false;
-    }
     // A daemon that refused its lines has ended by now.
     std::this_thread::sleep_for(std::chrono::seconds(2));
     for (size_t d = 0; d < Daemons_.size(); ++d)
@@ -292,14 +277,67 @@ class ImageRoom : public ::testing::Test {
     return true;
   }
 
+  // The netboot folder with the room's words in both boot scripts, as the
+  // manual's example has them, and where the room's web server serves it,
+  // boot.ipxe's "set files" line.
+  static bool MakeTftpFolder(size_t r, std::string& error) {
+    const Room& room = Rooms[r];
+    std::string tftp = RoomFolder(r) + "/tftp";
+    std::string words = std::string("kestrow.offline=on kestrow.syslog=") + room.Server + " kestrow.then=poweroff";
+    return CopyNetbootFolder(tftp, "boot.ipxe", "set kestrow " + words, error) &&
+           ReplaceScriptLine(tftp, "grub/grub.cfg", "set kestrow", "set kestrow=\"" + words + "\"", error) &&
+           (!room.FilesOverHttp ||
+            ReplaceScriptLine(
+                tftp, "boot.ipxe", "#set files", std::string("set files http://") + room.Server + "/", error));
+  }
+
+  // Kestrow's server: dnsmasq and rsyslog with the manual's lines, and
+  // busybox's web server where the room fetches its files over HTTP.
+  static bool StartServer(size_t r, std::string& error) {
+    const Room& room = Rooms[r];
+    std::string folder = RoomFolder(r), tftp = folder + "/tftp", ns = std::string(room.Name) + "-server", lines,
+                collector;
+    fs::create_directories(folder + "/log");
+    if (!Network_.AddHost(
+            ns, room.ServerNic, std::string(room.Server) + "/24", std::string("br-") + room.Name, error) ||
+        !ManualLines(Readme(), room.KestrowLines, {{"tftp-root=/srv/kestrow", "tftp-root=" + tftp}}, lines, error))
+      return false;
+    std::ofstream(folder + "/kestrow-dnsmasq.conf") << lines;
+    if (!StartDnsmasq(ns, folder + "/kestrow-dnsmasq", error) ||
+        !ManualLines(Manual(), {CollectorLines, 0}, {{"/var/log/kestrow/", folder + "/log/"}}, collector, error))
+      return false;
+    std::ofstream(folder + "/rsyslog.conf") << "global(workDirectory=\"" << folder << "\" net.enableDNS=\"off\")\n"
+                                            << collector;
+    if (!Daemon(ns,
+                {"rsyslogd", "-n", "-f", folder + "/rsyslog.conf", "-i", folder + "/rsyslog.pid"},
+                folder + "/rsyslog.log",
+                error))
+      return false;
+    if (!room.FilesOverHttp) return true;
+    std::ofstream(folder + "/httpd.conf") << "";
+    return Daemon(ns,
+                  {"busybox", "httpd", "-f", "-vv", "-p", "80", "-h", tftp, "-c", folder + "/httpd.conf"},
+                  folder + "/httpd.log",
+                  error);
+  }
+
   // dnsmasq stays root: a process whose user or group changes loses the
   // signal that ends it with the suite.
   static bool StartDnsmasq(const std::string& ns, const std::string& files, std::string& error) {
     return Daemon(ns,
-                  {"dnsmasq", "-k", "--conf-file=" + files + ".conf", "--pid-file=" + files + ".pid",
-                   "--dhcp-leasefile=" + files + ".leases", "--log-facility=" + files + ".log", "--log-dhcp",
-                   "--no-resolv", "--no-hosts", "--user=root", "--group=root"},
-                  files + ".out", error);
+                  {"dnsmasq",
+                   "-k",
+                   "--conf-file=" + files + ".conf",
+                   "--pid-file=" + files + ".pid",
+                   "--dhcp-leasefile=" + files + ".leases",
+                   "--log-facility=" + files + ".log",
+                   "--log-dhcp",
+                   "--no-resolv",
+                   "--no-hosts",
+                   "--user=root",
+                   "--group=root"},
+                  files + ".out",
+                  error);
   }
 
   static bool StartRoomDhcp(size_t r, std::string& error) {
@@ -307,11 +345,14 @@ class ImageRoom : public ::testing::Test {
     std::string folder = RoomFolder(r), ns = std::string(room.Name) + "-dhcp", lines;
     if (!Network_.AddHost(ns, "eth0", RoomDhcpAddress, std::string("br-") + room.Name, error)) return false;
     if (room.Dhcp == RoomDhcp::Kea) {
-      if (!ManualLines(Readme(), room.DhcpLines, {{"/var/lib/kea/kea-leases4.csv", folder + "/room-dhcp.leases"}},
-                       lines, error))
+      if (!ManualLines(
+              Readme(), room.DhcpLines, {{"/var/lib/kea/kea-leases4.csv", folder + "/room-dhcp.leases"}}, lines, error))
         return false;
       std::ofstream(folder + "/kea-dhcp4.conf") << lines;
-      return Daemon(ns, {"kea-dhcp4", "-c", folder + "/kea-dhcp4.conf"}, folder + "/kea.log", error,
+      return Daemon(ns,
+                    {"kea-dhcp4", "-c", folder + "/kea-dhcp4.conf"},
+                    folder + "/kea.log",
+                    error,
                     {"KEA_LOCKFILE_DIR=" + folder, "KEA_PIDFILE_DIR=" + folder});
     }
     if (room.DhcpLines.Heading && !ManualLines(Readme(), room.DhcpLines, {}, lines, error)) return false;
@@ -326,7 +367,7 @@ class ImageRoom : public ::testing::Test {
       fs::create_directories(folder);
       if (!Network_.AddTap(tap, std::string("br-") + Rooms[row.Room].Name, error)) return false;
       PcSetup setup;
-      setup.firmware = row.PcKind == Kind::Bios ? Firmware::Bios
+      setup.firmware = row.PcKind == Kind::Bios   ? Firmware::Bios
                        : row.PcKind == Kind::Uefi ? Firmware::Uefi
                                                   : Firmware::UefiSecureBoot;
       if (row.PcKind == Kind::Uefi) setup.machine = "q35";
@@ -356,6 +397,10 @@ class ImageRoom : public ::testing::Test {
     }
     for (size_t pc = 0; pc < PcCount; ++pc)
       if (RoomPcs[pc].Outcome == Expect::Reports) PoweredOff_[pc] = Pcs_[pc].WaitForPowerOff(RunSeconds);
+    PrintTheTable();
+  }
+
+  static void PrintTheTable() {
     std::printf("[ room     ] %-3s %-17s %-24s %-7s %-8s %s\n", "PC", "kind", "way", "booted", "reports", "time");
     for (size_t pc = 0; pc < PcCount; ++pc) {
       const RoomPc& row = RoomPcs[pc];
@@ -363,8 +408,13 @@ class ImageRoom : public ::testing::Test {
       bool booted = serial.find("kestrow ended with exit code") != std::string::npos;
       size_t reports = DriveLineCount(CollectorFile(pc));
       std::string time = Seconds_[pc] > 0 ? std::to_string(int(Seconds_[pc] + 0.5)) + " s" : "-";
-      std::printf("[ room     ] %-3zu %-17s %-24s %-7s %-8zu %s\n", pc + 1, KindName(row.PcKind), Rooms[row.Room].Way,
-                  booted ? "yes" : "no", reports, time.c_str());
+      std::printf("[ room     ] %-3zu %-17s %-24s %-7s %-8zu %s\n",
+                  pc + 1,
+                  KindName(row.PcKind),
+                  Rooms[row.Room].Way,
+                  booted ? "yes" : "no",
+                  reports,
+                  time.c_str());
     }
   }
 
@@ -391,7 +441,7 @@ TEST_F(ImageRoom, EachPcOfTheRoomFilesOneMessagePerDriveUnderItsMac) {
       if (f.count("run")) continue;
       ++driveLines;
       EXPECT_EQ(f["mac"], RoomPcs[pc].Mac) << line.Message;
-      EXPECT_EQ(f["ip"].rfind(Rooms[RoomPcs[pc].Room].Network, 0), 0u) << line.Message;
+      EXPECT_EQ(f["ip"].rfind(Network(RoomPcs[pc].Room), 0), 0u) << line.Message;
       EXPECT_EQ(line.Host, f["ip"]) << "the collector's host is the sender's address: " << line.Message;
       EXPECT_EQ(f["before"], "enabled") << line.Message;
       EXPECT_EQ(f["outcome"], "not-supported") << line.Message;
@@ -399,7 +449,7 @@ TEST_F(ImageRoom, EachPcOfTheRoomFilesOneMessagePerDriveUnderItsMac) {
       drives.insert(f["drive"]);
       disks.insert("model=" + f["model"] + " serial=" + f["serial"]);
     }
-    EXPECT_EQ(driveLines, DrivesPerPc) << ReadFile(CollectorFile(pc));
+    EXPECT_EQ(driveLines, DrivesPerPc) << ReadFile(CollectorFile(pc)) << "\nthe serial line's end:\n" << SerialEnd(pc);
     EXPECT_EQ(drives, DriveNames(pc)) << ReadFile(CollectorFile(pc));
     EXPECT_EQ(disks, expectedDisks) << ReadFile(CollectorFile(pc));
   }
@@ -440,21 +490,27 @@ TEST_F(ImageRoom, TheProxyHandsUefiPcsIpxeWhichSecureBootRefuses) {
     }
 }
 
-TEST_F(ImageRoom, IpxeFetchedTheKernelAndInitramfsOverHttpWhereBootIpxeSaysSo) {
-  for (size_t r = 0; r < RoomCount; ++r) {
-    if (!Rooms[r].FilesOverHttp) continue;
+TEST_F(ImageRoom, IpxeFetchesTheKernelAndInitramfsOverHttpWhereBootIpxeSaysSo) {
+  for (size_t pc = 0; pc < PcCount; ++pc) {
+    size_t r = RoomPcs[pc].Room;
+    if (!Rooms[r].FilesOverHttp || RoomPcs[pc].Outcome != Expect::Reports) continue;
+    SCOPED_TRACE("PC " + std::to_string(pc + 1));
+    std::vector<CollectedLine> lines = CollectedLines(CollectorFile(pc));
+    ASSERT_FALSE(lines.empty());
+    // The firmware, iPXE and the image hold the same lease.
+    std::string ip = Fields(lines.front().Message)["ip"];
     std::string http = ReadFile(RoomFolder(r) + "/httpd.log"), tftp = ReadFile(KestrowLog(r));
     for (const char* file : {"/vmlinuz", "/initrd.img"}) {
-      EXPECT_NE(http.find(std::string("url:") + file), std::string::npos) << http;
-      EXPECT_EQ(tftp.find(std::string("/tftp") + file + " to "), std::string::npos) << tftp;
+      EXPECT_TRUE(std::regex_search(http, std::regex("\\[::ffff:" + ip + "\\]:[0-9]+: url:" + file + "\n"))) << http;
+      EXPECT_EQ(tftp.find(std::string("/tftp") + file + " to " + ip + "\n"), std::string::npos) << tftp;
     }
   }
 }
 
 TEST_F(ImageRoom, TheServersOnlyNotFoundLinesAreTheOnesTheManualCallsHarmless) {
   // The files shim and GRUB ask for in case the server has them.
-  static const std::regex harmless(
-      R"(/tftp/(revocations_sku\.efi|revocations_sbat\.efi|shim_certificate_0\.efi|grub/x86_64-efi/[a-z]+\.lst) not found for )");
+  static const std::regex harmless(R"(/tftp/(revocations_sku\.efi|revocations_sbat\.efi|shim_certificate_0\.efi|)"
+                                   R"(grub/x86_64-efi/[a-z]+\.lst) not found for )");
   size_t notFound = 0;
   for (size_t r = 0; r < RoomCount; ++r) {
     std::istringstream log(ReadFile(KestrowLog(r)));
