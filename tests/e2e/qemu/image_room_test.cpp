@@ -283,6 +283,7 @@ class ImageRoom : public ::testing::Test {
   static bool MakeTftpFolder(size_t r, std::string& error) {
     const Room& room = Rooms[r];
     std::string tftp = RoomFolder(r) + "/tftp";
+    fs::create_directories(RoomFolder(r) + "/log");
     std::string words = std::string("kestrow.offline=on kestrow.syslog=") + room.Server + " kestrow.then=poweroff";
     return CopyNetbootFolder(tftp, "boot.ipxe", "set kestrow " + words, error) &&
            ReplaceScriptLine(tftp, "grub/grub.cfg", "set kestrow", "set kestrow=\"" + words + "\"", error) &&
@@ -297,7 +298,6 @@ class ImageRoom : public ::testing::Test {
     const Room& room = Rooms[r];
     std::string folder = RoomFolder(r), tftp = folder + "/tftp", ns = std::string(room.Name) + "-server", lines,
                 collector;
-    fs::create_directories(folder + "/log");
     if (!Network_.AddHost(
             ns, room.ServerNic, std::string(room.Server) + "/24", std::string("br-") + room.Name, error) ||
         !ManualLines(Readme(), room.KestrowLines, {{"tftp-root=/srv/kestrow", "tftp-root=" + tftp}}, lines, error))
