@@ -455,12 +455,16 @@ TEST_F(ImageRoom, EachPcOfTheRoomFilesOneMessagePerDriveUnderItsMac) {
   }
 }
 
-TEST_F(ImageRoom, EachPcOfTheRoomEndsItsRunWith160AndPowersOff) {
+TEST_F(ImageRoom, EachPcOfTheRoomEndsItsRunWith160AndPowersOffSecureBootWhereItWasOn) {
   for (size_t pc = 0; pc < PcCount; ++pc) {
     if (RoomPcs[pc].Outcome != Expect::Reports) continue;
     SCOPED_TRACE("PC " + std::to_string(pc + 1));
-    EXPECT_NE(Pcs_[pc].Serial().find(EndLine("kestrow", 160)), std::string::npos) << Pcs_[pc].Serial();
+    std::string serial = Pcs_[pc].Serial();
+    EXPECT_NE(serial.find(EndLine("kestrow", 160)), std::string::npos) << serial;
     EXPECT_TRUE(PoweredOff_[pc]);
+    // The kernel says so when the firmware started it under Secure Boot.
+    bool secureBoot = serial.find("EFI stub: UEFI Secure Boot is enabled.") != std::string::npos;
+    EXPECT_EQ(secureBoot, RoomPcs[pc].PcKind == Kind::UefiSecureBoot) << SerialEnd(pc);
   }
 }
 

@@ -34,10 +34,6 @@ std::string Errno(const std::string& what) { return what + ": " + std::strerror(
 }  // namespace
 
 bool RoomNetwork::EnterOwnNamespaces(std::string& error) {
-  if (geteuid() != 0) {
-    error = "the room's network needs root (network namespaces, a bridge, tap devices)";
-    return false;
-  }
   if (unshare(CLONE_NEWNET | CLONE_NEWNS) != 0) return error = Errno("unshare(CLONE_NEWNET | CLONE_NEWNS)"), false;
   if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
     return error = Errno("making the mounts private"), false;
