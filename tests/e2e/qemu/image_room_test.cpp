@@ -185,6 +185,9 @@ std::string Env(const char* name) {
   return v ? v : "";
 }
 
+// The room's manual, which carries the collector's lines.
+std::string Manual() { return Env("KESTROW_SOURCE") + "/doc/room-of-pcs.md"; }
+
 // A message's fields, name to value as it stands (quoted values with their
 // quotes and escapes).
 std::map<std::string, std::string> Fields(const std::string& message) {
@@ -248,7 +251,6 @@ class ImageRoom : public ::testing::Test {
   }
   static std::string KestrowLog(size_t room) { return RoomFolder(room) + "/kestrow-dnsmasq.log"; }
   static std::string Readme() { return Env("KESTROW_NETBOOT") + "/README.md"; }
-  static std::string Manual() { return Env("KESTROW_SOURCE") + "/doc/room-of-pcs.md"; }
 
   static bool ManualLines(const std::string& file, ManualRef ref,
                           const std::vector<std::pair<std::string, std::string>>& words, std::string& lines,
@@ -542,9 +544,8 @@ TEST(ImageRoomCollector, TheExistingServerVariantPassesRsyslogsCheckWhereTheFirs
                                {"/etc/rsyslog.d/", folder + "/rsyslog.d/"}},
                               error))
       << error;
-  std::string manual = Env("KESTROW_SOURCE") + "/doc/room-of-pcs.md";
-  ASSERT_TRUE(ManualBlock(manual, CollectorLines, 0, fresh, error)) << error;
-  ASSERT_TRUE(ManualBlock(manual, ExistingCollectorLines, 0, variant, error)) << error;
+  ASSERT_TRUE(ManualBlock(Manual(), CollectorLines, 0, fresh, error)) << error;
+  ASSERT_TRUE(ManualBlock(Manual(), ExistingCollectorLines, 0, variant, error)) << error;
   fs::create_directories(folder + "/rsyslog.d");
   std::ofstream(folder + "/rsyslog.conf") << stock;
   std::string out;
