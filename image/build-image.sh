@@ -38,9 +38,10 @@ for applet in $("$busybox" --list); do
 done
 install -m 755 "$here/init" "$root/init"
 install -m 755 "$here/menu" "$here/capture-to-stick" "$here/load-modules" "$root/bin/"
-install -m 755 "$here/unattended" "$here/drive-lines" "$here/network-up" "$here/udhcpc-script" \
+install -m 755 "$here/unattended" "$here/network-up" "$here/udhcpc-script" \
   "$here/report-to-stick" "$root/bin/"
 install -D -m 644 "$here/usb-stick" "$root/lib/kestrow/usb-stick"
+install -D -m 644 "$here/common" "$root/lib/kestrow/common"
 # The programs without their symbols and debug information: half the size,
 # and the boot loader reads every byte of the image from a slow CD.
 for p in kestrow kestrow-capture kestrow-replay; do
@@ -111,13 +112,6 @@ mmd -i "$esp" ::/EFI ::/EFI/BOOT
 mcopy -i "$esp" "$signed/shimx64.efi" ::/EFI/BOOT/BOOTX64.EFI
 mcopy -i "$esp" "$signed/grubx64.efi" ::/EFI/BOOT/grubx64.efi
 
-# BIOS: GRUB's own PC image from grub-mkrescue, with only the boot loader
-# modules the one entry needs, no fonts, themes or translations; the
-# arguments after the folder add the UEFI boot image and its partition.
-grub-mkrescue --quiet -d /usr/lib/grub/i386-pc -o "$out.tmp" --locales= --fonts= --themes= \
-  "$iso" -volid KESTROW \
-  -eltorito-alt-boot -e efi.img -no-emul-boot -efi-boot-part --efi-boot-image 2>&1 |
-  grep -v -e "^xorriso .* : RockRidge" -e "^$" >&2 || true
-[ -s "$out.tmp" ] || { echo "build-image: grub-mkrescue made no image" >&2; exit 1; }
-mv "$out.tmp" "$out"
+# The image itself, BIOS and UEFI, by grub-mkrescue.
+"$here/make-iso.sh" "$iso" "$out"
 echo "build-image: $out, $(($(stat -c %s "$out") / 1024)) KiB"

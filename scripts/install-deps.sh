@@ -55,7 +55,9 @@ case "${1:-all}" in
       python3-jsonschema
       # QEMU's NICs' own PXE firmware, for the network boot's test
       ipxe-qemu
-      # smartctl, the QEMU guest's oracle for the drives the kernel reaches
+      # smartctl, the QEMU guest's oracle for the drives the kernel reaches;
+      # its drive database (/usr/share/smartmontools/drivedb.h), which the
+      # USB bridge choice's tests read whole
       smartmontools
       # the room suite's network (bridges, taps, namespaces) and its
       # servers, run on the suite's own files: dnsmasq alone, without the
@@ -64,6 +66,9 @@ case "${1:-all}" in
       # listens on no interface as Debian configures it); busybox's httpd
       # and tftp (busybox-static, above) serve and fetch the files
       iproute2 dnsmasq-base rsyslog kea-dhcp4-server
+      # a browser without a screen, to render kestrow-room's page and read
+      # back its document and a screenshot
+      chromium
     )
     ;;
 esac

@@ -56,6 +56,10 @@ struct AtaCommandEnd {
   // The system refused the program the drive (its ports or its disk): the
   // command was not sent.
   bool Refused = false;
+  // Through the kernel: no answer within the limit, or a translation that
+  // took no such command (ILLEGAL REQUEST to the CDB).
+  bool TimedOut = false;
+  bool NotTaken = false;
 };
 
 // Whether status shows every bit of `required` set and ERR clear.

@@ -104,8 +104,11 @@ constexpr int SmartCapabilityWord = 184;  // bytes 368-369: the SMART capability
 
 // Time-outs, in BIOS timer ticks of about 54.9 ms.
 constexpr uint32_t TimeoutBaseTicks = 16;
-constexpr uint32_t WaitReadyLimitTicks = 1 * TimeoutBaseTicks;    // each phase of AtaWaitReady
-constexpr uint32_t IdentifyLimitTicks = 2 * TimeoutBaseTicks;     // each poll of AtaIdentify
-constexpr uint32_t UsbIdentifyLimitTicks = 1 * TimeoutBaseTicks;  // IDENTIFY through a USB bridge
-constexpr uint8_t SmartSwitchTimeoutFactor = 5;                   // SMART ENABLE / DISABLE OPERATIONS
-constexpr uint8_t SmartCommandTimeoutFactor = 10;                 // every other SMART command
+constexpr uint32_t WaitReadyLimitTicks = 1 * TimeoutBaseTicks;  // each phase of AtaWaitReady
+constexpr uint32_t IdentifyLimitTicks = 2 * TimeoutBaseTicks;   // each poll of AtaIdentify
+// IDENTIFY through a USB bridge: about 10 s, time for an old drive behind it
+// to spin up from standby (the block layer takes no SG_IO limit below 7 s
+// on /dev/sdX anyway).
+constexpr uint32_t UsbIdentifyLimitTicks = 182;
+constexpr uint8_t SmartSwitchTimeoutFactor = 5;    // SMART ENABLE / DISABLE OPERATIONS
+constexpr uint8_t SmartCommandTimeoutFactor = 10;  // every other SMART command

@@ -15,6 +15,17 @@ void PointRecordAtSlot(int slot);
 // current drive before it has a slot: the probe of the kernel's disks.
 void PointRecordAtKernelDisk(int diskNumber);
 
+// How the drive of a slot is reached, as a report names it: the device type
+// as smartctl writes it ("ata" for the ports, "sat" for SAT's pass-through
+// of either length, "usbjmicron", ...), the pass-through's CDB length (0 on
+// the ports) and the JMicron bridge's port (-1 where there is none).
+struct DriveWayDescription {
+  const char* DeviceType = nullptr;  // none: no slot
+  int CdbBytes = 0;
+  int BridgePort = -1;
+};
+DriveWayDescription DescribeSlotWay(int slot);
+
 // Back to the ports of the record's BasePort and Unit, as at start-up.
 void PointRecordAtPorts();
 

@@ -2,6 +2,7 @@
 
 #include "ata/drive_command.h"
 #include "ata/drive_table.h"
+#include "ata/kernel_disk_ways.h"
 
 DriveRecordLayout DriveRecord;
 uint16_t RawThresholds[256];
@@ -20,5 +21,6 @@ void AtaStartup() {
   KernelSlotCount = 0;
   KernelDiskCount = 0;
   for (KernelDisk& disk : KernelDiskTable) disk = KernelDisk{};
+  ForgetKernelDiskWays();
   PointRecordAtPorts();
 }

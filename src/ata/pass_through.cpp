@@ -14,9 +14,11 @@ constexpr int FixedInformationStatus = 4;
 constexpr int FixedCommandSpecificError = 8;
 constexpr int FixedCommandSpecificStatus = 9;
 constexpr int FixedLength = 12;  // up to the end of the command-specific field
+constexpr int FixedAsc = 12;
 // Descriptor-format sense: key, ASC and ASCQ in bytes 1-3, the length of
 // the descriptors in byte 7, the descriptors from byte 8 on.
 constexpr int DescriptorKey = 1;
+constexpr int DescriptorAsc = 2;
 constexpr int DescriptorListLength = 7;
 constexpr int DescriptorListStart = 8;
 constexpr uint8_t KeyMask = 0x0F;
@@ -24,7 +26,12 @@ constexpr uint8_t ResponseCodeMask = 0x7F;
 
 struct SenseRegisters {
   uint8_t Key = 0;
+  uint8_t Asc = 0;
+  // The drive's registers were found: in an ATA Status Return descriptor
+  // (Described), or taken from a fixed-format sense, where nothing but a
+  // Status other than zero tells them from an unused field.
   bool Found = false;
+  bool Described = false;
   uint8_t Status = 0;
   uint8_t Error = 0;
 };
@@ -33,10 +40,15 @@ SenseRegisters FromFixed(const uint8_t* s, int length) {
   SenseRegisters r;
   if (length <= FixedKey) return r;
   r.Key = s[FixedKey] & KeyMask;
+  if (length > FixedAsc) r.Asc = s[FixedAsc];
   if (length > FixedInformationStatus && s[FixedInformationStatus] != 0) {
-    r = {r.Key, true, s[FixedInformationStatus], s[FixedInformationError]};
+    r.Found = true;
+    r.Status = s[FixedInformationStatus];
+    r.Error = s[FixedInformationError];
   } else if (length >= FixedLength && s[FixedCommandSpecificStatus] != 0) {
-    r = {r.Key, true, s[FixedCommandSpecificStatus], s[FixedCommandSpecificError]};
+    r.Found = true;
+    r.Status = s[FixedCommandSpecificStatus];
+    r.Error = s[FixedCommandSpecificError];
   }
   return r;
 }
@@ -45,12 +57,13 @@ SenseRegisters FromDescriptors(const uint8_t* s, int length) {
   SenseRegisters r;
   if (length < DescriptorListStart) return r;
   r.Key = s[DescriptorKey] & KeyMask;
+  r.Asc = s[DescriptorAsc];
   int end = DescriptorListStart + s[DescriptorListLength];
   if (end > length) end = length;
   // Each descriptor: its type, the count of bytes after this header, the bytes.
   for (int at = DescriptorListStart; at + 1 < end; at += 2 + s[at + 1]) {
     if (s[at] == sense::AtaStatusReturn && at + sense::AtaStatusReturnLength <= end) {
-      r.Found = true;
+      r.Found = r.Described = true;
       r.Status = s[at + sense::AtaStatusReturnStatus];
       r.Error = s[at + sense::AtaStatusReturnError];
       break;
@@ -68,6 +81,17 @@ SenseRegisters FromSense(const uint8_t* s, int length) {
     case sense::DescriptorDeferred: return FromDescriptors(s, length);
     default: return {};
   }
+}
+
+// ILLEGAL REQUEST with INVALID COMMAND OPERATION CODE (a disk without a
+// SCSI-ATA translation) or INVALID FIELD IN CDB (a translation that does
+// not take the command as written): the SCSI layer refused the CDB, and no
+// ATA drive saw it. A fixed-format sense's fields are then the SCSI
+// layer's own, not registers; only an ATA Status Return descriptor would
+// still be the drive's.
+bool CdbRefused(const SenseRegisters& r) {
+  return r.Key == sense::KeyIllegalRequest && (r.Asc == sense::AscInvalidOpcode || r.Asc == sense::AscInvalidField) &&
+         !r.Described;
 }
 
 }  // namespace
@@ -99,12 +123,56 @@ PassThroughOutcome DecodePassThrough(const ScsiAnswer& answer, AtaDataPhase phas
     return outcome;
   }
   if (answer.Status != scsi::CheckConditionStatus) return outcome;
-  // ILLEGAL REQUEST is the SCSI layer's refusal of the CDB itself: the
-  // command reached no ATA drive, whatever else the sense holds.
+  // The drive's registers say how the command ended, whatever the sense
+  // key: older libata maps a drive's abort (ABRT with DRDY) to ILLEGAL
+  // REQUEST 21h/04h with the ATA Status Return descriptor, where Linux 6.1
+  // says ABORTED COMMAND.
   const SenseRegisters r = FromSense(answer.Sense, answer.SenseLength);
-  if (r.Key == sense::KeyIllegalRequest || !r.Found) return outcome;
+  if (!r.Found || CdbRefused(r)) return outcome;
   outcome.Answered = true;
   outcome.Status = r.Status;
   outcome.Error = r.Error;
   return outcome;
+}
+
+SenseCode ReadSenseCode(const uint8_t* sense, int length) {
+  // The ASC stands in byte 12 of the fixed form, byte 2 of the descriptor form.
+  constexpr int FixedAsc = 12;
+  constexpr int DescriptorAsc = 2;
+  SenseCode code;
+  if (sense == nullptr || length < 1) return code;
+  switch (sense[0] & ResponseCodeMask) {
+    case sense::FixedCurrent:
+    case sense::FixedDeferred:
+      if (length > FixedKey) code.Key = sense[FixedKey] & KeyMask;
+      if (length > FixedAsc) code.Asc = sense[FixedAsc];
+      break;
+    case sense::DescriptorCurrent:
+    case sense::DescriptorDeferred:
+      if (length > DescriptorKey) code.Key = sense[DescriptorKey] & KeyMask;
+      if (length > DescriptorAsc) code.Asc = sense[DescriptorAsc];
+      break;
+    default: break;
+  }
+  return code;
+}
+
+bool CommandNotTaken(const ScsiAnswer& answer) {
+  if (answer.Status != scsi::CheckConditionStatus) return false;
+  const SenseCode code = ReadSenseCode(answer.Sense, answer.SenseLength);
+  return code.Key == sense::KeyIllegalRequest &&
+         (code.Asc == sense::AscInvalidOpcode || code.Asc == sense::AscInvalidField);
+}
+
+void BuildPassThrough12Cdb(const AtaTaskFile& command, AtaDataPhase phase, uint8_t (&cdb)[sat::Cdb12Length]) {
+  uint8_t cdb16[sat::CdbLength];
+  BuildPassThroughCdb(command, phase, cdb16);
+  cdb[0] = sat::PassThrough12;
+  cdb[1] = cdb16[1];
+  cdb[2] = cdb16[2];
+  // The low byte of each register pair of the 16-byte form.
+  constexpr int From16[] = {4, 6, 8, 10, 12, 13, 14};
+  for (int i = 0; i < 7; ++i) cdb[3 + i] = cdb16[From16[i]];
+  cdb[10] = 0;
+  cdb[11] = 0;
 }

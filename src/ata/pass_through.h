@@ -11,6 +11,8 @@
 namespace sat {
 constexpr uint8_t PassThrough16 = 0x85;
 constexpr int CdbLength = 16;
+constexpr uint8_t PassThrough12 = 0xA1;
+constexpr int Cdb12Length = 12;
 // Byte 1, bits 4-1: PROTOCOL.
 constexpr uint8_t ProtocolNonData = 3;
 constexpr uint8_t ProtocolPioDataIn = 4;
@@ -29,6 +31,10 @@ constexpr uint8_t LengthInSectorCount = 0x02;
 // SECTOR COUNT; a non-data command asks for its registers with CK_COND and
 // keeps its own Sector Count.
 void BuildPassThroughCdb(const AtaTaskFile& command, AtaDataPhase phase, uint8_t (&cdb)[sat::CdbLength]);
+// The same command in ATA PASS-THROUGH (12): bytes 1 and 2 as in the 16-byte
+// form, then one byte each of Features, Sector Count, LBA Low, Mid, High,
+// Device and Command.
+void BuildPassThrough12Cdb(const AtaTaskFile& command, AtaDataPhase phase, uint8_t (&cdb)[sat::Cdb12Length]);
 
 // SCSI status bytes.
 namespace scsi {
@@ -43,6 +49,7 @@ constexpr uint8_t FixedDeferred = 0x71;
 constexpr uint8_t DescriptorCurrent = 0x72;
 constexpr uint8_t DescriptorDeferred = 0x73;
 constexpr uint8_t KeyRecoveredError = 0x01;
+constexpr uint8_t KeyMediumError = 0x03;
 constexpr uint8_t KeyIllegalRequest = 0x05;
 constexpr uint8_t KeyAbortedCommand = 0x0B;
 // RECOVERED ERROR 00h/1Dh: ATA PASS-THROUGH INFORMATION AVAILABLE, the
@@ -52,6 +59,9 @@ constexpr uint8_t AscqPassThroughInformation = 0x1D;
 // ILLEGAL REQUEST 20h/00h: INVALID COMMAND OPERATION CODE, what a disk
 // without a SCSI-ATA translation answers to 85h.
 constexpr uint8_t AscInvalidOpcode = 0x20;
+// ILLEGAL REQUEST 24h/00h: INVALID FIELD IN CDB, a translation's refusal of
+// a command it does not take as written.
+constexpr uint8_t AscInvalidField = 0x24;
 // The ATA Status Return descriptor: type 09h, 12 bytes after its header;
 // Error at +3, Status at +13.
 constexpr uint8_t AtaStatusReturn = 0x09;
@@ -71,9 +81,10 @@ struct ScsiAnswer {
 // The command's end as the drive told it.
 struct PassThroughOutcome {
   // The drive took the command and said how it ended: GOOD, or sense data
-  // that carries its registers. False when the command never reached an
-  // ATA drive (ILLEGAL REQUEST: no SCSI-ATA translation) or the answer
-  // holds no registers.
+  // that carries its registers, whatever its sense key. False when the
+  // command never reached an ATA drive (ILLEGAL REQUEST 20h or 24h without
+  // an ATA Status Return: no SCSI-ATA translation, or one that refused the
+  // CDB) or the answer holds no registers.
   bool Answered = false;
   // The Status and Error registers as the command left them. GOOD carries
   // none: SAT gives it only to a command that ended with DRDY set and ERR
@@ -88,3 +99,16 @@ struct PassThroughOutcome {
 constexpr uint8_t AtaGoodStatus = status::Drdy | status::Dsc;
 
 PassThroughOutcome DecodePassThrough(const ScsiAnswer& answer, AtaDataPhase phase);
+
+// The sense key and additional sense code of sense data in either form,
+// fixed (70h, 71h) or descriptor (72h, 73h); both 0 when there is none.
+struct SenseCode {
+  uint8_t Key = 0;
+  uint8_t Asc = 0;
+};
+SenseCode ReadSenseCode(const uint8_t* sense, int length);
+
+// Whether a CHECK CONDITION answer says the SCSI device took no such
+// command at all: ILLEGAL REQUEST, INVALID COMMAND OPERATION CODE or
+// INVALID FIELD IN CDB.
+bool CommandNotTaken(const ScsiAnswer& answer);

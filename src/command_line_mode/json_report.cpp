@@ -16,16 +16,15 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // The text as the screen shows it: code page 437 as UTF-8.
-std::string ScreenText(const ShortString& text) {
-  return Cp437ToUtf8(std::string_view(reinterpret_cast<const char*>(text.Chars), text.Length));
-}
+std::string ScreenText(const ShortString& text) { return Cp437ToUtf8(text.View()); }
 
 const char* CommandWord(CommandLineAction command) {
   switch (command) {
     case CommandLineAction::List: return "list";
     case CommandLineAction::Status: return "status";
     case CommandLineAction::Offline: return "offline";
-    case CommandLineAction::None: break;
+    case CommandLineAction::None:
+    case CommandLineAction::ReportLines: break;
   }
   return "";
 }
@@ -34,7 +33,15 @@ Json DriveObject(const CommandLineRequest& request, const DriveReport& drive) {
   Json j = Json::object();
   if (drive.Number != 0) j["number"] = drive.Number;
   const std::string name = DriveName(drive);
-  if (!name.empty()) j["device"] = {{"name", name}, {"protocol", "ATA"}};
+  if (!name.empty()) {
+    // smartctl's name, its type (-d) and protocol; the pass-through's CDB
+    // length and a JMicron bridge's port are Kestrow's own.
+    j["device"] = {{"name", name}};
+    if (drive.Way.DeviceType != nullptr) j["device"]["type"] = drive.Way.DeviceType;
+    j["device"]["protocol"] = "ATA";
+    if (drive.Way.CdbBytes != 0) j["device"]["kestrow_cdb_bytes"] = drive.Way.CdbBytes;
+    if (drive.Way.BridgePort >= 0) j["device"]["kestrow_bridge_port"] = drive.Way.BridgePort;
+  }
   if (drive.Identified) {
     j["model_name"] = ScreenText(IdentifyModelText(drive.Identify));
     j["serial_number"] = ScreenText(IdentifySerialText(drive.Identify));
@@ -59,7 +66,7 @@ Json DriveObject(const CommandLineRequest& request, const DriveReport& drive) {
     j["auto_offline"] = autoOffline;
   }
   j["outcome"] = OutcomeWord(drive.Result);
-  if (request.Command != CommandLineAction::List) j["message"] = MarkupMessage(drive.Line);
+  if (request.Command != CommandLineAction::List) j["message"] = PlainText(drive.Message);
   return j;
 }
 
@@ -74,5 +81,11 @@ std::string JsonReport(const CommandLineRequest& request, const CommandLineRepor
   Json drives = Json::array();
   for (const DriveReport& drive : report.Drives) drives.push_back(DriveObject(request, drive));
   doc["drives"] = drives;
+  // What the probe could not reach: the USB disks left out and the
+  // controllers, in the words of the dialogue's lines after its list.
+  Json notReached = Json::array();
+  for (const std::string& note : report.UsbDiskNotes) notReached.push_back(Cp437ToUtf8(note));
+  for (const std::string& text : report.UnreachedControllers) notReached.push_back(Cp437ToUtf8(text));
+  if (!notReached.empty()) doc["not_reached"] = notReached;
   return doc.dump(2) + "\n";
 }

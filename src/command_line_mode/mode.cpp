@@ -4,6 +4,7 @@
 #include <string>
 
 #include "command_line_mode/output.h"
+#include "command_line_mode/report_lines_mode.h"
 #include "command_line_mode/work.h"
 #include "platform/process.h"
 
@@ -14,6 +15,7 @@ constexpr int ExitMultitasker = 1;  // as a refused port access: nothing touched
 }  // namespace
 
 void RunCommandLineMode(const CommandLineRequest& request, bool colour) {
+  if (request.Command == CommandLineAction::ReportLines) RunReportLinesMode(request.Lines);
   const CommandLineReport report = RunCommandLineRequest(request);
   if (report.MultitaskerPresent) {
     std::fprintf(stderr, "%s: Multi-task environment present !: no drive port is touched under it\n", ProgramName);
@@ -21,6 +23,7 @@ void RunCommandLineMode(const CommandLineRequest& request, bool colour) {
   }
   // For `all`: standard output stays one document, the drives array empty.
   if (report.NoDriveFound) std::fprintf(stderr, "%s: No drive found\n", ProgramName);
+  for (const std::string& note : report.UsbDiskNotes) std::fprintf(stderr, "%s: %s\n", ProgramName, note.c_str());
   if (report.LeftOut != 0)
     std::fprintf(stderr,
                  "%s: %d more %s left out (the list holds 99): reach one with --status sdX\n",

@@ -5,5 +5,6 @@
 
 // Ends the program with the exit code of the outcomes (see outcome.h), 1
 // under a multitasking host (nothing touched), or ExitOutputFailed when
-// standard output cannot be written.
+// standard output cannot be written; with --report-lines, as
+// RunReportLinesMode ends it.
 [[noreturn]] void RunCommandLineMode(const CommandLineRequest& request, bool colour);

@@ -3,7 +3,8 @@
 // asks for. A run over several drives ends with the most severe outcome by
 // SeverityRank, not by the larger number. The codes lie above the DOS error
 // codes (2 to 156) that kestrow-replay may end with, and below 255, the end
-// of input and Ctrl+C; 1 is a refusal, as for the dialogue.
+// of input and Ctrl+C; 1 is a refusal, as for the dialogue; 165, another run
+// holding the lock, comes before any drive (platform/linux/run_lock).
 #include <cstdint>
 
 enum class Outcome {
@@ -27,8 +28,6 @@ constexpr int ExitNotFound = 163;
 // Standard output could not be written: the drives were worked on all the
 // same, and nothing tells how it went.
 constexpr int ExitOutputFailed = 164;
-// Another run holds the drives.
-constexpr int ExitLocked = 165;
 
 // "read", "switched", "not-supported", "refused", "no-smart-data",
 // "unchanged", "not-verified", "not-found", "no-access".

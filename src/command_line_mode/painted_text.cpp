@@ -1,56 +1,14 @@
 #include "command_line_mode/painted_text.h"
 
-#include <algorithm>
-
-#include "console/markup.h"
 #include "platform/ansi_colour.h"
 #include "platform/cp437.h"
 
-namespace {
-
-std::string_view Bytes(const ShortString& text) { return {reinterpret_cast<const char*>(text.Chars), text.Length}; }
-
-// Collects a markup line's runs, starting in the plain attribute.
-class RunCollector final : public MarkupReader {
- public:
-  explicit RunCollector(PaintedLine& line) : line_(line) {}
-  void Text(const ShortString& run) override { AddText(line_, attribute_, run); }
-  void Backslash() override { AddText(line_, attribute_, std::string_view("\\")); }
-  void Attribute(uint8_t value) override { attribute_ = value; }
-
- private:
-  PaintedLine& line_;
-  uint8_t attribute_ = PlainTextAttribute;
-};
-
-}  // namespace
-
-void AddText(PaintedLine& line, uint8_t attribute, std::string_view cp437) {
+void LineRuns::Add(uint8_t attr, std::string_view cp437) {
   if (cp437.empty()) return;
-  if (!line.empty() && line.back().Attribute == attribute) {
-    line.back().Cp437 += cp437;
+  if (!line_.empty() && line_.back().Attribute == attr) {
+    line_.back().Cp437 += cp437;
   } else {
-    line.push_back({attribute, std::string(cp437)});
-  }
-}
-
-void AddText(PaintedLine& line, uint8_t attribute, const ShortString& cp437) { AddText(line, attribute, Bytes(cp437)); }
-
-void AddMarkup(PaintedLine& line, const ShortString& markup) {
-  RunCollector collector(line);
-  ReadMarkup(markup, collector);
-}
-
-void AddMessage(PaintedLine& line, const ShortString& markup) {
-  PaintedLine message;
-  AddMarkup(message, markup);
-  bool leading = true;
-  for (PaintedRun& run : message) {
-    if (leading) {
-      run.Cp437.erase(0, std::min(run.Cp437.size(), run.Cp437.find_first_not_of(' ')));
-      leading = run.Cp437.empty();
-    }
-    AddText(line, run.Attribute, run.Cp437);
+    line_.push_back({attr, std::string(cp437)});
   }
 }
 
@@ -73,9 +31,7 @@ std::string RenderLine(const PaintedLine& line, bool colour) {
   return out + "\n";
 }
 
-std::string MarkupMessage(const ShortString& markup) {
-  PaintedLine line;
-  AddMessage(line, markup);
+std::string PlainText(const PaintedLine& line) {
   std::string text;
   for (const PaintedRun& run : line) text += Cp437ToUtf8(run.Cp437);
   return text;

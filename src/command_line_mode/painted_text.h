@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/short_string.h"
+#include "console/text_runs.h"
 
 constexpr uint8_t PlainTextAttribute = 0x07;  // grey on black
 
@@ -18,19 +18,21 @@ struct PaintedRun {
 };
 using PaintedLine = std::vector<PaintedRun>;
 
-void AddText(PaintedLine& line, uint8_t attribute, std::string_view cp437);
-void AddText(PaintedLine& line, uint8_t attribute, const ShortString& cp437);
-// One of the dialogue's lines, in the colours its markup sets.
-void AddMarkup(PaintedLine& line, const ShortString& markup);
+// Adds runs to a line: a run in the attribute of the line's last run joins
+// that run.
+class LineRuns final : public TextRuns {
+ public:
+  explicit LineRuns(PaintedLine& line) : line_(line) {}
+  void Add(uint8_t attr, std::string_view cp437) override;
 
-// One of the dialogue's lines as the message beside an outcome: its colours,
-// without the leading blanks of its screen layout.
-void AddMessage(PaintedLine& line, const ShortString& markup);
+ private:
+  PaintedLine& line_;
+};
 
 // Each byte as its code-page-437 glyph in UTF-8.
 std::string Cp437ToUtf8(std::string_view cp437);
 // The line as UTF-8 with its line end; with colour, each run in its
 // foreground colour and the terminal's own colours back at the end.
 std::string RenderLine(const PaintedLine& line, bool colour);
-// The message of AddMessage without its colours, as UTF-8.
-std::string MarkupMessage(const ShortString& markup);
+// The line's text without its colours, as UTF-8.
+std::string PlainText(const PaintedLine& line);

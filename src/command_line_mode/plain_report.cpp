@@ -3,39 +3,9 @@
 #include "command_line_mode/output.h"
 #include "command_line_mode/painted_text.h"
 #include "console/markup.h"
-#include "console/number.h"
-#include "console/text.h"
-#include "dialogue/drive_steps.h"
+#include "dialogue/drive_label.h"
 
 namespace {
-
-std::string TwoColumnNumber(int number) {
-  std::string text = std::to_string(number);
-  return text.size() < 2 ? " " + text : text;
-}
-
-// " 1) 01F0h/0. MODEL (SERIAL)", as the dialogue lists the drive and in its
-// colours (the address in yellow, its separators in green, the model in
-// white, the serial in yellow); for a
-// drive not found, what was given.
-void AddDriveLabel(PaintedLine& line, const DriveReport& drive) {
-  if (drive.Number != 0) AddText(line, PlainTextAttribute, TwoColumnNumber(drive.Number) + ")");
-  if (drive.HasAddress || !drive.Name.empty())
-    AddText(line, PlainTextAttribute, std::string_view(drive.Number != 0 ? " " : ""));
-  if (drive.HasAddress) {
-    AddText(line, AttrYellow, HexWord(drive.BasePort) + ShortString("h"));
-    AddText(line, AttrGreen, std::string_view("/"));
-    AddText(line, AttrYellow, DecimalText(drive.Unit));
-  } else if (!drive.Name.empty()) {
-    AddText(line, AttrYellow, drive.Name);
-  }
-  if (!drive.Identified) return;
-  AddText(line, AttrGreen, std::string_view(". "));
-  AddText(line, AttrWhite, IdentifyModelText(drive.Identify));
-  AddText(line, AttrGreen, std::string_view(" ("));
-  AddText(line, AttrYellow, IdentifySerialText(drive.Identify));
-  AddText(line, AttrGreen, std::string_view(")"));
-}
 
 const char* StateWord(bool enabled) { return enabled ? "enabled" : "disabled"; }
 
@@ -54,14 +24,15 @@ std::string PlainReport(const CommandLineRequest& request, const CommandLineRepo
   std::string out;
   for (const DriveReport& drive : report.Drives) {
     PaintedLine line;
-    AddDriveLabel(line, drive);
+    LineRuns runs(line);
+    AddDriveLabel(drive.Number, drive.Address, drive.Identified ? &drive.Identify : nullptr, PlainTextAttribute, runs);
     if (request.Command != CommandLineAction::List) {
       const bool good = drive.Result == Outcome::Read || drive.Result == Outcome::Switched;
-      AddText(line, PlainTextAttribute, std::string_view(": "));
-      AddText(line, good ? AttrLightGreen : AttrLightRed, std::string_view(OutcomeWord(drive.Result)));
-      AddText(line, PlainTextAttribute, std::string_view(": "));
-      AddMessage(line, drive.Line);
-      AddText(line, PlainTextAttribute, Details(drive));
+      runs.Add(PlainTextAttribute, ": ");
+      runs.Add(good ? AttrLightGreen : AttrLightRed, OutcomeWord(drive.Result));
+      runs.Add(PlainTextAttribute, ": ");
+      for (const PaintedRun& run : drive.Message) runs.Add(run.Attribute, run.Cp437);
+      runs.Add(PlainTextAttribute, Details(drive));
     }
     out += RenderLine(line, colour);
   }
@@ -69,7 +40,9 @@ std::string PlainReport(const CommandLineRequest& request, const CommandLineRepo
 }
 
 std::string DriveName(const DriveReport& drive) {
-  if (!drive.HasAddress) return drive.Name.empty() ? std::string() : "/dev/" + drive.Name;
-  const ShortString address = HexWord(drive.BasePort) + "h/" + DecimalText(drive.Unit);
-  return {reinterpret_cast<const char*>(address.Chars), address.Length};
+  PaintedLine line;
+  LineRuns runs(line);
+  AddDriveAddress(drive.Address, runs);
+  const std::string address = PlainText(line);
+  return drive.Address.Reached == DriveAddress::Way::Kernel ? "/dev/" + address : address;
 }

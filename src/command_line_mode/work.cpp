@@ -2,9 +2,14 @@
 
 #include "ata/drive_command.h"
 #include "ata/drive_table.h"
+#include "command_line_mode/painted_text.h"
+#include "console/markup.h"
 #include "console/multitasker.h"
 #include "dialogue/dialogue.h"
+#include "dialogue/drive_label.h"
 #include "dialogue/drive_steps.h"
+#include "dialogue/usb_disk_notes.h"
+#include "dialogue/verdict_lines.h"
 #include "pci/pci.h"
 #include "platform/access_refusal.h"
 
@@ -13,32 +18,29 @@ namespace {
 // The switch without a word between its commands.
 class QuietSteps final : public SwitchSteps {};
 
+// The verdict's line as the drive's message.
+void Say(DriveReport& report, const VerdictLine& line) {
+  report.Message.clear();
+  LineRuns runs(report.Message);
+  AddVerdictMessage(line, runs);
+}
+
 DriveReport SlotReport(int slot) {
   DriveReport report;
   report.Number = slot;
-  const int kernelDisk = DriveTable[slot].KernelDiskNumber;
-  if (kernelDisk != 0) {
-    report.Name = KernelDiskTable[kernelDisk - 1].Name;
-    return report;
-  }
-  report.HasAddress = true;
-  report.BasePort = DriveTable[slot].BasePort;
-  report.Unit = DriveTable[slot].Unit;
+  report.Way = DescribeSlotWay(slot);
+  report.Address = SlotAddress(slot);
   return report;
 }
 
 DriveReport NotFound(const DriveArgument& drive) {
   DriveReport report;
   report.Result = Outcome::NotFound;
-  report.Line = verdict_line::InvalidSelection;
+  Say(report, verdict_line::InvalidSelection);
   switch (drive.Form) {
     case DriveArgument::Kind::Number: report.Number = drive.Number; break;
-    case DriveArgument::Kind::Address:
-      report.HasAddress = true;
-      report.BasePort = drive.BasePort;
-      report.Unit = drive.Unit;
-      break;
-    case DriveArgument::Kind::KernelName: report.Name = drive.Name; break;
+    case DriveArgument::Kind::Address: report.Address = PortAddress(drive.BasePort, drive.Unit); break;
+    case DriveArgument::Kind::KernelName: report.Address = KernelAddress(drive.Name); break;
     case DriveArgument::Kind::All: break;
   }
   return report;
@@ -80,22 +82,28 @@ void ProbeWholeTable() {
   Probe.LeftOut = ProbeEverySlot(Probe);
 }
 
+// What the whole probe could not reach, as the dialogue names it after its
+// list.
+void KeepWhatWasNotReached(CommandLineReport& out) {
+  out.LeftOut = Probe.LeftOut;
+  for (const UsbDiskNote& note : UsbDiskNotes()) out.UsbDiskNotes.push_back(UsbDiskNoteText(note));
+  out.UnreachedControllers = UnreachedControllerTexts();
+}
+
 // The slot's report, or for a kernel disk without one its name.
 DriveReport PositionReport(const ProbedPosition& position) {
   if (position.Slot != 0) return SlotReport(position.Slot);
   DriveReport report;
-  report.Name = KernelDiskTable[position.KernelDiskNumber - 1].Name;
+  report.Address = KernelAddress(KernelDiskTable[position.KernelDiskNumber - 1].Name);
   return report;
 }
 
 // A drive the system refused the program: its slot, and the refusal's
-// words as the message, in the dialogue's light red, each backslash
-// doubled so that the markup writes it as it is.
+// words as the message, in the dialogue's light red.
 DriveReport NoAccess(DriveReport report) {
   report.Result = Outcome::NoAccess;
-  std::string line = "\\12\\";
-  for (char c : LastRefusal()) line += c == '\\' ? std::string("\\\\") : std::string(1, c);
-  report.Line = ShortString(line.c_str());
+  report.Message.clear();
+  LineRuns(report.Message).Add(AttrLightRed, LastRefusal());
   return report;
 }
 
@@ -107,13 +115,13 @@ DriveReport WorkOnSlot(const CommandLineRequest& request, int slot) {
   if (CurrentDriveRefused()) return NoAccess(report);
   if (check == DriveCheck::NoAnswer) {
     report.Result = Outcome::NotFound;
-    report.Line = verdict_line::InternalError;
+    Say(report, verdict_line::InternalError);
     return report;
   }
   KeepIdentify(report, DriveRecord.Identify);
   if (check == DriveCheck::NoSmartData) {
     report.Result = Outcome::NoSmartData;
-    report.Line = verdict_line::NoSmartData;
+    Say(report, verdict_line::NoSmartData);
     return report;
   }
   KeepSmartData(report);
@@ -121,12 +129,12 @@ DriveReport WorkOnSlot(const CommandLineRequest& request, int slot) {
   report.EnabledBefore = AutoOfflineEnabled();
   if (request.Command == CommandLineAction::Status) {
     report.Result = Outcome::Read;
-    report.Line = AutoOfflineStateLine(report.EnabledBefore);
+    Say(report, AutoOfflineStateLine(report.EnabledBefore));
     return report;
   }
   if (check == DriveCheck::NotSupported) {
     report.Result = Outcome::NotSupported;
-    report.Line = verdict_line::NotSupported;
+    Say(report, verdict_line::NotSupported);
     return report;
   }
 
@@ -135,7 +143,7 @@ DriveReport WorkOnSlot(const CommandLineRequest& request, int slot) {
   report.SwitchSent = result.Verdict != SwitchVerdict::SmartEnableFailed;
   report.SwitchCompleted = result.CommandCompleted;
   if (CurrentDriveRefused()) return NoAccess(report);
-  report.Line = SwitchVerdictLine(result.Verdict);
+  Say(report, SwitchVerdictLine(result.Verdict));
   switch (result.Verdict) {
     case SwitchVerdict::SmartEnableFailed: report.Result = Outcome::Refused; return report;
     case SwitchVerdict::NoAnswer:
@@ -155,8 +163,8 @@ DriveReport WorkOnSlot(const CommandLineRequest& request, int slot) {
   } else if (!result.CommandCompleted) {
     // The drive refused the switch, and the bit shows it did not happen.
     report.Result = Outcome::Refused;
-    report.Line = ShortString(request.TurnOn ? verdict_line::EnablingFeature : verdict_line::DisablingFeature) +
-                  verdict_line::StepFailed;
+    Say(report,
+        (request.TurnOn ? verdict_line::EnablingFeature : verdict_line::DisablingFeature) + verdict_line::StepFailed);
   } else {
     report.Result = Outcome::Unchanged;
   }
@@ -165,7 +173,7 @@ DriveReport WorkOnSlot(const CommandLineRequest& request, int slot) {
 
 void ListDrives(CommandLineReport& out) {
   ProbeWholeTable();
-  out.LeftOut = Probe.LeftOut;
+  KeepWhatWasNotReached(out);
   for (const ProbedPosition& position : Probe.Positions) {
     if (position.Refused) out.Drives.push_back(NoAccess(PositionReport(position)));
     if (!position.Listed()) continue;
@@ -184,61 +192,59 @@ const ProbedPosition* ListedPosition(int number) {
   return nullptr;
 }
 
+// `all`: every drive the probe listed, and every one refused it.
+void WorkOnAll(const CommandLineRequest& request, CommandLineReport& out) {
+  ProbeWholeTable();
+  KeepWhatWasNotReached(out);
+  out.LeftOutUndone = Probe.LeftOut != 0;
+  for (const ProbedPosition& position : Probe.Positions) {
+    if (position.Refused) out.Drives.push_back(NoAccess(PositionReport(position)));
+    if (position.Listed()) out.Drives.push_back(WorkOnSlot(request, position.Slot));
+  }
+  out.NoDriveFound = out.Drives.empty();
+}
+
+// The drive the list numbers so, after the whole probe.
+DriveReport WorkOnNumber(const CommandLineRequest& request) {
+  ProbeWholeTable();
+  const int number = request.Drive.Number;
+  const ProbedPosition* position = ListedPosition(number);
+  if (position != nullptr && position->Refused) return NoAccess(SlotReport(number));
+  if (position != nullptr && position->Listed()) return WorkOnSlot(request, number);
+  return NotFound(request.Drive);
+}
+
+// That slot alone: its IDENTIFY as the probe sends it, then the choice's
+// commands.
+DriveReport WorkOnAddress(const CommandLineRequest& request) {
+  const int slot = ScanSlotForAddress(request.Drive.BasePort, request.Drive.Unit);
+  if (slot == 0) return NotFound(request.Drive);
+  const bool answered = ProbeSlot(slot);
+  if (CurrentDriveRefused()) return NoAccess(SlotReport(slot));
+  if (!answered) return NotFound(request.Drive);
+  PresentFlags[slot] = 1;
+  return WorkOnSlot(request, slot);
+}
+
+// The kernel's disks alone: no port is touched.
+DriveReport WorkOnKernelName(const CommandLineRequest& request) {
+  const int slot = ScanSlotForKernelName(request.Drive.Name.c_str());
+  if (slot == 0) return NotFound(request.Drive);
+  const bool answered = ProbeSlot(slot);
+  if (!answered && !CurrentDriveRefused()) return NotFound(request.Drive);
+  PresentFlags[slot] = answered ? 1 : 0;
+  DriveReport report = answered ? WorkOnSlot(request, slot) : NoAccess(SlotReport(slot));
+  // Its number in the list depends on the port slots, not probed here.
+  report.Number = 0;
+  return report;
+}
+
 void WorkOnDrives(const CommandLineRequest& request, CommandLineReport& out) {
-  const DriveArgument& drive = request.Drive;
-  switch (drive.Form) {
-    case DriveArgument::Kind::All:
-      ProbeWholeTable();
-      out.LeftOut = Probe.LeftOut;
-      out.LeftOutUndone = Probe.LeftOut != 0;
-      for (const ProbedPosition& position : Probe.Positions) {
-        if (position.Refused) out.Drives.push_back(NoAccess(PositionReport(position)));
-        if (position.Listed()) out.Drives.push_back(WorkOnSlot(request, position.Slot));
-      }
-      out.NoDriveFound = out.Drives.empty();
-      return;
-    case DriveArgument::Kind::Number: {
-      ProbeWholeTable();
-      const ProbedPosition* position = ListedPosition(drive.Number);
-      if (position != nullptr && position->Refused) {
-        out.Drives.push_back(NoAccess(SlotReport(drive.Number)));
-      } else if (position != nullptr && position->Listed()) {
-        out.Drives.push_back(WorkOnSlot(request, drive.Number));
-      } else {
-        out.Drives.push_back(NotFound(drive));
-      }
-      return;
-    }
-    case DriveArgument::Kind::Address: {
-      // That slot alone: its IDENTIFY as the probe sends it, then the
-      // choice's commands.
-      const int slot = ScanSlotForAddress(drive.BasePort, drive.Unit);
-      const bool answered = slot != 0 && ProbeSlot(slot);
-      if (slot != 0 && CurrentDriveRefused()) {
-        out.Drives.push_back(NoAccess(SlotReport(slot)));
-      } else if (answered) {
-        PresentFlags[slot] = 1;
-        out.Drives.push_back(WorkOnSlot(request, slot));
-      } else {
-        out.Drives.push_back(NotFound(drive));
-      }
-      return;
-    }
-    case DriveArgument::Kind::KernelName: {
-      // The kernel's disks alone: no port is touched.
-      const int slot = ScanSlotForKernelName(drive.Name.c_str());
-      const bool answered = slot != 0 && ProbeSlot(slot);
-      if (slot != 0 && (answered || CurrentDriveRefused())) {
-        PresentFlags[slot] = answered ? 1 : 0;
-        DriveReport report = answered ? WorkOnSlot(request, slot) : NoAccess(SlotReport(slot));
-        // Its number in the list depends on the port slots, not probed here.
-        report.Number = 0;
-        out.Drives.push_back(report);
-      } else {
-        out.Drives.push_back(NotFound(drive));
-      }
-      return;
-    }
+  switch (request.Drive.Form) {
+    case DriveArgument::Kind::All: WorkOnAll(request, out); return;
+    case DriveArgument::Kind::Number: out.Drives.push_back(WorkOnNumber(request)); return;
+    case DriveArgument::Kind::Address: out.Drives.push_back(WorkOnAddress(request)); return;
+    case DriveArgument::Kind::KernelName: out.Drives.push_back(WorkOnKernelName(request)); return;
   }
 }
 

@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "ata/drive_command.h"
 #include "ata/drive_record.h"
 #include "command_line_mode/outcome.h"
+#include "command_line_mode/painted_text.h"
 #include "command_line_mode/request.h"
-#include "console/short_string.h"
+#include "dialogue/drive_label.h"
 
 struct DriveReport {
-  int Number = 0;  // the drive list's number; 0 when the drive has no slot
-  bool HasAddress = false;
-  uint16_t BasePort = 0;
-  uint8_t Unit = 0;
-  std::string Name;  // a kernel drive's device name (sda), or the one given
+  int Number = 0;           // the drive list's number; 0 when the drive has no slot
+  DriveAddress Address;     // the slot's, or the one given for a drive not found
+  DriveWayDescription Way;  // how the drive was reached, when it has a slot
   bool Identified = false;
   IdentifyBlock Identify{};      // as the drive answered before any SMART command
   bool SmartAvailable = false;   // its word 82 bit 0
@@ -30,7 +30,7 @@ struct DriveReport {
   bool Verified = false;         // --offline: the data read back after the switch
   bool EnabledAfter = false;
   Outcome Result = Outcome::NotFound;
-  ShortString Line;  // the dialogue's line for the outcome, in its markup
+  PaintedLine Message;  // the dialogue's line for the outcome, without the screen's blanks
 };
 
 struct CommandLineReport {
@@ -38,6 +38,10 @@ struct CommandLineReport {
   bool NoDriveFound = false;        // `all` found no drive to work on
   int LeftOut = 0;                  // --list, `all`: drives that answered when the list was full
   bool LeftOutUndone = false;       // `all`: and so were not worked on
+  // --list, `all`: the USB disks left out and the controllers neither way
+  // reaches, as the dialogue names them after its list.
+  std::vector<std::string> UsbDiskNotes;
+  std::vector<std::string> UnreachedControllers;
   std::vector<DriveReport> Drives;
 };
 

@@ -20,22 +20,15 @@ int NextBackslash(const ShortString& text, int from) {
   return from;
 }
 
-// Writes the markup on the console in the attributes it sets.
-class ConsoleMarkup final : public MarkupReader {
- public:
-  void Text(const ShortString& run) override { ConsoleWriteText(run); }
-  void Backslash() override { ConsoleWriteChar(BackslashChar); }
-  void Attribute(uint8_t value) override { TextAttr = value; }
-};
-
 }  // namespace
 
-void ReadMarkup(const ShortString& text, MarkupReader& reader) {
+void WriteMarkup(const ShortString& text) {
+  const uint8_t callerAttr = TextAttr;
   const int length = text.Length;
   int p = 0;
   while (p < length) {
     int plainEnd = NextBackslash(text, p);
-    if (plainEnd > p) reader.Text(Run(text, p, plainEnd));
+    if (plainEnd > p) ConsoleWriteText(Run(text, p, plainEnd));
     if (plainEnd == length) break;
 
     int codeStart = plainEnd + 1;
@@ -44,20 +37,15 @@ void ReadMarkup(const ShortString& text, MarkupReader& reader) {
     // character, has no effect.
     if (codeEnd >= length - 1) break;
 
+    // An empty colour code writes one backslash.
     if (codeEnd == codeStart) {
-      reader.Backslash();
+      ConsoleWriteChar(BackslashChar);
     } else {
       int32_t value;
-      if (TextToNumber(Run(text, codeStart, codeEnd), value)) reader.Attribute(static_cast<uint8_t>(value));
+      if (TextToNumber(Run(text, codeStart, codeEnd), value)) TextAttr = static_cast<uint8_t>(value);
     }
     p = codeEnd + 1;
   }
-}
-
-void WriteMarkup(const ShortString& text) {
-  const uint8_t callerAttr = TextAttr;
-  ConsoleMarkup console;
-  ReadMarkup(text, console);
   TextAttr = callerAttr;
 }
 

@@ -19,17 +19,3 @@ void WriteMarkupLine(const ShortString& text);
 // Text that is not the program's own (a drive's model or serial), written
 // as it is in attr, no backslash taken as markup; TextAttr is restored.
 void WritePlainText(const ShortString& text, uint8_t attr);
-
-// The markup taken apart as WriteMarkup takes it, for output that is not the
-// console: each run of plain text, each backslash written as one (an empty
-// colour code), each attribute a colour code sets.
-class MarkupReader {
- public:
-  virtual void Text(const ShortString& run) = 0;
-  virtual void Backslash() = 0;
-  virtual void Attribute(uint8_t value) = 0;
-
- protected:
-  ~MarkupReader() = default;
-};
-void ReadMarkup(const ShortString& text, MarkupReader& reader);

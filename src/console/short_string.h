@@ -3,6 +3,7 @@
 // held by value. Joining texts cuts the result at 255 characters.
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 struct ShortString {
   static constexpr int Capacity = 255;
@@ -18,6 +19,7 @@ struct ShortString {
   static ShortString Of(uint8_t ch) { return ShortString(reinterpret_cast<const char*>(&ch), 1); }
 
   uint8_t operator[](int index) const { return Chars[index]; }
+  std::string_view View() const { return {reinterpret_cast<const char*>(Chars), Length}; }
 
   void Append(const void* bytes, size_t count) {
     size_t room = Capacity - Length;

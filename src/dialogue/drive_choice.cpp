@@ -3,13 +3,14 @@
 #include "console/markup.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/drive_steps.h"
+#include "dialogue/verdict_lines.h"
 #include "platform/bios.h"
 
 namespace {
 
 [[noreturn]] void RefuseSelection() {
   ConsoleWriteLineEnd();
-  WriteMarkupLine(verdict_line::InvalidSelection);
+  WriteVerdictLine(verdict_line::InvalidSelection);
   EndRun();
 }
 
@@ -38,7 +39,7 @@ void ShowStatusScreen() {
   WritePlainText(DriveSerialText(), AttrWhite);
   ConsoleWriteLineEnd();
   ConsoleWriteLineEnd();
-  WriteMarkupLine(AutoOfflineStateLine(AutoOfflineEnabled()));
+  WriteVerdictLine(AutoOfflineStateLine(AutoOfflineEnabled()));
   ConsoleWriteLineEnd();
   WriteMarkupLine(" \\14\\1. Switch to \\15\\ON");
   WriteMarkupLine(" \\14\\2. Switch to \\15\\OFF");
@@ -53,7 +54,7 @@ void ChooseDrive() {
   ReadSelection();
   const DriveCheck check = CheckChosenDrive(SelectedSlot);
   if (check != DriveCheck::Ready) {
-    WriteMarkupLine(DriveCheckLine(check));
+    WriteVerdictLine(DriveCheckLine(check));
     EndRun();
   }
   ShowStatusScreen();

@@ -35,10 +35,6 @@ ShortString IdentifyFirmwareText(const IdentifyBlock& identify) {
   return IdentifyText(identify, 2 * identify::FirmwareWord, identify::FirmwareLength);
 }
 
-ShortString AutoOfflineStateLine(bool enabled) {
-  return ShortString("\\2\\      Automatic Off-line Data Collection is \\15\\") + (enabled ? "enabled" : "disabled");
-}
-
 bool ProbeSlot(int slot) {
   PointRecordAtSlot(slot);
   // A block a kernel driver holds is left alone: its drives come through
@@ -87,16 +83,6 @@ DriveCheck CheckChosenDrive(int slot) {
   return DriveCheck::Ready;
 }
 
-const char* DriveCheckLine(DriveCheck check) {
-  switch (check) {
-    case DriveCheck::NoAnswer: return verdict_line::InternalError;
-    case DriveCheck::NoSmartData: return verdict_line::NoSmartData;
-    case DriveCheck::NotSupported: return verdict_line::NotSupported;
-    case DriveCheck::Ready: break;
-  }
-  return nullptr;
-}
-
 SwitchResult SwitchAutoOffline(bool turnOn, SwitchSteps& steps) {
   if (!SmartSetEnabled(true)) return {SwitchVerdict::SmartEnableFailed, false};
   steps.SmartEnabled();
@@ -109,15 +95,4 @@ SwitchResult SwitchAutoOffline(bool turnOn, SwitchSteps& steps) {
   steps.Identified();
   if (!SmartReadAll()) return {SwitchVerdict::NoSmartData, completed};
   return {AutoOfflineEnabled() == turnOn ? SwitchVerdict::Switched : SwitchVerdict::NotSwitched, completed};
-}
-
-const char* SwitchVerdictLine(SwitchVerdict verdict) {
-  switch (verdict) {
-    case SwitchVerdict::SmartEnableFailed: return verdict_line::SmartEnableFailed;
-    case SwitchVerdict::NoAnswer: return verdict_line::InternalError;
-    case SwitchVerdict::NoSmartData: return verdict_line::NoSmartData;
-    case SwitchVerdict::Switched: return verdict_line::Switched;
-    case SwitchVerdict::NotSwitched: break;
-  }
-  return verdict_line::NotSwitched;
 }

@@ -1,33 +1,13 @@
 #pragma once
 // The commands the run sends to a drive, step by step, with the verdict of
-// each step and the dialogue's line for it: the probe of a slot, the checks
-// on the chosen drive, and the switch with its verification. The dialogue and
-// the command-line mode both go through these, so that a drive receives the
-// same commands and gets the same verdict either way.
+// each step (its line is in verdict_lines.h): the probe of a slot, the
+// checks on the chosen drive, and the switch with its verification. The
+// dialogue and the command-line mode both go through these, so that a drive
+// receives the same commands and gets the same verdict either way.
 #include <cstdint>
 
 #include "ata/drive_record.h"
 #include "console/short_string.h"
-
-// The dialogue's lines for the verdicts, in its colour markup.
-namespace verdict_line {
-constexpr const char* InvalidSelection = "\\12\\Invalid selection !";
-constexpr const char* InternalError = "\\12\\Internal error... :(";
-constexpr const char* NoSmartData = "\\12\\Can`t get S.M.A.R.T. information... :(";
-constexpr const char* NotSupported = "\\12\\Enable/disable Automatic Off-line subcommand is not supported !";
-constexpr const char* SmartEnableFailed = "\\15\\ \xFE \\2\\Enabling SMART... \\12\\Failed";
-constexpr const char* SmartEnableOk = "\\15\\ \xFE \\2\\Enabling SMART... \\15\\Ok";
-constexpr const char* EnablingFeature = "\\14\\ \xFE \\2\\Enabling feature... ";
-constexpr const char* DisablingFeature = "\\14\\ \xFE \\2\\Disabling feature... ";
-constexpr const char* StepOk = "\\15\\Ok";
-constexpr const char* StepFailed = "\\12\\Failed";
-constexpr const char* Switched = "\\15\\Switching successfull.";
-constexpr const char* NotSwitched = "\\12\\Switching failed.";
-}  // namespace verdict_line
-
-// The status screen's line for the state of automatic off-line data
-// collection.
-ShortString AutoOfflineStateLine(bool enabled);
 
 // The texts of IDENTIFY data as the screen shows them: the model (40
 // characters), the serial number (20) and the firmware revision (8), blanks
@@ -80,8 +60,6 @@ bool AutoOfflineEnabled();
 // OPERATIONS first), then the capability bit.
 enum class DriveCheck { Ready, NoAnswer, NoSmartData, NotSupported };
 DriveCheck CheckChosenDrive(int slot);
-// The dialogue's line for a check that failed; nullptr for Ready.
-const char* DriveCheckLine(DriveCheck check);
 
 // Hears each step of the switch as the drive takes it; the dialogue writes
 // its lines from here, between the commands.
@@ -107,5 +85,3 @@ struct SwitchResult {
   bool CommandCompleted;  // ENABLE/DISABLE AUTOMATIC OFF-LINE completed
 };
 SwitchResult SwitchAutoOffline(bool turnOn, SwitchSteps& steps);
-// The dialogue's line for the verdict.
-const char* SwitchVerdictLine(SwitchVerdict verdict);

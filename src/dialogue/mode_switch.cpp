@@ -2,6 +2,7 @@
 #include "console/markup.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/drive_steps.h"
+#include "dialogue/verdict_lines.h"
 
 namespace {
 
@@ -22,18 +23,18 @@ void ReadModeKey() {
 // The switch's lines, each written as the drive takes its step.
 class ScreenSteps final : public SwitchSteps {
  public:
-  void SmartEnabled() override { WriteMarkupLine(verdict_line::SmartEnableOk); }
+  void SmartEnabled() override { WriteVerdictLine(verdict_line::SmartEnableOk); }
   void SwitchSending(bool turnOn) override {
-    WriteMarkup(turnOn ? verdict_line::EnablingFeature : verdict_line::DisablingFeature);
+    WriteVerdict(turnOn ? verdict_line::EnablingFeature : verdict_line::DisablingFeature);
   }
   // A failed switch is only reported: the verdict rests on the status bit
   // read back.
   void SwitchSent(bool completed) override {
-    WriteMarkupLine(completed ? verdict_line::StepOk : verdict_line::StepFailed);
+    WriteVerdictLine(completed ? verdict_line::StepOk : verdict_line::StepFailed);
     ConsoleWriteLineEnd();
   }
   void Verifying() override { WriteMarkup("\\2\\Checking device... "); }
-  void Identified() override { WriteMarkupLine(verdict_line::StepOk); }
+  void Identified() override { WriteVerdictLine(verdict_line::StepOk); }
 };
 
 }  // namespace
@@ -49,7 +50,7 @@ void SwitchMode() {
 
   ScreenSteps steps;
   const SwitchResult result = SwitchAutoOffline(ModeKey == KeyOn, steps);
-  WriteMarkupLine(SwitchVerdictLine(result.Verdict));
+  WriteVerdictLine(SwitchVerdictLine(result.Verdict));
   if (result.Verdict == SwitchVerdict::Switched || result.Verdict == SwitchVerdict::NotSwitched) ConsoleWriteLineEnd();
   EndRun();
 }

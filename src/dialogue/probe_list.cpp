@@ -4,8 +4,11 @@
 #include "console/console.h"
 #include "console/markup.h"
 #include "console/text.h"
+#include "console/text_runs.h"
 #include "dialogue/dialogue.h"
+#include "dialogue/drive_label.h"
 #include "dialogue/drive_steps.h"
+#include "dialogue/usb_disk_notes.h"
 #include "platform/ports.h"
 
 namespace {
@@ -31,23 +34,18 @@ void AdvanceAndShowSpinner() {
   WriteMarkup("\\12\\" + glyph + "\x08");
 }
 
-// Where the drive of a slot is: its kernel disk's name, or the base port and
-// unit of the DriveRecord as its IDENTIFY left them (in replay, the
-// record's own).
-ShortString DriveAddressMarkup(const DriveSlot& slot) {
-  if (slot.KernelDiskNumber != 0)
-    return "\\14\\" + ShortString(KernelDiskTable[slot.KernelDiskNumber - 1].Name) + "\\2\\. ";
-  return "\\14\\" + HexWord(DriveRecord.BasePort) + "h\\2\\/\\14\\" + DecimalText(DriveRecord.Unit) + "\\2\\. ";
+// Where the drive that has just answered at `slot` is: the slot's kernel
+// disk, or the base port and unit in the drive record (in replay, those its
+// record was captured at).
+DriveAddress AnsweredAddress(int slot) {
+  if (DriveTable[slot].KernelDiskNumber != 0) return SlotAddress(slot);
+  return PortAddress(DriveRecord.BasePort, DriveRecord.Unit);
 }
 
 void WriteDriveLine(int slot) {
-  ConsoleWriteInt(slot, 2);
-  ConsoleWriteText(") ");
-  WriteMarkup(DriveAddressMarkup(DriveTable[slot]));
-  WritePlainText(DriveModelText(), AttrWhite);
-  WriteMarkup("\\2\\ (");
-  WritePlainText(DriveSerialText(), AttrYellow);
-  WriteMarkupLine("\\2\\)");
+  ConsoleRuns screen;
+  AddDriveLabel(slot, AnsweredAddress(slot), &DriveRecord.Identify, TextAttr, screen);
+  ConsoleWriteLineEnd();
 }
 
 // The list's lines as the probe goes: a drive's line, or a turn of the
@@ -89,12 +87,14 @@ void ProbeDrives() {
   for (int slot = 1; slot <= ListedSlotLimit; ++slot) {
     if (PresentFlags[slot]) {
       WriteLeftOutLine(leftOut);
+      WriteUsbDiskNotes();
       WriteUnreachedControllers();
       return;
     }
   }
   ConsoleWriteLineEnd();
   WriteMarkupLine("\\12\\No IDE drives found");
+  WriteUsbDiskNotes();
   WriteUnreachedControllers();
   EndRun();
 }

@@ -1,37 +1,61 @@
 // After the list: one line for each PCI mass-storage controller whose
 // drives neither way reaches, saying what it is and what to do, in rows that
 // fit the screen.
+#include <string>
+
+#include <string>
+#include <vector>
+
 #include "ata/replay_mode.h"
 #include "ata/unreached_controllers.h"
+#include "console/console.h"
 #include "console/markup.h"
-#include "console/text.h"
+#include "console/text_runs.h"
 #include "dialogue/dialogue.h"
 #include "platform/screen.h"
 
 namespace {
 
-struct UnreachedText {
+constexpr struct {
   UnreachedKind Kind;
   const char* What;
+} KindTexts[] = {
+    {UnreachedKind::Ahci, "AHCI controller"},
+    {UnreachedKind::Nvme, "NVMe controller"},
+    {UnreachedKind::Raid, "RAID controller"},
+    {UnreachedKind::Scsi, "SCSI controller"},
+    {UnreachedKind::Sas, "SAS controller"},
+    {UnreachedKind::Ata, "ATA controller"},
+    {UnreachedKind::OtherMassStorage, "Storage controller"},
+    {UnreachedKind::NativeIde, "IDE controller in native mode"},
+};
+
+constexpr struct {
+  UnreachedReason Reason;
   const char* Why;
-};
-
-constexpr const char* NoAtaDriveBehind = "no ATA drive reached behind it; connect the drive to a SATA or IDE port";
-
-constexpr UnreachedText UnreachedTexts[] = {
-    {UnreachedKind::AhciWithoutDriver,
-     "AHCI controller",
+} ReasonTexts[] = {
+    {UnreachedReason::NoAhciDriver,
      "not driven by ahci: set the SATA mode to IDE/Compatible in the firmware setup, or load ahci"},
-    {UnreachedKind::Nvme, "NVMe controller", "NVMe drives have no automatic off-line data collection"},
-    {UnreachedKind::Raid, "RAID controller", NoAtaDriveBehind},
-    {UnreachedKind::Scsi, "SCSI controller", NoAtaDriveBehind},
-    {UnreachedKind::Sas, "SAS controller", NoAtaDriveBehind},
+    {UnreachedReason::NoAtaCommands, "NVMe drives have no automatic off-line data collection"},
+    {UnreachedReason::NoAtaDriveBehind, "no ATA drive reached behind it; connect the drive to a SATA or IDE port"},
+    {UnreachedReason::PortsLockedDown,
+     "its ports are closed under Secure Boot; turn Secure Boot off to reach its drives"},
+    {UnreachedReason::NativeMode, "set it to legacy/compatible mode in the firmware setup"},
+    {UnreachedReason::NativeModeLockedDown,
+     "its ports are closed under Secure Boot; turn Secure Boot off and set legacy/compatible mode in the firmware "
+     "setup"},
 };
 
-const UnreachedText& TextOf(UnreachedKind kind) {
-  for (const UnreachedText& t : UnreachedTexts)
-    if (t.Kind == kind) return t;
-  return UnreachedTexts[0];
+const char* WhatOf(UnreachedKind kind) {
+  for (const auto& t : KindTexts)
+    if (t.Kind == kind) return t.What;
+  return "";
+}
+
+const char* WhyOf(UnreachedReason reason) {
+  for (const auto& t : ReasonTexts)
+    if (t.Reason == reason) return t.Why;
+  return "";
 }
 
 // Lower-case hexadecimal digits, as lspci and sysfs write PCI numbers.
@@ -74,24 +98,16 @@ int RowEnd(const ShortString& line, int from, int width) {
   return from + width;
 }
 
-// The markup of line[from, to): a colour code wherever the attribute changes.
-ShortString MarkupOf(const ShortString& line, const uint8_t* attrs, int from, int to, int indent) {
-  ShortString text;
-  int current = -1;
-  auto setAttr = [&](uint8_t attr) {
-    if (attr == current) return;
-    current = attr;
-    text += "\\" + DecimalText(attr) + "\\";
-  };
-  for (int i = 0; i < indent; ++i) {
-    setAttr(attrs[from]);
-    text += " ";
+// The row line[from, to) on the console, after `indent` blanks in its first
+// attribute, each run of one attribute as it is; then the line end.
+void WriteRow(const ShortString& line, const uint8_t* attrs, int from, int to, int indent) {
+  ConsoleRuns screen;
+  screen.Add(attrs[from], std::string(indent, ' '));
+  for (int runEnd = from; from < to; from = runEnd) {
+    while (runEnd < to && attrs[runEnd] == attrs[from]) ++runEnd;
+    screen.Add(attrs[from], line.View().substr(from, runEnd - from));
   }
-  for (int i = from; i < to; ++i) {
-    setAttr(attrs[i]);
-    text += ShortString::Of(line[i]);
-  }
-  return text;
+  ConsoleWriteLineEnd();
 }
 
 }  // namespace
@@ -102,24 +118,40 @@ void WriteUnreachedControllers() {
   UnreachedController unreached[PciDeviceTableSize];
   const int count = FindUnreachedControllers(PresentFlags, unreached);
   for (int i = 0; i < count; ++i) {
-    const UnreachedText& text = TextOf(unreached[i].Kind);
     const struct {
       ShortString Text;
       uint8_t Attr;
     } parts[] = {{FunctionText(*unreached[i].Function) + " ", AttrYellow},
-                 {text.What, AttrWhite},
+                 {WhatOf(unreached[i].Kind), AttrWhite},
                  {": ", AttrGreen},
-                 {text.Why, AttrLightRed}};
+                 {WhyOf(unreached[i].Reason), AttrLightRed}};
     ShortString line;
     uint8_t attrs[ShortString::Capacity] = {};
     for (const auto& part : parts) {
       for (int c = 0; c < part.Text.Length; ++c) attrs[line.Length + c] = part.Attr;
       line += part.Text;
     }
-    for (int from = 0, indent = 0; from < line.Length; indent = ContinuationIndent) {
-      const int to = RowEnd(line, from, RowWidth - indent);
-      WriteMarkupLine(MarkupOf(line, attrs, from, to, indent));
-      from = to < line.Length && line[to] == ' ' ? to + 1 : to;
-    }
+    WriteFoldedLine(line, attrs);
+  }
+}
+
+std::vector<std::string> UnreachedControllerTexts() {
+  std::vector<std::string> texts;
+  if (ReplayMode) return texts;
+  UnreachedController unreached[PciDeviceTableSize];
+  const int count = FindUnreachedControllers(PresentFlags, unreached);
+  for (int i = 0; i < count; ++i) {
+    const ShortString line =
+        FunctionText(*unreached[i].Function) + " " + WhatOf(unreached[i].Kind) + ": " + WhyOf(unreached[i].Reason);
+    texts.emplace_back(line.View());
+  }
+  return texts;
+}
+
+void WriteFoldedLine(const ShortString& line, const uint8_t* attrs) {
+  for (int from = 0, indent = 0; from < line.Length; indent = ContinuationIndent) {
+    const int to = RowEnd(line, from, RowWidth - indent);
+    WriteRow(line, attrs, from, to, indent);
+    from = to < line.Length && line[to] == ' ' ? to + 1 : to;
   }
 }

@@ -18,12 +18,18 @@ constexpr uint8_t IrqLine = 0x3C;     // byte
 // Class codes: base class 01h and the mass-storage subclasses of interest.
 constexpr uint8_t PciClassMassStorage = 0x01;
 constexpr uint8_t PciSubClassScsi = 0x00;
+constexpr uint8_t PciSubClassIde = 0x01;
 constexpr uint8_t PciSubClassRaid = 0x04;
 constexpr uint8_t PciSubClassAta = 0x05;
 constexpr uint8_t PciSubClassSata = 0x06;  // programming interface 01h: AHCI
 constexpr uint8_t PciSubClassSas = 0x07;
 constexpr uint8_t PciSubClassNvm = 0x08;  // programming interface 02h: NVMe
 constexpr uint8_t PciSubClassOtherMassStorage = 0x80;
+// An IDE function's programming interface: bit 0 (2) set, its primary
+// (secondary) channel is in native mode, its blocks where BAR0/BAR1
+// (BAR2/BAR3) put them; clear, on the legacy ports.
+constexpr uint8_t PciIdePrimaryNative = 0x01;
+constexpr uint8_t PciIdeSecondaryNative = 0x04;
 
 constexpr uint8_t PciHeaderMultiFunction = 0x80;  // header type bit 7
 constexpr uint32_t PciBarIoSpace = 0x00000001;    // BAR bit 0: I/O space

@@ -4,6 +4,9 @@
 // through the SCSI generic ioctl (SG_IO). A provider only moves bytes:
 // what the command and the answer mean is the ATA layer's business.
 #include <cstdint>
+#include <string>
+
+#include "platform/drive_database_files.h"
 
 // How the kernel reaches a disk: through a libata driver (ahci, ata_piix,
 // pata_*), or through a USB bridge (usb-storage, uas) that may or may not
@@ -20,6 +23,14 @@ struct KernelDisk {
   bool OnPci;
   uint8_t PciBus;
   uint8_t PciDevFn;
+  // A disk on USB: the USB device it belongs to, as its idVendor,
+  // idProduct and bcdDevice name it (152d:2338, revision 0100h), by which
+  // smartmontools' drive database names bridges; UsbIdKnown false when the
+  // device gave none of them, or on another bus.
+  bool UsbIdKnown = false;
+  uint16_t UsbVendor = 0;
+  uint16_t UsbProduct = 0;
+  uint16_t UsbRevision = 0;
 };
 
 // Fills disks with at most `limit` of the kernel's disks, in the kernel's
@@ -27,6 +38,12 @@ struct KernelDisk {
 // neither libata's nor on USB (megaraid_sas, virtio-scsi, ...) is left out:
 // nothing is ever sent to it.
 int KernelDisksFind(KernelDisk* disks, int limit);
+
+// smartmontools' drive database, whose USB entries name the pass-through
+// protocol of each USB bridge: the files smartctl reads, in its order, or
+// the one named by UseDriveDatabaseFile alone.
+DriveDatabaseTexts KernelDisksDriveDatabase();
+void UseDriveDatabaseFile(const std::string& file);
 
 // One command with an optional data-in phase.
 struct KernelCommand {

@@ -11,6 +11,8 @@ extern const char* const CaptureWhatIsTouched;
 extern const char* const CaptureExitStatus;
 
 // Makes the machine ready before discovery: for the simulated capture the
-// machine file at simMachinePath, or the built-in machine when it is null.
-// False with error filled when that cannot be done.
+// machine file at simMachinePath, or the built-in machine when it is null;
+// the live capture takes the run lock (run_lock.h), which ends the program
+// when another run holds it. False with error filled when that cannot be
+// done.
 bool CapturePlatformStart(const char* simMachinePath, std::string& error);

@@ -1,6 +1,8 @@
 #include "programs/command_line_mode_options.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -37,10 +39,56 @@ const char* NextValue(const char*& inlineValue, int& i, int argc, char** argv, c
 }
 
 void SetCommand(CommandLineRequest& request, CommandLineAction command, std::string_view name) {
-  if (request.Command != CommandLineAction::None)
-    CommandLineError("more than one of --list, --status and --offline (" + std::string(name) + "); give one" +
-                     SeeHelp());
-  request.Command = command;
+  if (request.Command == CommandLineAction::None) {
+    request.Command = command;
+    return;
+  }
+  if (command == CommandLineAction::ReportLines || request.Command == CommandLineAction::ReportLines)
+    CommandLineError("--report-lines reads a document and goes without --list, --status or --offline" + SeeHelp());
+  CommandLineError("more than one of --list, --status and --offline (" + std::string(name) + "); give one" + SeeHelp());
+}
+
+// The forms of --report-lines, by the names it takes.
+struct FormName {
+  const char* Name;
+  ReportLineForm Form;
+};
+constexpr FormName FormNames[] = {
+    {"summary", ReportLineForm::Summary},
+    {"message", ReportLineForm::Message},
+    {"kernel-disks", ReportLineForm::KernelDisks},
+};
+
+void TakeForm(const char* text, CommandLineRequest& request) {
+  for (const FormName& form : FormNames) {
+    if (std::strcmp(text, form.Name) == 0) {
+      request.Lines.Form = form.Form;
+      return;
+    }
+  }
+  CommandLineError("--report-lines: " + QuotedText(text) + " is not a form; give summary, message or kernel-disks" +
+                   SeeHelp());
+}
+
+// --pc NAME=VALUE: each of the PC's fields once.
+void TakePcField(const char* text, CommandLineRequest& request) {
+  PcFields& pc = request.Lines.Pc;
+  const struct {
+    const char* Name;
+    std::string* Value;
+  } fields[] = {{"mac", &pc.Mac}, {"ip", &pc.Ip}, {"dmi_serial", &pc.DmiSerial}, {"dmi_uuid", &pc.DmiUuid}};
+  const SplitOption field = Split(text);
+  for (size_t f = 0; f < std::size(fields); ++f) {
+    if (!field.Value || field.Name != fields[f].Name) continue;
+    const unsigned bit = 1u << f;
+    if (request.Lines.PcGiven & bit)
+      CommandLineError("--pc: " + std::string(fields[f].Name) + " is given twice; give it once");
+    request.Lines.PcGiven |= bit;
+    *fields[f].Value = field.Value;
+    return;
+  }
+  CommandLineError("--pc: " + QuotedText(text) + " is not NAME=VALUE with NAME mac, ip, dmi_serial or dmi_uuid" +
+                   SeeHelp());
 }
 
 void TakeDrive(std::string_view option, const char* text, CommandLineRequest& request) {
@@ -80,12 +128,49 @@ bool TakeCommandLineModeOption(int& i, int argc, char** argv, CommandLineRequest
     TakeDrive(option.Name, NextValue(option.Value, i, argc, argv, "--offline needs a drive after on or off"), request);
     return true;
   }
+  if (option.Name == "--report-lines") {
+    SetCommand(request, CommandLineAction::ReportLines, option.Name);
+    TakeForm(NextValue(option.Value, i, argc, argv, "--report-lines needs a form, then a document"), request);
+    request.Lines.Document = NextValue(option.Value,
+                                       i,
+                                       argc,
+                                       argv,
+                                       "--report-lines needs a document after the form (a file --json wrote, or - "
+                                       "for standard input)");
+    return true;
+  }
+  if (option.Name == "--drive-database") {
+    if (!request.DriveDatabase.empty()) CommandLineError("--drive-database given twice" + SeeHelp());
+    request.DriveDatabase =
+        NextValue(option.Value, i, argc, argv, "--drive-database needs a file, in smartmontools' drivedb.h form");
+    if (request.DriveDatabase.empty()) CommandLineError("--drive-database needs a file name" + SeeHelp());
+    return true;
+  }
+  if (option.Name == "--exit-code") {
+    const char* text = NextValue(option.Value, i, argc, argv, "--exit-code needs the run's exit code");
+    char* end = nullptr;
+    const long code = std::strtol(text, &end, 10);
+    if (*text == '\0' || *end != '\0' || code < 0 || code > 255 || request.Lines.ExitCode)
+      CommandLineError("--exit-code: " + QuotedText(text) + " is no exit code from 0 to 255, given once" + SeeHelp());
+    request.Lines.ExitCode = static_cast<int>(code);
+    return true;
+  }
+  if (option.Name == "--pc") {
+    TakePcField(NextValue(option.Value, i, argc, argv, "--pc needs NAME=VALUE"), request);
+    return true;
+  }
   return false;
 }
 
 void CheckCommandLineRequest(const CommandLineRequest& request) {
-  if (request.Json && request.Command == CommandLineAction::None)
+  if (request.Json && (request.Command == CommandLineAction::None || request.Command == CommandLineAction::ReportLines))
     CommandLineError("--json needs --list, --status or --offline" + SeeHelp());
+  if (request.Lines.PcGiven != 0 &&
+      (request.Command != CommandLineAction::ReportLines || request.Lines.Form != ReportLineForm::Message))
+    CommandLineError("--pc needs --report-lines message" + SeeHelp());
+  if (request.Lines.ExitCode &&
+      (request.Command != CommandLineAction::ReportLines || request.Lines.Form != ReportLineForm::Message))
+    CommandLineError("--exit-code needs --report-lines message" + SeeHelp());
 }
 
 const char* const CommandLineModeHelp =
@@ -97,6 +182,22 @@ const char* const CommandLineModeHelp =
     "                         as the dialogue does)\n"
     "  --offline on|off DRIVE switch it and read it back, as the dialogue does\n"
     "  --json                 the result as one JSON document\n"
+    "  --report-lines FORM DOCUMENT\n"
+    "                         the lines of a document --json wrote (- reads\n"
+    "                         standard input), one per drive; nothing else\n"
+    "                         is touched. FORM: summary (for people), message\n"
+    "                         (key=value fields for a log, numbered n of N,\n"
+    "                         then the run's closing message) or\n"
+    "                         kernel-disks (each drive the kernel reached)\n"
+    "  --pc NAME=VALUE        with message: a field of the PC to lead each\n"
+    "                         line; NAME is mac, ip, dmi_serial or dmi_uuid\n"
+    "  --exit-code N          with message: the run's exit code, for its\n"
+    "                         closing message\n"
+    "  --drive-database FILE  the drive database (smartmontools' drivedb.h)\n"
+    "                         that names each USB bridge's pass-through, in\n"
+    "                         place of /etc/smart_drivedb.h and the\n"
+    "                         package's (/var/lib/smartmontools/drivedb/,\n"
+    "                         else /usr/share/smartmontools/)\n"
     "\n"
     "DRIVE is the number --list shows, an address as it shows it (01F0h/0 or\n"
     "1F0h/0, either case), a kernel device (sda or /dev/sda), or all. An\n"

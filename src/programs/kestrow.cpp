@@ -1,7 +1,7 @@
 // kestrow and kestrow-replay: without arguments the dialogue, from the
 // banner to the end of the run; with --list, --status or --offline the
 // command-line mode. --help and --version are answered before anything is
-// touched.
+// touched; kestrow then takes the run lock before the first drive access.
 #include <unistd.h>
 
 #include <string>
@@ -10,6 +10,8 @@
 #include "ata/replay_mode.h"
 #include "command_line_mode/mode.h"
 #include "dialogue/dialogue.h"
+#include "platform/kernel_disks.h"
+#include "platform/linux/run_lock/run_lock.h"
 #include "platform/outside_text.h"
 #include "platform/process.h"
 #include "programs/command_line.h"
@@ -22,6 +24,7 @@ const char* const LiveHelp =
     "       kestrow --list [--json]\n"
     "       kestrow --status DRIVE [--json]\n"
     "       kestrow --offline on|off DRIVE [--json]\n"
+    "       kestrow --report-lines FORM DOCUMENT [--pc NAME=VALUE]... [--exit-code N]\n"
     "\n"
     "Lists the ATA (IDE) drives on the legacy IDE channels, on the channels of\n"
     "PCI mass-storage controllers and at port 100h, then the ATA drives the\n"
@@ -36,8 +39,9 @@ const char* const LiveHelp =
     "CAP_SYS_RAWIO) for the eight I/O ports of each command block it probes\n"
     "and for SG_IO; it never touches a block a kernel driver holds\n"
     "(/proc/ioports, sysfs). It reads PCI configuration space from sysfs,\n"
-    "draws on this terminal and writes no file. Without arguments it starts\n"
-    "the dialogue at once.\n"
+    "draws on this terminal and writes no file; it holds the lock\n"
+    "/run/lock/kestrow.lock while it runs, so that a second run is refused.\n"
+    "Without arguments it starts the dialogue at once.\n"
     "\n"
     "  --help                 this text; nothing is touched\n"
     "  --version              the version; nothing is touched\n";
@@ -55,12 +59,14 @@ const char* const CommandLineModeExitStatus =
 const char* const LiveExitStatus =
     "\n"
     "Exit status: 0 at every end of the dialogue, 1 when port or disk access\n"
-    "is refused, 2 for a wrong command line, 255 after Ctrl+C.";
+    "is refused or the lock cannot be taken, 2 for a wrong command line, 165\n"
+    "when another run holds the lock, 255 after Ctrl+C.";
 
 std::string ReplayHelp() {
   const std::string file = ReplayFileStandardName;
   return "usage: kestrow-replay [--help | --version]\n"
          "       kestrow-replay --list | --status DRIVE | --offline on|off DRIVE [--json]\n"
+         "       kestrow-replay --report-lines FORM DOCUMENT [--pc NAME=VALUE]... [--exit-code N]\n"
          "\n"
          "Kestrow's dialogue with every drive's data taken from the file\n" +
          file +
@@ -103,6 +109,9 @@ int main(int argc, char** argv) {
                      " (a drive goes after --status or --offline on|off; see " + ProgramName + " --help)");
   }
   CheckCommandLineRequest(request);
+  if (!request.DriveDatabase.empty()) UseDriveDatabaseFile(request.DriveDatabase);
+  // The lock guards the drives: --report-lines reads a document alone.
+  if (!ReplayMode && request.Command != CommandLineAction::ReportLines) TakeRunLock();
   if (request.Command != CommandLineAction::None) RunCommandLineMode(request, isatty(STDOUT_FILENO) == 1);
   KestrowRun();
 }

@@ -16,6 +16,7 @@
 #include "ata/replay.h"
 #include "platform/linux/write_all.h"
 #include "platform/outside_text.h"
+#include "platform/ports.h"
 #include "platform/process.h"
 #include "programs/capture_output.h"
 #include "programs/capture_platform.h"
@@ -30,6 +31,11 @@ constexpr const char* DefaultFileName = ReplayFileStandardName;
 constexpr const char* OneDrivePerChannel = "the file holds one drive per channel";
 constexpr const char* ReachedThroughTheKernel =
     "reached through the kernel, and the file holds drives by their base port";
+// Why nothing was captured under a locked-down kernel: no port slot
+// answers there, and the file holds drives on ports alone.
+constexpr const char* LockedDownNothingCaptured =
+    "the kernel is locked down (Secure Boot), which closes every I/O port: no drive can be captured; turn Secure "
+    "Boot off to capture; nothing written";
 
 // The help text: the live and the simulated capture differ in --sim, in
 // what they touch and in how they can fail.
@@ -235,7 +241,8 @@ int main(int argc, char** argv) {
   ListCaptured();
   if (CapturedCount == 0) {
     CaptureOutputDiscard(output);
-    Fail(ExitFailed, "no drive answered IDENTIFY DEVICE; nothing written");
+    Fail(ExitFailed,
+         PortSpaceLockedDown() ? LockedDownNothingCaptured : "no drive answered IDENTIFY DEVICE; nothing written");
   }
   WriteFile(output, options.Path, options.Force);
 

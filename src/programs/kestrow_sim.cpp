@@ -12,6 +12,7 @@
 
 #include "command_line_mode/mode.h"
 #include "dialogue/dialogue.h"
+#include "platform/kernel_disks.h"
 #include "platform/linux/console/terminal.h"
 #include "platform/outside_text.h"
 #include "platform/process.h"
@@ -28,6 +29,7 @@ const char* const Help =
     "       kestrow-sim [--virtual-clock] [--port-log FILE] --capture FILE\n"
     "       kestrow-sim [OPTIONS] [MACHINE.json] --list | --status DRIVE |\n"
     "                   --offline on|off DRIVE [--json]\n"
+    "       kestrow-sim --report-lines FORM DOCUMENT [--pc NAME=VALUE]... [--exit-code N]\n"
     "\n"
     "Runs Kestrow on a simulated PC whose drives a machine file describes\n"
     "(without one, a built-in machine with three drives), drawn on this\n"
@@ -168,6 +170,8 @@ int main(int argc, char** argv) {
   Machine.Ports.Record = false;
   if (options.PortLogPath) OpenPortLog(options.PortLogPath);
   if (!options.VirtualClock) SimClockUseRealTime();
+  // A database named on the command line stands in for the machine file's.
+  if (!options.CommandLine.DriveDatabase.empty()) UseDriveDatabaseFile(options.CommandLine.DriveDatabase);
 
   if (options.CommandLine.Command != CommandLineAction::None)
     RunCommandLineMode(options.CommandLine, isatty(STDOUT_FILENO) == 1);

@@ -153,6 +153,43 @@ TEST(PassThroughAnswer, EverySenseFormTheKernelReturns) {
        0x00,
        0x00,
        false},
+      // A translation that does not take the CDB as written (libata's
+      // answer to a protocol it does not support): INVALID FIELD IN CDB,
+      // with the field pointer in the sense-key specific bytes 15-17.
+      {"refused CDB, fixed ILLEGAL REQUEST 24h",
+       0x02,
+       {0x70, 0x00, 0x05, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x24, 0x00, 0x00, 0xC0, 0x00, 0x01},
+       0,
+       AtaDataPhase::None,
+       false,
+       0x00,
+       0x00,
+       false},
+      // A refusal whose INFORMATION field is set (VALID): the SCSI layer's
+      // own field, not the drive's registers.
+      {"not an ATA device, fixed ILLEGAL REQUEST 20h with INFORMATION",
+       0x02,
+       {0xF0, 0x00, 0x05, 0x00, 0x12, 0x34, 0x56, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00},
+       512,
+       AtaDataPhase::SectorIn,
+       false,
+       0x00,
+       0x00,
+       false},
+      // Constructed, not measured (only Linux 6.1 runs here): older libata
+      // maps a drive's abort, ABRT with DRDY, to ILLEGAL REQUEST 21h/04h,
+      // with the registers in the ATA Status Return descriptor. Here the
+      // drive aborted READ ATTRIBUTE THRESHOLDS: it answered, with no data.
+      {"old libata: a drive's abort as ILLEGAL REQUEST 21h/04h with descriptor 09h (constructed)",
+       0x02,
+       {0x72, 0x05, 0x21, 0x04, 0x00, 0x00, 0x00, 0x0E, 0x09, 0x0C, 0x00,
+        0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x4F, 0x00, 0xC2, 0xA0, 0x51},
+       512,
+       AtaDataPhase::SectorIn,
+       true,
+       0x51,
+       0x04,
+       false},
       {"descriptor sense without the ATA Status Return",
        0x02,
        {0x72, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},

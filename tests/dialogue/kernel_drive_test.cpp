@@ -3,7 +3,9 @@
 // drive prompt, the switch, and every way a pass-through command can fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "support/machine_run.h"
 #include "support/port_accesses.h"
 #include "support/screen.h"
+#include "support/spawn.h"
 
 namespace {
 
@@ -30,7 +33,9 @@ std::vector<std::string> SentTo(const std::string& disk) {
   std::vector<std::string> sent;
   for (const auto& cdb : SimFindKernelDisk(disk)->Cdbs) {
     char text[32];
-    if (cdb[14] == 0xB0) {
+    if (cdb[0] == 0xA1) {
+      std::snprintf(text, sizeof text, "A1:%02X", cdb[9]);  // ATA PASS-THROUGH (12)
+    } else if (cdb[14] == 0xB0) {
       std::snprintf(text, sizeof text, "B0/%02X", cdb[4]);
     } else {
       std::snprintf(text, sizeof text, "%02X", cdb[14]);
@@ -61,6 +66,9 @@ const std::string PortDrive = R"("channels": [ { "base": "1F0h", "drives": [
 
 const std::string SdaLine = R"( 5) \14\sda\2\. \15\QEMU HARDDISK\2\ (\14\QM00001\2\))";
 const std::string SdcLine = R"( 6) \14\sdc\2\. \15\DOCKED DISK\2\ (\14\USB1\2\))";
+// The USB stick without an ATA drive, named after the list.
+const std::vector<std::string> StickNote = {R"(\14\sdb USB\2\: \12\takes no ATA pass-through:)",
+                                            R"(\12\    a USB stick, or an adapter the drive database does not know)"};
 const std::string DriveLine = R"( 1) \14\01F0h\2\/\14\0\2\. \15\DISK ONE\2\ (\14\SN1\2\))";
 
 const std::vector<std::string> ProbeIdentify = {"EC"};
@@ -82,13 +90,16 @@ TEST(KernelDrives, ListedAfterThePortSlots) {
                  {DriveLine,
                   SdaLine,
                   SdcLine,
+                  StickNote[0],
+                  StickNote[1],
                   "",
                   R"(\2\Select drive (any other=exit): \7\0)",
                   "",
                   R"(\12\Invalid selection !)"}))
       << ScreenDump();
   EXPECT_EQ(SentTo("sda"), ProbeIdentify);
-  EXPECT_EQ(SentTo("sdb"), ProbeIdentify);
+  // A USB disk the drive database does not name: SAT-16, then SAT-12.
+  EXPECT_EQ(SentTo("sdb"), (std::vector<std::string>{"EC", "A1:EC"}));
   EXPECT_EQ(SentTo("sdc"), ProbeIdentify);
   EXPECT_TRUE(SimFindKernelDisk("sdd")->Cdbs.empty());
 }
@@ -97,14 +108,23 @@ TEST(KernelDrives, APcWithKernelDrivesOnlyListsThem) {
   MachineRun run = RunMachine("{ " + KernelDisks() + " }", "9\r");
   EXPECT_EQ(run.Screen,
             Join(Banner,
-                 {SdaLine, SdcLine, "", R"(\2\Select drive (any other=exit): \7\9)", "", R"(\12\Invalid selection !)"}))
+                 {SdaLine,
+                  SdcLine,
+                  StickNote[0],
+                  StickNote[1],
+                  "",
+                  R"(\2\Select drive (any other=exit): \7\9)",
+                  "",
+                  R"(\12\Invalid selection !)"}))
       << ScreenDump();
 }
 
 TEST(KernelDrives, NoDriveOnEitherWayIsNoIdeDrivesFound) {
   MachineRun run = RunMachine(R"({ "kernel_disks": [ { "name": "sda", "bus": "usb" } ] })", "");
   EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(run.Screen.back(), R"(\12\No IDE drives found)");
+  ASSERT_GE(run.Screen.size(), 3u);
+  EXPECT_EQ(run.Screen[run.Screen.size() - 3], R"(\12\No IDE drives found)");
+  EXPECT_EQ(run.Screen.back(), R"(\12\    a USB stick, or an adapter the drive database does not know)");
 }
 
 // The prompt takes exactly the numbers shown: the kernel's beyond 13 too,
@@ -276,8 +296,8 @@ TEST(KernelDrives, EveryFailureEndsInTheDialoguesMessage) {
 // Under a locked-down kernel (Secure Boot) the ports are closed to every
 // process: not one is asked for, the legacy channels, a drive at 100h and a
 // PCI RAID controller's channel stay silent slots at no cost, one line
-// says why, and the drives come through the kernel alone, a whole switch
-// included.
+// says why, the RAID controller is named after the list, and the drives
+// come through the kernel alone, a whole switch included.
 TEST(KernelDrives, LockedDownKernelClosesThePortWay) {
   // The line is longer than a row: the screen wraps it.
   const Rows LockedDown = {R"(\14\the kernel is locked down (Secure Boot): drives on IDE ports are reached through)",
@@ -306,19 +326,19 @@ TEST(KernelDrives, LockedDownKernelClosesThePortWay) {
     EXPECT_EQ(DescribePortLog(Machine.Ports.Accesses), "");
     EXPECT_TRUE(Machine.Ports.CommandStarts.empty());
   }
-  // The list itself, and with no kernel drive the usual end under the line.
+  // The list itself, and with no kernel drive the usual end under the line;
+  // after either, the RAID controller whose channel is a silent slot.
+  const Rows RaidLine = {R"(\14\00:04.0 1095:3112 \15\RAID controller\2\: \12\its ports are closed under Secure Boot;)",
+                         R"(\12\    turn Secure Boot off to reach its drives)"};
   MachineRun list = RunMachine("{ " + Channels + ", " + Sda + R"(, "lockdown": "integrity" })", "0\r");
   EXPECT_EQ(list.Screen,
-            Join(Join(Banner, LockedDown),
-                 {R"( 7) \14\sda\2\. \15\QEMU HARDDISK\2\ (\14\QM00001\2\))",
-                  "",
-                  R"(\2\Select drive (any other=exit): \7\0)",
-                  "",
-                  R"(\12\Invalid selection !)"}))
+            Join(Join(Join(Banner, LockedDown), {R"( 7) \14\sda\2\. \15\QEMU HARDDISK\2\ (\14\QM00001\2\))"}),
+                 Join(RaidLine, {"", R"(\2\Select drive (any other=exit): \7\0)", "", R"(\12\Invalid selection !)"})))
       << ScreenDump();
   MachineRun none = RunMachine("{ " + Channels + R"(, "lockdown": "integrity" })", "");
   EXPECT_EQ(none.ExitCode, 0);
-  EXPECT_EQ(none.Screen, Join(Join(Banner, LockedDown), {R"(\12\/)", R"(\12\No IDE drives found)"})) << ScreenDump();
+  EXPECT_EQ(none.Screen, Join(Join(Join(Banner, LockedDown), {R"(\12\/)", R"(\12\No IDE drives found)"}), RaidLine))
+      << ScreenDump();
   EXPECT_EQ(DescribePortLog(Machine.Ports.Accesses), "");
   // "none" is today's PC: the ports are probed and the line is not written.
   MachineRun open = RunMachine("{ " + Channels + ", " + Sda + R"(, "lockdown": "none" })", "0\r");
@@ -362,4 +382,53 @@ TEST(KernelDrives, DrivesPastTheListAreCountedAfterIt) {
                               R"(\14\2 more drives left out (the list holds 99): reach one with kestrow --status sdX)");
   ASSERT_NE(line, run.Screen.end()) << ScreenDump();
   EXPECT_EQ(line[-1].substr(0, 4), "99) ");
+}
+
+// A USB disk's protocol comes from the drive database by its bridge's
+// vendor:product, chosen before its first command: a JMicron bridge is
+// asked for its port first (DFh, register 720Fh); a bridge the database
+// marks as passing no ATA command is sent none; a bridge it does not know
+// that takes only the 12-byte SAT CDB is listed through it, and every later
+// command goes the same way.
+TEST(KernelDrives, TheDriveDatabaseChoosesEachUsbDisksProtocol) {
+  TempFolder folder;
+  std::ofstream(folder.path() / "drivedb.h")
+      << "{ \"USB: Dock; JMicron JM20337\", \"0x152d:0x2338\", \"\", \"\", \"-d usbjmicron\" },\n"
+         "{ \"USB: ; ALi M5621\", \"0x0402:0x5621\", \"\", \"\", \"\" },\n";
+  const std::string machine = R"({ "drive_database": "drivedb.h", "kernel_disks": [
+      { "name": "sda", "bus": "usb", "usb_id": "152d:2338", "usb_revision": "0100h", "drive": { } },
+      { "name": "sdb", "bus": "usb", "usb_id": "0402:5621", "usb_revision": "0100h", "drive": { } },
+      { "name": "sdc", "bus": "usb", "usb_id": "1234:5678", "usb_revision": "0001h", "sat_lengths": [12],
+        "drive": { "model": "OLD DISK", "serial": "O1", "auto_offline": { "capable": true, "enabled": false } } } ] })";
+  // The disks left out, named after the list with the database's words.
+  BuildMachine(machine, folder.path().string());
+  const MachineRun list = RunProgram("0\r");
+  EXPECT_NE(std::find(list.Screen.begin(),
+                      list.Screen.end(),
+                      R"(\14\sdb USB 0402:5621 \15\ALi M5621\2\: \12\this adapter passes no ATA commands)"),
+            list.Screen.end())
+      << ScreenDump();
+
+  BuildMachine(machine, folder.path().string());
+  const MachineRun run = RunProgram("5\r1");
+  const auto& jmicron = SimFindKernelDisk("sda")->Cdbs;
+  ASSERT_FALSE(jmicron.empty());
+  EXPECT_EQ(jmicron[0][0], 0xDF);
+  EXPECT_EQ(jmicron[0][11], 0xFD) << "the port register read comes first";
+  EXPECT_TRUE(SimFindKernelDisk("sdb")->Cdbs.empty()) << "an unsupported bridge gets no command";
+  EXPECT_EQ(SentTo("sdc"),
+            (std::vector<std::string>{"EC",
+                                      "A1:EC",  // the probe
+                                      "A1:EC",
+                                      "A1:B0+ck",
+                                      "A1:B0",
+                                      "A1:B0",  // the choice
+                                      "A1:B0+ck",
+                                      "A1:B0+ck",  // the switch
+                                      "A1:EC",
+                                      "A1:B0+ck",
+                                      "A1:B0",
+                                      "A1:B0"}));  // its verification
+  EXPECT_TRUE(SimFindKernelDisk("sdc")->Drive()->AutoOfflineEnabled());
+  EXPECT_EQ(run.ExitCode, 0);
 }

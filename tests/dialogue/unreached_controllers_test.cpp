@@ -1,6 +1,7 @@
 // After the list, or after "No IDE drives found": one line for each PCI
 // mass-storage controller whose drives neither way reaches, on simulated
-// PCs with AHCI, NVMe, RAID and SCSI controllers.
+// PCs with AHCI, NVMe, RAID, SCSI, ATA, other storage and native-mode IDE
+// controllers, under lockdown and not.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -126,4 +127,103 @@ TEST(UnreachedControllers, NoPciBiosNoLine) {
   EXPECT_EQ(run.ExitCode, 0);
   ASSERT_FALSE(run.Screen.empty());
   EXPECT_EQ(run.Screen.back(), NoDrives) << ScreenDump();
+}
+
+namespace {
+
+// The lockdown line, which the screen wraps, opens the list.
+const Rows LockedDownLine = {R"(\14\the kernel is locked down (Secure Boot): drives on IDE ports are reached through)",
+                             R"(\14\ the kernel's drivers)"};
+// Controllers whose channels are slots: the ATA RAID chip above (two
+// channels), an ATA controller and one of the catch-all storage subclass
+// (one channel each), twelve port slots in all.
+const std::string AtaController = R"({ "device": 8, "vendor_id": "10DEh", "device_id": "037Fh", "class": 1,
+    "subclass": 5, "bars": ["C401h", "C501h"] })";
+const std::string StorageController = R"({ "device": 9, "vendor_id": "1095h", "device_id": "3114h", "class": 1,
+    "subclass": "80h", "bars": ["C801h", "C901h"] })";
+const Rows AtaRaidLine = {
+    R"(\14\00:07.0 1095:3112 \15\RAID controller\2\: \12\its ports are closed under Secure Boot;)",
+    R"(\12\    turn Secure Boot off to reach its drives)"};
+const Rows AtaLine = {R"(\14\00:08.0 10de:037f \15\ATA controller\2\: \12\its ports are closed under Secure Boot;)",
+                      R"(\12\    turn Secure Boot off to reach its drives)"};
+const Rows StorageLine = {
+    R"(\14\00:09.0 1095:3114 \15\Storage controller\2\: \12\its ports are closed under Secure Boot;)",
+    R"(\12\    turn Secure Boot off to reach its drives)"};
+const std::string DiskUnderAta = R"("kernel_disks": [
+    { "name": "sda", "pci": "00:08.0", "drive": { "model": "ON THE ATA ONE", "serial": "K1" } } ])";
+const std::string SdaUnderAtaLine = R"(13) \14\sda\2\. \15\ON THE ATA ONE\2\ (\14\K1\2\))";
+
+// A VIA IDE function: prog_if 8Fh has both channels in native mode, 8Bh
+// the primary alone; 8Ah both on the legacy ports.
+std::string ViaIde(const std::string& progIf, const std::string& driver) {
+  return R"({ "device": 15, "function": 1, "vendor_id": "1106h", "device_id": "0571h", "class": 1,
+              "subclass": 1, "prog_if": ")" +
+         progIf + R"(", "bars": ["D001h", "D101h", "D201h", "D301h", "D401h"])" +
+         (driver.empty() ? "" : R"(, "driver": ")" + driver + "\"") + " }";
+}
+const Rows NativeIdeLine = {R"(\14\00:0f.1 1106:0571 \15\IDE controller in native mode\2\:)",
+                            R"(\12\    set it to legacy/compatible mode in the firmware setup)"};
+const Rows NativeIdeLockedDownLine = {
+    R"(\14\00:0f.1 1106:0571 \15\IDE controller in native mode\2\:)",
+    R"(\12\    its ports are closed under Secure Boot;)",
+    R"(\12\    turn Secure Boot off and set legacy/compatible mode in the firmware setup)"};
+const std::string DiskUnderIde = R"("kernel_disks": [
+    { "name": "sda", "pci": "00:0f.1", "drive": { "model": "ON THE IDE ONE", "serial": "K2" } } ])";
+const std::string SdaUnderIdeLine = R"( 5) \14\sda\2\. \15\ON THE IDE ONE\2\ (\14\K2\2\))";
+
+std::string LockedDown(const std::string& rest) {
+  return R"("lockdown": "integrity")" + (rest.empty() ? "" : ", " + rest);
+}
+
+}  // namespace
+
+// Under lockdown a controller's channels are slots that never answer: it is
+// named unless one of its drives came through the kernel. Without lockdown
+// the same slots are probed, and the controllers get no line.
+TEST(UnreachedControllers, UnderLockdownAControllerWhoseSlotsStaySilentIsNamed) {
+  const std::vector<std::string> controllers = {AtaRaid, AtaController, StorageController};
+  const struct {
+    const char* Name;
+    std::string Pc;
+    Rows After;
+  } cases[] = {
+      {"locked down, nothing listed: each controller after No IDE drives found",
+       PcWith(controllers, LockedDown("")),
+       Lines({LockedDownLine, {Spinner, NoDrives}, AtaRaidLine, AtaLine, StorageLine})},
+      {"locked down, a disk under the ATA controller: the other two named",
+       PcWith(controllers, LockedDown(DiskUnderAta)),
+       Lines({LockedDownLine, {SdaUnderAtaLine}, AtaRaidLine, StorageLine, Prompt})},
+      {"not locked down: their slots reach them", PcWith(controllers, ""), {Spinner, NoDrives}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    MachineRun run = RunMachine(c.Pc, "0\r");
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(AfterBanner(run.Screen), c.After) << ScreenDump();
+  }
+}
+
+// The drive table takes an IDE function's channels on the legacy ports
+// alone: one in native mode is reached only by a driver of the kernel.
+TEST(UnreachedControllers, ANativeModeIdeControllerWithoutADriverIsNamed) {
+  const struct {
+    const char* Name;
+    std::string Pc;
+    Rows After;
+  } cases[] = {
+      {"both channels native, no driver", PcWith({ViaIde("8Fh", "")}, ""), Lines({{Spinner, NoDrives}, NativeIdeLine})},
+      {"the primary native alone", PcWith({ViaIde("8Bh", "")}, ""), Lines({{Spinner, NoDrives}, NativeIdeLine})},
+      {"a driver bound, no disk on it: reached", PcWith({ViaIde("8Fh", "pata_via")}, ""), {Spinner, NoDrives}},
+      {"a disk listed under it", PcWith({ViaIde("8Fh", "")}, DiskUnderIde), Lines({{SdaUnderIdeLine}, Prompt})},
+      {"both channels on the legacy ports", PcWith({ViaIde("8Ah", "")}, ""), {Spinner, NoDrives}},
+      {"locked down: Secure Boot first",
+       PcWith({ViaIde("8Fh", "")}, LockedDown("")),
+       Lines({LockedDownLine, {Spinner, NoDrives}, NativeIdeLockedDownLine})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    MachineRun run = RunMachine(c.Pc, "0\r");
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(AfterBanner(run.Screen), c.After) << ScreenDump();
+  }
 }

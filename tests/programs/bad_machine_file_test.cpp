@@ -54,7 +54,7 @@ TEST(BadMachineFile, OneLineAndExitCode2WhateverTheFile) {
       {"a key that is a terminal's control sequence",
        "k.json",
        [](const fs::path& p) { WriteFile(p, R"({ "\u001b]0;PWNED\u0007\u001b[2J": 1 })"); },
-       R"(\x1b]0;PWNED\x07\x1b[2J: unknown key; the keys allowed here are "channels", "floating_bus", "kernel_disks", "lockdown", "multiplex", "pci", "pci_bios", "startup_attribute")"},
+       R"(\x1b]0;PWNED\x07\x1b[2J: unknown key; the keys allowed here are "channels", "drive_database", "floating_bus", "kernel_disks", "lockdown", "multiplex", "pci", "pci_bios", "startup_attribute")"},
       {"a NUL byte after the object",
        "n.json",
        [](const fs::path& p) { WriteFile(p, std::string(R"({ "channels": [] })") + '\0' + "garbage"); },

@@ -65,6 +65,9 @@ const std::string WithKernelDisks =
     " ] } ], \"kernel_disks\": [ { \"name\": \"sda\", \"drive\": { \"model\": \"AHCI DISK\", \"serial\": \"K1\" } " +
     " }, { \"name\": \"sdb\", \"bus\": \"usb\" } ] }";
 
+const std::string StickNote =
+    "kestrow-sim: sdb: USB: takes no ATA pass-through: a USB stick, or an adapter the drive database does not know\n";
+
 struct SimRun {
   int ExitCode;
   std::string Out, Err;
@@ -245,7 +248,9 @@ TEST(CommandLineMode, ExitCodeAndPlainLines) {
     const SimRun run = RunSim(c.Machine, c.Args);
     EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Err;
     EXPECT_EQ(run.Out, c.Out);
-    EXPECT_EQ(run.Err, "");
+    // The whole probe names the USB stick it leaves out, on standard error.
+    const bool wholeProbe = c.Args.front() == "--list" || c.Args.back() == "all";
+    EXPECT_EQ(run.Err, c.Machine == WithKernelDisks && wholeProbe ? StickNote : "");
     if (c.NoPortTouched) {
       EXPECT_EQ(run.Ports, std::vector<std::string>{});
     }
@@ -271,6 +276,30 @@ TEST(CommandLineMode, WrongCommandLinesAreOneLineAndExitCode2) {
        "kestrow-sim: more than one of --list, --status and --offline (--status); give one; see kestrow-sim --help\n"},
       {{"--json"}, "kestrow-sim: --json needs --list, --status or --offline; see kestrow-sim --help\n"},
       {{"--list=1"}, "kestrow-sim: --list takes no value; see kestrow-sim --help\n"},
+      {{"--report-lines"}, "kestrow-sim: --report-lines needs a form, then a document; see kestrow-sim --help\n"},
+      {{"--report-lines", "summary"},
+       "kestrow-sim: --report-lines needs a document after the form (a file --json wrote, or - for standard "
+       "input); see kestrow-sim --help\n"},
+      {{"--report-lines", "lines", "-"},
+       "kestrow-sim: --report-lines: \"lines\" is not a form; give summary, message or kernel-disks; see "
+       "kestrow-sim --help\n"},
+      {{"--list", "--report-lines", "summary", "-"},
+       "kestrow-sim: --report-lines reads a document and goes without --list, --status or --offline; see "
+       "kestrow-sim --help\n"},
+      {{"--report-lines", "summary", "-", "--json"},
+       "kestrow-sim: --json needs --list, --status or --offline; see kestrow-sim --help\n"},
+      {{"--report-lines", "summary", "-", "--pc", "mac=52:54:00:00:00:01"},
+       "kestrow-sim: --pc needs --report-lines message; see kestrow-sim --help\n"},
+      {{"--report-lines", "message", "-", "--pc", "host=pc1"},
+       "kestrow-sim: --pc: \"host=pc1\" is not NAME=VALUE with NAME mac, ip, dmi_serial or dmi_uuid; see "
+       "kestrow-sim --help\n"},
+      {{"--report-lines", "message", "-", "--pc=ip=10.0.0.1", "--pc", "ip=10.0.0.2"},
+       "kestrow-sim: --pc: ip is given twice; give it once\n"},
+      {{"--report-lines", "summary", "missing.json"},
+       "kestrow-sim: missing.json: cannot open the document: No such file or directory\n"},
+      {{"--report-lines", "summary", "-"},
+       "kestrow-sim: standard input: not a document that --json writes: not valid JSON: parse error at line 1, "
+       "column 1: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal\n"},
   };
   for (const auto& [args, err] : cases) {
     SCOPED_TRACE(testing::PrintToString(args));
@@ -293,7 +322,7 @@ TEST(CommandLineMode, JsonStatusCarriesSmartctlsFields) {
   ASSERT_EQ(doc["drives"].size(), 3u);
   const Json& first = doc["drives"][0];
   EXPECT_EQ(first["number"], 1);
-  EXPECT_EQ(first["device"]["name"], "01F0h/0");
+  EXPECT_EQ(first["device"], Json::parse(R"({"name": "01F0h/0", "type": "ata", "protocol": "ATA"})"));
   EXPECT_EQ(first["model_name"], "KESTROW SIMULATED DISK 1");
   EXPECT_EQ(first["serial_number"], "SIM0001");
   EXPECT_EQ(first["firmware_version"], "1.0");
@@ -376,6 +405,50 @@ TEST(CommandLineMode, JsonOfflineHasStateBeforeAndAfterAndTheOutcome) {
   const Json missing = Document(RunSim("", {"--offline", "on", "0060h/0", "--json"}));
   EXPECT_EQ(missing["drives"][0], Json::parse(R"({"device": {"name": "0060h/0", "protocol": "ATA"},
       "outcome": "not-found", "message": "Invalid selection !"})"));
+}
+
+// The lines an unattended run routes, from the document a run wrote: a
+// port drive, an AHCI disk and a disk in a USB dock, each switched.
+TEST(CommandLineMode, ReportLinesComeFromTheRunsDocument) {
+  const std::string machine =
+      "{ \"channels\": [ { \"base\": \"1F0h\", \"drives\": [ " + Drive(0, "PORT \\\"DISK\\\"", "P1", true, false) +
+      " ] } ], \"kernel_disks\": [ { \"name\": \"sda\", \"drive\": { \"model\": \"AHCI DISK\", \"serial\": \"K1\" } }, "
+      "{ \"name\": \"sdb\", \"bus\": \"usb\", \"drive\": { \"model\": \"DOCKED DISK\", \"serial\": \"USB1\" } }, "
+      "{ \"name\": \"sdc\", \"bus\": \"usb\" } ] }";
+  const SimRun run = RunSim(machine, {"--offline", "on", "all", "--json"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  TempFolder folder;
+  std::ofstream(folder.path() / "run.json") << run.Out;
+  const auto lines = [&](std::vector<std::string> args, const std::string& input = "") {
+    const Spawned s = Spawn(folder.path(), Program, args, input);
+    EXPECT_EQ(s.ExitCode, 0);
+    EXPECT_EQ(s.Err, "");
+    return s.Out;
+  };
+  EXPECT_EQ(lines({"--report-lines", "summary", "run.json"}),
+            "01F0h/0 PORT \\\"DISK\\\" (P1): switched (was disabled, now enabled)\n"
+            "/dev/sda AHCI DISK (K1): switched (was disabled, now enabled)\n"
+            "/dev/sdb DOCKED DISK (USB1): switched (was disabled, now enabled)\n");
+  EXPECT_EQ(lines({"--report-lines=message",
+                   "run.json",
+                   "--pc",
+                   "mac=52:54:00:00:00:01",
+                   "--pc",
+                   "ip=",
+                   "--pc=dmi_serial=PC \"1\"",
+                   "--exit-code",
+                   "0"}),
+            "mac=52:54:00:00:00:01 dmi_serial=\"PC \\\"1\\\"\" msg=1/4 drive=01F0h/0 model=\"PORT \\\"DISK\\\"\" "
+            "serial=\"P1\" before=disabled after=enabled outcome=switched\n"
+            "mac=52:54:00:00:00:01 dmi_serial=\"PC \\\"1\\\"\" msg=2/4 drive=/dev/sda model=\"AHCI DISK\" "
+            "serial=\"K1\" before=disabled after=enabled outcome=switched\n"
+            "mac=52:54:00:00:00:01 dmi_serial=\"PC \\\"1\\\"\" msg=3/4 drive=/dev/sdb model=\"DOCKED DISK\" "
+            "serial=\"USB1\" before=disabled after=enabled outcome=switched\n"
+            "mac=52:54:00:00:00:01 dmi_serial=\"PC \\\"1\\\"\" msg=4/4 run=end listed=3 worked=3 exit=0 "
+            "unreached=\"sdc: USB: takes no ATA pass-through: a USB stick, or an adapter the drive database does not "
+            "know\"\n");
+  // The USB stick without an ATA drive behind it is no drive of the run.
+  EXPECT_EQ(lines({"--report-lines", "kernel-disks", "-"}, run.Out), "sda\nsdb\n");
 }
 
 // The dialogue's accesses from the drive choice on: the whole log of a run
@@ -570,14 +643,24 @@ TEST(CommandLineMode, DrivesPastTheListAreCountedAndFoundByName) {
   const std::string machine = ManyKernelDisks(120);
   SimRun run = RunSim(machine, {"--list", "--json"});
   EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(run.Err, "kestrow-sim: 25 more drives left out (the list holds 99): reach one with --status sdX\n");
+  std::string sticks;
+  for (int i = 0; i < 10; ++i)
+    sticks += "kestrow-sim: " + SdName(i) +
+              ": USB: takes no ATA pass-through: a USB stick, or an adapter the drive database does not know\n";
+  EXPECT_EQ(run.Err,
+            sticks + "kestrow-sim: 25 more drives left out (the list holds 99): reach one with --status sdX\n");
   Json doc = Json::parse(run.Out);
   ASSERT_EQ(doc["drives"].size(), 95u);  // numbers 5 to 99, after the legacy slots
   EXPECT_EQ(doc["drives"][0]["number"], 5);
-  EXPECT_EQ(doc["drives"][0]["device"]["name"], "/dev/" + SdName(10));
+  EXPECT_EQ(doc["drives"][0]["device"],
+            Json::parse(R"({"name": "/dev/)" + SdName(10) +
+                        R"(", "type": "sat", "protocol": "ATA", "kestrow_cdb_bytes": 16})"));
   EXPECT_EQ(doc["drives"][94]["number"], 99);
   EXPECT_EQ(doc["drives"][94]["device"]["name"], "/dev/" + SdName(104));
   EXPECT_EQ(doc["kestrow"]["drives_left_out"], 25);
+  ASSERT_EQ(doc["not_reached"].size(), 10u);
+  EXPECT_EQ(doc["not_reached"][0],
+            "sda: USB: takes no ATA pass-through: a USB stick, or an adapter the drive database does not know");
 
   const std::string last = SdName(129);
   EXPECT_EQ(last, "sddz");
@@ -588,4 +671,23 @@ TEST(CommandLineMode, DrivesPastTheListAreCountedAndFoundByName) {
   run = RunSim(machine, {"--status", "all"});
   EXPECT_EQ(run.ExitCode, 163);
   EXPECT_NE(run.Err.find("25 more drives left out"), std::string::npos);
+}
+
+// --drive-database names the file a USB disk's bridge is looked up in: the
+// JMicron bridge it names there is asked for its port, which the simulated
+// translation does not take, and the disk is named with the database's
+// words; without the option the machine has no database and the disk gets
+// SAT, which its drive answers.
+TEST(CommandLineMode, TheDriveDatabaseNamedOnTheCommandLineIsTheOneRead) {
+  TempFolder folder;
+  std::ofstream(folder.path() / "mine.h")
+      << "{ \"USB: My dock; JMicron JM20337\", \"0x152d:0x2338\", \"\", \"\", \"-d usbjmicron\" },\n";
+  const std::string machine = R"({ "kernel_disks": [ { "name": "sda", "bus": "usb", "usb_id": "152d:2338",
+      "usb_revision": "0100h", "drive": { "model": "DOCKED DISK", "serial": "D1" } } ] })";
+  SimRun run = RunSim(machine, {"--list", "--json", "--drive-database", (folder.path() / "mine.h").string()});
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Err, "kestrow-sim: sda: USB 152d:2338 My dock (JMicron JM20337): did not answer IDENTIFY DEVICE\n");
+  EXPECT_EQ(Json::parse(run.Out)["drives"], Json::array());
+  run = RunSim(machine, {"--list", "--json"});
+  EXPECT_EQ(Json::parse(run.Out)["drives"][0]["device"]["type"], "sat");
 }

@@ -8,9 +8,15 @@
 // open, no ioctl (a terminal setting). Should a path reach further than it
 // may, it still touches nothing: strace makes those calls fail with EPERM,
 // and a test run as root runs the program as the user nobody.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <regex>
@@ -40,6 +46,7 @@ const Program Programs[] = {
 #endif
     {"kestrow-sim", KESTROW_SIM_PATH, false},
     {"kestrow-capture-sim", KESTROW_CAPTURE_SIM_PATH, false},
+    {"kestrow-room", KESTROW_ROOM_PATH, false},
 };
 
 const Program& Find(const std::string& name) {
@@ -49,12 +56,15 @@ const Program& Find(const std::string& name) {
 }
 
 constexpr int Nobody = 65534;
-const char* const Forbidden = "ioperm,iopl,open,openat,openat2,ioctl";
+// strace's injections: every call that could reach a port, a file or the
+// terminal fails with EPERM.
+const std::vector<std::string> TouchNothing = {"inject=ioperm,iopl,open,openat,openat2,ioctl:error=EPERM"};
 
 // Whether a traced call touches nothing outside the process but its own
-// output: the start-up of a static glibc program, memory, standard output
-// and standard error, the end.
-bool Harmless(const std::string& call, const std::string& args) {
+// output (and, for a program that reads it, its standard input): the
+// start-up of a static glibc program, memory, standard output and standard
+// error, the end.
+bool Harmless(const std::string& call, const std::string& args, bool readsInput) {
   static const std::set<std::string> startup = {"brk",
                                                 "arch_prctl",
                                                 "set_tid_address",
@@ -67,6 +77,8 @@ bool Harmless(const std::string& call, const std::string& args) {
                                                 "munmap",
                                                 "exit_group"};
   if (startup.count(call)) return true;
+  if (readsInput && (call == "read" || call == "fstat" || call == "newfstatat") && args.rfind("0,", 0) == 0)
+    return true;
   if (call == "readlink") return args.rfind("\"/proc/self/exe\"", 0) == 0;
   if (call == "write" || call == "fstat" || call == "newfstatat")
     return args.rfind("1,", 0) == 0 || args.rfind("2,", 0) == 0;
@@ -78,9 +90,11 @@ bool Harmless(const std::string& call, const std::string& args) {
   return false;
 }
 
-// The calls of the trace that do more than Harmless allows, one line each;
-// the program's own execve, the first line, excepted.
-std::string TouchedCalls(const std::string& trace) {
+// The calls of the trace that do more than Harmless, or allowed, lets
+// through, one line each; the program's own execve, the first line,
+// excepted.
+std::string TouchedCalls(const std::string& trace, bool readsInput = false,
+                         bool (*allowed)(const std::string& call, const std::string& args) = nullptr) {
   static const std::regex line(R"(^\d+ +([a-z0-9_]+)\((.*)$)");
   std::istringstream in(trace);
   std::string text, touched;
@@ -93,21 +107,23 @@ std::string TouchedCalls(const std::string& trace) {
       continue;
     }
     first = false;
-    if (!parsed || !Harmless(m[1], m[2])) touched += text + "\n";
+    if (!parsed || !(Harmless(m[1], m[2], readsInput) || (allowed && allowed(m[1], m[2])))) touched += text + "\n";
   }
   return touched;
 }
 
 // A live program run under strace in folder, from a copy there (so that the
-// user nobody can run it wherever the build lies); the trace is returned in
-// trace.
+// user nobody can run it wherever the build lies), with strace's
+// injections; the trace is returned in trace.
 Spawned RunTraced(const TempFolder& folder, const Program& program, const std::vector<std::string>& args,
-                  std::string& trace) {
+                  std::string& trace, const std::vector<std::string>& injections = TouchNothing,
+                  const std::string& input = "") {
   const fs::path copy = folder.path() / program.Name;
   fs::copy_file(program.Path, copy);
   fs::permissions(folder.path(), fs::perms::all);
-  std::vector<std::string> traced = {
-      "-f", "-qq", "-o", "trace", "-e", std::string("inject=") + Forbidden + ":error=EPERM", "--", copy.string()};
+  std::vector<std::string> traced = {"-f", "-qq", "-o", "trace"};
+  for (const std::string& injection : injections) traced.insert(traced.end(), {"-e", injection});
+  traced.insert(traced.end(), {"--", copy.string()});
   traced.insert(traced.end(), args.begin(), args.end());
   Spawned run;
   if (geteuid() == 0) {
@@ -115,9 +131,9 @@ Spawned RunTraced(const TempFolder& folder, const Program& program, const std::v
     std::vector<std::string> asNobody = {
         "--reuid=" + id, "--regid=" + id, "--clear-groups", "--no-new-privs", "strace"};
     asNobody.insert(asNobody.end(), traced.begin(), traced.end());
-    run = Spawn(folder.path(), "setpriv", asNobody);
+    run = Spawn(folder.path(), "setpriv", asNobody, input);
   } else {
-    run = Spawn(folder.path(), "strace", traced);
+    run = Spawn(folder.path(), "strace", traced, input);
   }
   trace = ReadText(folder.path() / "trace");
   return run;
@@ -200,6 +216,35 @@ std::vector<Case> Cases() {
        2,
        "",
        "kestrow-capture-sim: --sim needs a machine file; see kestrow-capture-sim --help\n"},
+      {"kestrow-room", {"--help"}, 0, Usage("kestrow-room [--leases FILE]... [--html PAGE] LOG..."), ""},
+      {"kestrow-room", {"--leases", "x", "--version"}, 0, Version, ""},
+      {"kestrow-room",
+       {},
+       2,
+       "",
+       "kestrow-room: no file given; give the collector's files or their folder (/var/log/kestrow in the manual); "
+       "see kestrow-room --help\n"},
+      {"kestrow-room", {"-q", "log"}, 2, "", "kestrow-room: unknown option \"-q\"; see kestrow-room --help\n"},
+      {"kestrow-room",
+       {"log", "--html"},
+       2,
+       "",
+       "kestrow-room: --html needs the page's file name; see kestrow-room --help\n"},
+      {"kestrow-room",
+       {"--leases", "", "log"},
+       2,
+       "",
+       "kestrow-room: --leases needs the lease file; see kestrow-room --help\n"},
+      {"kestrow-room",
+       {"--html", "a.html", "--html", "b.html", "log"},
+       2,
+       "",
+       "kestrow-room: --html given twice; give one page\n"},
+      {"kestrow-room",
+       {"log", ""},
+       2,
+       "",
+       "kestrow-room: a file name is empty; give the collector's files or their folder\n"},
   };
   std::vector<Case> built;
   for (const Case& c : cases)
@@ -230,6 +275,26 @@ TEST(CommandLine, HelpVersionAndAWrongArgumentTouchNothing) {
   }
 }
 
+#ifdef KESTROW_PATH
+// --report-lines reads its document from standard input and touches
+// nothing else: no port, no disk, no file, no terminal.
+TEST(CommandLine, ReportLinesReadTheirDocumentAndTouchNothingElse) {
+  const std::string document = R"({"json_format_version": [1, 0], "drives": [
+      {"device": {"name": "/dev/sda"}, "model_name": "AHCI DISK", "outcome": "read"}]})";
+  for (const char* form : {"summary", "kernel-disks"}) {
+    SCOPED_TRACE(form);
+    TempFolder folder;
+    std::string trace;
+    const Spawned run =
+        RunTraced(folder, Find("kestrow"), {"--report-lines", form, "-"}, trace, TouchNothing, document);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Out, std::string(form) == "summary" ? "/dev/sda AHCI DISK (): read\n" : "sda\n");
+    ASSERT_NE(trace, "") << "strace left no trace: " << run.Err;
+    EXPECT_EQ(TouchedCalls(trace, true), "") << "the whole trace:\n" << trace;
+  }
+}
+#endif
+
 // The check itself: a trace of a program that reaches for a port, a file or
 // the terminal is caught.
 TEST(CommandLine, TheTraceCheckCatchesWhatTouchesTheMachine) {
@@ -247,6 +312,98 @@ TEST(CommandLine, TheTraceCheckCatchesWhatTouchesTheMachine) {
                                   "7 --- SIGSEGV {si_signo=SIGSEGV, si_code=SI_KERNEL, si_addr=NULL} ---"}) {
     SCOPED_TRACE(touch);
     EXPECT_EQ(TouchedCalls(start + touch + "\n"), touch + "\n");
+  }
+}
+
+// The run lock, held here as another run would hold it: kestrow (dialogue
+// and command-line mode) and kestrow-capture are refused at once, before
+// any drive access, with one line and exit code 165; kestrow-replay, which
+// reads a file, takes no lock. The trace shows the lock's open and flock
+// and nothing more. Should a program go past the lock, it still touches
+// nothing: strace lets its first openat through (the lock's) and fails every
+// later one, with every ioperm, iopl and ioctl, and a test run as root runs
+// it as the user nobody.
+constexpr const char* RunLock = "/run/lock/kestrow.lock";
+
+class HeldRunLock {
+ public:
+  HeldRunLock() {
+    made_ = access(RunLock, F_OK) != 0;
+    fd_ = open(RunLock, O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+      Problem = std::string("cannot open ") + RunLock + ": " + std::strerror(errno);
+      return;
+    }
+    if (made_) fchmod(fd_, 0644);  // past the umask, for the user nobody
+    if (flock(fd_, LOCK_EX | LOCK_NB) != 0) Problem = std::string(RunLock) + " is held by another process";
+  }
+  ~HeldRunLock() {
+    if (fd_ < 0) return;
+    if (made_) unlink(RunLock);
+    close(fd_);
+  }
+  std::string Problem;  // why the lock is not held here
+
+ private:
+  int fd_ = -1;
+  bool made_ = false;
+};
+
+const std::vector<std::string> PastTheLockTouchNothing = {"inject=ioperm,iopl,open,openat2,ioctl:error=EPERM",
+                                                          "inject=openat:error=EPERM:when=2+"};
+
+// The calls of a run refused at the lock, beyond Harmless: the lock's open,
+// its flock and close, and kestrow-capture's look at its file's name and
+// folder before.
+bool LockCalls(const std::string& call, const std::string& args) {
+  if (call == "openat")
+    return args.rfind("AT_FDCWD, \"/run/lock/kestrow.lock\", O_RDONLY|O_NOFOLLOW|O_CLOEXEC)", 0) == 0;
+  if (call == "flock") return std::regex_search(args, std::regex(R"(^\d+, LOCK_EX\|LOCK_NB\))"));
+  if (call == "close") return true;
+  if (call == "newfstatat")
+    return args.rfind("AT_FDCWD, \"QUINDAX.IDE\", ", 0) == 0 || args.rfind("AT_FDCWD, \".\", ", 0) == 0;
+  return false;
+}
+
+TEST(CommandLine, ARunIsRefusedWhileAnotherHoldsTheLock) {
+#ifndef KESTROW_PATH
+  GTEST_SKIP() << "the live programs are not built";
+#endif
+  HeldRunLock lock;
+  if (!lock.Problem.empty()) GTEST_SKIP() << lock.Problem;
+  const auto refused = [](const std::string& program) {
+    return program + ": another Kestrow run holds the lock /run/lock/kestrow.lock; start this one when that run " +
+           "has ended\n";
+  };
+  const struct {
+    const char* Program;
+    std::vector<std::string> Args;
+    int ExitCode;
+    std::string Out, Err;
+    bool TakesLock;
+  } cases[] = {
+      {"kestrow", {}, 165, "", refused("kestrow"), true},
+      {"kestrow", {"--status", "1"}, 165, "", refused("kestrow"), true},
+      {"kestrow", {"--offline", "on", "all", "--json"}, 165, "", refused("kestrow"), true},
+      {"kestrow-capture", {}, 165, "", refused("kestrow-capture"), true},
+      {"kestrow-replay", {"--status", "sda"}, 163, "sda: not-found: Invalid selection !\n", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Program) + " " + testing::PrintToString(c.Args));
+    const Program* program = nullptr;
+    for (const Program& p : Programs)
+      if (c.Program == std::string(p.Name)) program = &p;
+    ASSERT_NE(program, nullptr);
+    TempFolder folder;
+    std::string trace;
+    const Spawned run =
+        RunTraced(folder, *program, c.Args, trace, c.TakesLock ? PastTheLockTouchNothing : TouchNothing);
+    EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Err;
+    EXPECT_EQ(run.Out, c.Out);
+    EXPECT_EQ(run.Err, c.Err);
+    ASSERT_NE(trace, "") << "strace left no trace: " << run.Err;
+    EXPECT_EQ(TouchedCalls(trace, false, c.TakesLock ? LockCalls : nullptr), "") << "the whole trace:\n" << trace;
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{c.Program, "trace"}));
   }
 }
 

@@ -142,6 +142,13 @@ TEST(KestrowCapture, WritesNothingWhenItCannotCapture) {
        {"--sim", "m.json", "out.ide"},
        1,
        "kestrow-capture-sim: no drive answered IDENTIFY DEVICE; nothing written\n"},
+      // A locked-down kernel closes every port: the drive on one stays silent.
+      {"under lockdown",
+       R"({ "lockdown": "integrity", "channels": [ { "base": "1F0h", "drives": [ { "unit": 0 } ] } ] })",
+       {"--sim", "m.json", "out.ide"},
+       1,
+       "kestrow-capture-sim: the kernel is locked down (Secure Boot), which closes every I/O port: no drive can be "
+       "captured; turn Secure Boot off to capture; nothing written\n"},
       {"a bad machine file", "{ \"chanels\": [] }", {"--sim", "m.json", "out.ide"}, 2, ""},
       {"no such folder",
        "{}",

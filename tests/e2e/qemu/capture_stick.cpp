@@ -32,7 +32,7 @@ bool MakeCaptureStick(const std::string& path, std::string& error) {
                   "-F",
                   "16",
                   "-n",
-                  "TECHSTICK",
+                  "KESTROW",
                   "--offset",
                   std::to_string(PartitionStart),
                   path,

@@ -1,6 +1,7 @@
 // The boot image written to a USB stick, on a UEFI PC (OVMF, Secure Boot
 // off) of the q35 kind: its SATA controller in AHCI mode, with two disks,
-// the first holding a FAT partition as a PC's EFI System Partition does,
+// the first holding a FAT partition as a PC's EFI System Partition does
+// (marked KESTROW, as a stick for Kestrow is),
 // and a disk at port 100h. Kestrow on the framebuffer console, its colours
 // read back from a screen dump: the AHCI disks come through the kernel,
 // numbered after the port slots. A capture from the menu writes onto a

@@ -104,6 +104,61 @@ TEST_F(E2eKernelDrives, SmartctlAgrees) {
   EXPECT_NE(r.Shown.FindLine("No Auto Offline data collection support."), "") << r.Shown.Dump();
 }
 
+// smartctl's line "NAME:   value" of a run's screen, the value alone.
+std::string SmartctlValue(const Screen& shown, const std::string& name) {
+  const std::string line = shown.FindLine(name + ":");
+  const size_t value = line.find_first_not_of(' ', line.find(':') + 1);
+  return value == std::string::npos ? "" : line.substr(value);
+}
+
+// Two runs at once: the first, waiting at its drive prompt, holds the run
+// lock, and a second started then is refused at once, with the lock's line
+// and exit code 165, before it sends a command. The first, answered
+// afterwards, shows the drive as smartctl reads it: its model and serial,
+// and no automatic off-line switch.
+TEST_F(E2eKernelDrives, ASecondRunIsRefusedWhileTheFirstHoldsTheLock) {
+  Pc.Start("sh -c \"when-waiting kestrow sh -c 'kestrow --status sda 2>/tmp/second' & exec kestrow\"");
+  Screen s;
+  ASSERT_TRUE(Pc.WaitFor("[when-waiting: exit ", RunSeconds, &s)) << s.Dump();
+  EXPECT_NE(s.FindLine("[when-waiting: exit 165]"), "") << s.Dump();
+  Pc.TypeLine("5");
+  StepResult first = Pc.Finish(RunSeconds);
+  ASSERT_TRUE(first.Finished) << first.Shown.Dump();
+  ExpectRows(first.Shown, 0, {Banner, "", PleaseWait, SdaRow, SdbRow, "", PromptWith("5").c_str(), "", Refusal});
+  EXPECT_EQ(first.Exit, 0);
+  StepResult second = Pc.Run("cat /tmp/second", RunSeconds);
+  ASSERT_TRUE(second.Finished) << second.Shown.Dump();
+  EXPECT_EQ(second.Shown.FindLine("kestrow: "),
+            "kestrow: another Kestrow run holds the lock /run/lock/kestrow.lock; start this one when that run has "
+            "ended")
+      << second.Shown.Dump();
+
+  if (std::system("command -v smartctl >/dev/null") != 0) GTEST_SKIP() << "smartctl is not installed (smartmontools)";
+  StepResult oracle = Pc.Run("sh -c \"smartctl -i -c /dev/sda | grep -E 'Model|Serial|Auto Offline'\"", RunSeconds);
+  ASSERT_TRUE(oracle.Finished) << oracle.Shown.Dump();
+  const std::string model = SmartctlValue(oracle.Shown, "Device Model"),
+                    serial = SmartctlValue(oracle.Shown, "Serial Number");
+  ASSERT_FALSE(model.empty() || serial.empty()) << oracle.Shown.Dump();
+  EXPECT_EQ(first.Shown.Text(3), " 5) sda. " + model + " (" + serial + ")") << first.Shown.Dump();
+  EXPECT_NE(oracle.Shown.FindLine("No Auto Offline data collection support."), "") << oracle.Shown.Dump();
+}
+
+// A system without /run (a rescue system, an initramfs): the run makes
+// /run, the lock's folder /run/lock with mode 1777 (as distributions make
+// it) and the empty lock file, and goes on.
+TEST_F(E2eKernelDrives, ARunMakesTheLockFolderWhereThereIsNone) {
+  StepResult r = Pc.Run(
+      "sh -c \"rm -rf /run && kestrow --status sda >/dev/null && stat -c '%A %U %s' /run/lock /run/lock/kestrow.lock "
+      "&& "
+      "stat -c '%A %U' /run\"",
+      RunSeconds);
+  ASSERT_TRUE(r.Finished) << r.Shown.Dump();
+  EXPECT_EQ(r.Exit, 0) << r.Shown.Dump();
+  EXPECT_EQ(r.Shown.Text(1), "-rw-r--r-- root 0") << r.Shown.Dump();
+  EXPECT_EQ(r.Shown.Text(0).substr(0, 16), "drwxrwxrwt root ") << r.Shown.Dump();
+  EXPECT_EQ(r.Shown.Text(2), "drwxr-xr-x root") << r.Shown.Dump();
+}
+
 // What smartctl -c says of a disk's automatic off-line data collection:
 // the status byte (SMART data byte 362) it prints in its line "Offline data
 // collection status:  (0x82)", and "Enabled" or "Disabled" from its line

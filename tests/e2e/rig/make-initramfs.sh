@@ -25,11 +25,13 @@ for applet in $("$busybox" --list); do
   [ "$applet" = busybox ] || ln -s busybox "$root/bin/$applet"
 done
 install -m 755 "$here/guest/init" "$root/init"
-for script in run load-ata when-waiting cpu-sample sector0 json-on-screen; do
+for script in run load-ata when-waiting cpu-sample sector0 json-on-screen usb-bridge-up usb-bridge-down smartctl-both; do
   install -m 755 "$here/guest/$script" "$root/bin/"
 done
-# The module loader of the boot image, for the lists picked below.
+# The module loader of the boot image, for the lists picked below, with the
+# parts it shares with the image's other scripts.
 install -m 755 "$here/../../image/load-modules" "$root/bin/"
+install -D -m 644 "$here/../../image/common" "$root/lib/kestrow/common"
 "$scripts/fetch-kernel.sh" "$kernel"
 # The ATA drivers the guard test loads, the disk driver that lets the guest
 # read a sector afterwards, and the checksum providers the disk driver asks
@@ -44,6 +46,11 @@ install -m 755 "$here/../../image/load-modules" "$root/bin/"
 # stick on xHCI.
 "$scripts/pick-modules.sh" "$kernel" "$root/lib/modules/kestrow" kernel-disks.order \
   crct10dif_generic crc64_rocksoft_generic ahci sd_mod xhci_pci usb_storage
+# The USB bridge PC's: the IDE disk's drivers, and the USB gadget side
+# (dummy_hcd, libcomposite's configfs gadgets, FunctionFS) that the bridge
+# emulator stands on, with usb-storage to attach it on the host side.
+"$scripts/pick-modules.sh" "$kernel" "$root/lib/modules/kestrow" usb-bridge.order \
+  crct10dif_generic crc64_rocksoft_generic ata_piix sd_mod dummy_hcd libcomposite usb_f_fs usb_storage
 for p in "$@"; do
   install -m 755 "$p" "$root/bin/"
 done
@@ -55,6 +62,13 @@ if smartctl=$(command -v smartctl); then
     mkdir -p "$root$(dirname "$lib")"
     cp -L "$lib" "$root$lib"
   done
+fi
+# smartmontools' drive database, from which kestrow chooses a USB bridge's
+# pass-through, where the boot image has it too.
+drivedb=/usr/share/smartmontools/drivedb.h
+if [ -f "$drivedb" ]; then
+  mkdir -p "$root$(dirname "$drivedb")"
+  cp "$drivedb" "$root$drivedb"
 fi
 echo 'root:x:0:0:root:/root:/bin/sh' > "$root/etc/passwd"
 echo 'user:x:1000:1000:user:/work:/bin/sh' >> "$root/etc/passwd"

@@ -27,6 +27,19 @@ class FakeBlock {
   ~FakeBlock() { fs::remove_all(root_); }
   std::string Block() const { return (root_ / "block").string(); }
 
+  // A USB device's folder under devices/ with its IDs as sysfs writes
+  // them ("152d\n"); an empty text leaves that file out.
+  void AddUsbDevice(const std::string& devicePath, const std::string& vendor, const std::string& product,
+                    const std::string& revision) {
+    const fs::path device = root_ / "devices" / devicePath;
+    fs::create_directories(device);
+    const std::pair<const char*, const std::string*> files[] = {
+        {"idVendor", &vendor}, {"idProduct", &product}, {"bcdDevice", &revision}};
+    for (const auto& [file, text] : files) {
+      if (!text->empty()) std::ofstream(device / file) << *text << "\n";
+    }
+  }
+
   // A disk whose SCSI device lies at devicePath (under devices/), with its
   // vendor field and, for libata, the ATA Information VPD page.
   void Add(const std::string& name, const std::string& devicePath, const std::string& vendor, bool vpd89) {
@@ -98,5 +111,44 @@ TEST(KernelDisksSysfs, ThePciFunctionEachDiskHangsUnder) {
     if (!expected[i].OnPci) continue;
     EXPECT_EQ(disks[i].PciBus, expected[i].Bus);
     EXPECT_EQ(disks[i].PciDevFn, expected[i].DevFn);
+  }
+}
+
+// A disk on USB names the USB device it belongs to: the nearest folder
+// above it with an idVendor, so a bridge behind a hub is itself, not the
+// hub.
+TEST(KernelDisksSysfs, TheUsbDeviceOfAUsbDisk) {
+  FakeBlock sys;
+  const std::string hostController = "pci0000:00/0000:00:14.0/usb2";
+  sys.AddUsbDevice(hostController, "1d6b", "0002", "0601");
+  sys.AddUsbDevice(hostController + "/2-1", "152d", "2338", "0100");
+  sys.Add("sda", hostController + "/2-1/2-1:1.0/host6/target6:0:0/6:0:0:0", "JMicron ", false);
+  sys.AddUsbDevice(hostController + "/2-2", "05e3", "0610", "9223");  // a hub
+  sys.AddUsbDevice(hostController + "/2-2/2-2.3", "04b4", "6830", "0240");
+  sys.Add("sdb", hostController + "/2-2/2-2.3/2-2.3:1.0/host7/target7:0:0/7:0:0:0", "Cypress ", false);
+  // IDs the kernel would not write: none taken.
+  sys.AddUsbDevice(hostController + "/2-4", "152d", "2338", "");
+  sys.Add("sdc", hostController + "/2-4/2-4:1.0/host8/target8:0:0/8:0:0:0", "JMicron ", false);
+  sys.AddUsbDevice(hostController + "/2-5", "152d2", "2338", "0100");
+  sys.Add("sdd", hostController + "/2-5/2-5:1.0/host9/target9:0:0/9:0:0:0", "JMicron ", false);
+  // libata's disks name no USB device.
+  sys.Add("sde", "pci0000:00/0000:00:1f.2/ata1/host0/target0:0:0/0:0:0:0", "ATA     ", true);
+  KernelDisk disks[8];
+  ASSERT_EQ(FindKernelDisksIn(sys.Block(), disks, 8), 5);
+  const struct {
+    bool Known;
+    uint16_t Vendor, Product, Revision;
+  } expected[] = {{true, 0x152d, 0x2338, 0x0100},
+                  {true, 0x04b4, 0x6830, 0x0240},
+                  {false, 0, 0, 0},
+                  {false, 0, 0, 0},
+                  {false, 0, 0, 0}};
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(disks[i].Name);
+    EXPECT_EQ(disks[i].UsbIdKnown, expected[i].Known);
+    if (!expected[i].Known) continue;
+    EXPECT_EQ(disks[i].UsbVendor, expected[i].Vendor);
+    EXPECT_EQ(disks[i].UsbProduct, expected[i].Product);
+    EXPECT_EQ(disks[i].UsbRevision, expected[i].Revision);
   }
 }

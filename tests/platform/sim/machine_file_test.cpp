@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/kernel_disks.h"
 #include "platform/ports.h"
 #include "platform/sim/machine_file/machine_file.h"
 #include "platform/sim/model/sim_machine.h"
@@ -200,7 +201,7 @@ TEST(MachineFile, BadFilesSayWhereAndWhat) {
   } cases[] = {
       {R"([])", "the top level: must be a JSON object ({ ... })"},
       {R"({ "channel": [] })",
-       R"(channel: unknown key; the keys allowed here are "channels", "floating_bus", "kernel_disks", "lockdown", "multiplex", "pci", "pci_bios", "startup_attribute")"},
+       R"(channel: unknown key; the keys allowed here are "channels", "drive_database", "floating_bus", "kernel_disks", "lockdown", "multiplex", "pci", "pci_bios", "startup_attribute")"},
       {R"({ "channels": [], "channels": [] })", "channels: is given twice in the same object; keep one"},
       {R"({ "kernel_disks": [ { "name": "sda", "pci": "0000:00:1f.2" } ] })",
        R"(kernel_disks[0].pci: "0000:00:1f.2" is not a PCI function; write bus:device.function in hexadecimal, like "00:1f.2")"},
@@ -208,6 +209,18 @@ TEST(MachineFile, BadFilesSayWhereAndWhat) {
        R"(kernel_disks[0].pci: "00:20.0" is not a PCI function; write bus:device.function in hexadecimal, like "00:1f.2")"},
       {R"({ "kernel_disks": [ { "name": "sda", "pci": "00:1f.8" } ] })",
        R"(kernel_disks[0].pci: "00:1f.8" is not a PCI function; write bus:device.function in hexadecimal, like "00:1f.2")"},
+      {R"({ "kernel_disks": [ { "name": "sda", "bus": "usb", "usb_id": "152d2338", "usb_revision": "0100h" } ] })",
+       R"(kernel_disks[0].usb_id: "152d2338" is not a USB vendor:product; write four hexadecimal digits each, as lsusb does, like "152d:2338")"},
+      {R"({ "kernel_disks": [ { "name": "sda", "bus": "usb", "usb_id": "152d:233g", "usb_revision": "0100h" } ] })",
+       R"(kernel_disks[0].usb_id: "152d:233g" is not a USB vendor:product; write four hexadecimal digits each, as lsusb does, like "152d:2338")"},
+      {R"({ "kernel_disks": [ { "name": "sda", "bus": "usb", "usb_id": "152d:2338" } ] })",
+       R"(kernel_disks[0].usb_revision: is missing; a disk with "usb_id" gives its revision (bcdDevice) too, like "0100h")"},
+      {R"({ "kernel_disks": [ { "name": "sda", "bus": "usb", "usb_revision": "0100h" } ] })",
+       R"(kernel_disks[0].usb_id: is missing; a disk with "usb_revision" gives its vendor:product too, like "152d:2338")"},
+      {R"({ "kernel_disks": [ { "name": "sda", "usb_id": "152d:2338", "usb_revision": "0100h" } ] })",
+       R"(kernel_disks[0].usb_id: belongs to a disk on USB; give the disk "bus": "usb" too)"},
+      {R"({ "kernel_disks": [ { "name": "sda", "bus": "usb", "usb_id": "152d:2338", "usb_revision": "10000h" } ] })",
+       "kernel_disks[0].usb_revision: 65536 (10000h) is out of range; use a number from 0 to 65535 (0h to FFFFh)"},
       {R"({ "channels": [ { "base": "1F0h", "drives": [ { "unit": 0, "smart": { "enabled": 1, "enabled": 0 } } ] } ] })",
        "channels[0].drives[0].smart.enabled: is given twice in the same object; keep one"},
       {R"({ "startup_attribute": 256 })",
@@ -274,7 +287,7 @@ TEST(MachineFile, BadFilesSayWhereAndWhat) {
       // The file's own text in a message, control bytes, DEL, C1 controls and
       // bytes that are not UTF-8 escaped: nothing of it acts on a terminal.
       {R"({ "\u001b]0;PWNED\u0007\u001b[2J": 1 })",
-       R"(\x1b]0;PWNED\x07\x1b[2J: unknown key; the keys allowed here are "channels", "floating_bus", "kernel_disks", "lockdown", "multiplex", "pci", "pci_bios", "startup_attribute")"},
+       R"(\x1b]0;PWNED\x07\x1b[2J: unknown key; the keys allowed here are "channels", "drive_database", "floating_bus", "kernel_disks", "lockdown", "multiplex", "pci", "pci_bios", "startup_attribute")"},
       {R"({ "channels": [ { "base": "1F0h", "\u009b2J\u007f\u00e9": 0 } ] })",
        R"(channels[0].\u009b2J\x7fé: unknown key; the keys allowed here are "base", "drives", "held_by_driver")"},
       {R"({ "\u001b": 1, "\u001b": 2 })", R"(\x1b: is given twice in the same object; keep one)"},
@@ -339,6 +352,33 @@ TEST(MachineFile, BadFilesSayWhereAndWhat) {
     EXPECT_FALSE(LoadMachineText(text, error));
     EXPECT_EQ(error, c.Error);
     EXPECT_TRUE(Machine.Ata.Channels.empty());
+  }
+}
+
+// A disk on USB names its USB device as sysfs does, so that a bridge can
+// be looked up in the drive database.
+TEST(MachineFile, AUsbDisksDevice) {
+  SimReset();
+  std::string error;
+  ASSERT_TRUE(LoadMachineText(R"({ "kernel_disks": [
+      { "name": "sda" },
+      { "name": "sdb", "bus": "usb", "usb_id": "152D:2338", "usb_revision": "0100h" },
+      { "name": "sdc", "bus": "usb", "usb_id": "0402:5621", "usb_revision": 1 },
+      { "name": "sdd", "bus": "usb" } ] })",
+                              error))
+      << error;
+  KernelDisk disks[4];
+  ASSERT_EQ(KernelDisksFind(disks, 4), 4);
+  const struct {
+    bool Known;
+    uint16_t Vendor, Product, Revision;
+  } expected[] = {{false, 0, 0, 0}, {true, 0x152d, 0x2338, 0x0100}, {true, 0x0402, 0x5621, 0x0001}, {false, 0, 0, 0}};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(disks[i].Name);
+    EXPECT_EQ(disks[i].UsbIdKnown, expected[i].Known);
+    EXPECT_EQ(disks[i].UsbVendor, expected[i].Vendor);
+    EXPECT_EQ(disks[i].UsbProduct, expected[i].Product);
+    EXPECT_EQ(disks[i].UsbRevision, expected[i].Revision);
   }
 }
 

@@ -26,6 +26,14 @@ bool Refusal(int err) { return err == EPERM || err == EACCES; }
 
 int KernelDisksFind(KernelDisk* disks, int limit) { return FindKernelDisksIn(BlockRoot, disks, limit); }
 
+namespace {
+std::string NamedDriveDatabase;
+}  // namespace
+
+DriveDatabaseTexts KernelDisksDriveDatabase() { return ReadDriveDatabaseFiles(NamedDriveDatabase); }
+
+void UseDriveDatabaseFile(const std::string& file) { NamedDriveDatabase = file; }
+
 KernelReply KernelDiskCommand(const char* disk, const KernelCommand& command) {
   KernelReply reply;
   const std::string path = std::string("/dev/") + disk;

@@ -82,6 +82,40 @@ void FindPciFunction(const std::string& resolved, KernelDisk& disk) {
   }
 }
 
+// A USB ID file's four hexadecimal digits and its line feed ("152d\n").
+bool ReadUsbIdFile(const std::string& path, uint16_t& value) {
+  std::string text;
+  if (!ReadWholeFile(path, text)) return false;
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  if (text.empty() || text.size() > 4) return false;
+  unsigned sum = 0;
+  for (char c : text) {
+    const int digit = HexValue(c);
+    if (digit < 0) return false;
+    sum = sum * 16 + static_cast<unsigned>(digit);
+  }
+  value = static_cast<uint16_t>(sum);
+  return true;
+}
+
+// The USB device a disk belongs to: the nearest folder above the disk's
+// device with an idVendor (.../usb2/2-1 above 2-1:1.0/host6/...), as
+// smartctl finds it, no further up than it looks.
+void FindUsbId(const std::string& resolved, KernelDisk& disk) {
+  constexpr int UsbDeviceMaxLevels = 10;
+  std::string folder = resolved;
+  for (int level = 0; level < UsbDeviceMaxLevels; ++level) {
+    const size_t slash = folder.rfind('/');
+    if (slash == std::string::npos || slash == 0) return;
+    folder.resize(slash);
+    if (!Exists(folder + "/idVendor")) continue;
+    disk.UsbIdKnown = ReadUsbIdFile(folder + "/idVendor", disk.UsbVendor) &&
+                      ReadUsbIdFile(folder + "/idProduct", disk.UsbProduct) &&
+                      ReadUsbIdFile(folder + "/bcdDevice", disk.UsbRevision);
+    return;
+  }
+}
+
 }  // namespace
 
 int FindKernelDisksIn(const std::string& blockRoot, KernelDisk* disks, int limit) {
@@ -108,10 +142,11 @@ int FindKernelDisksIn(const std::string& blockRoot, KernelDisk* disks, int limit
       continue;
     }
     KernelDisk& out = disks[count++];
-    std::memset(out.Name, 0, sizeof out.Name);
+    out = KernelDisk{};
     std::memcpy(out.Name, name.data(), name.size());
     out.Bus = bus;
     FindPciFunction(resolved, out);
+    if (bus == KernelDiskBus::Usb) FindUsbId(resolved, out);
   }
   return count;
 }

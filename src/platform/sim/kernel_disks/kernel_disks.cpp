@@ -12,14 +12,25 @@ int KernelDisksFind(KernelDisk* disks, int limit) {
     if (count == limit) break;
     if (d.Bus == SimKernelBus::Scsi) continue;
     KernelDisk& out = disks[count++];
-    std::memset(out.Name, 0, sizeof out.Name);
+    out = KernelDisk{};
     std::strncpy(out.Name, d.Name.c_str(), KernelDiskNameLength);
     out.Bus = d.Bus == SimKernelBus::Usb ? KernelDiskBus::Usb : KernelDiskBus::Ata;
     out.OnPci = d.OnPci;
     out.PciBus = d.PciBus;
     out.PciDevFn = d.PciDevFn;
+    out.UsbIdKnown = d.UsbIdKnown;
+    out.UsbVendor = d.UsbVendor;
+    out.UsbProduct = d.UsbProduct;
+    out.UsbRevision = d.UsbRevision;
   }
   return count;
+}
+
+void UseDriveDatabaseFile(const std::string& file) { Machine.DriveDatabase = file; }
+
+DriveDatabaseTexts KernelDisksDriveDatabase() {
+  if (Machine.DriveDatabase.empty()) return {};
+  return ReadDriveDatabaseFiles(Machine.DriveDatabase);
 }
 
 KernelReply KernelDiskCommand(const char* disk, const KernelCommand& command) {

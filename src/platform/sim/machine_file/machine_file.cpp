@@ -43,9 +43,11 @@ struct ChannelSetup {
 struct KernelDiskSetup {
   std::string Name;
   SimKernelBus Bus = SimKernelBus::Ata;
-  std::optional<DriveSetup> Drive;            // none: no ATA drive behind the disk
-  std::optional<std::array<uint8_t, 2>> Pci;  // bus, device * 8 + function
+  std::optional<DriveSetup> Drive;               // none: no ATA drive behind the disk
+  std::optional<std::array<uint8_t, 2>> Pci;     // bus, device * 8 + function
+  std::optional<std::array<uint16_t, 3>> UsbId;  // vendor, product, revision
   std::vector<SimPassThroughFault> Faults;
+  bool Takes16 = true, Takes12 = true;  // the SAT CDB lengths the translation takes
 };
 
 struct MachineSetup {
@@ -55,6 +57,7 @@ struct MachineSetup {
   std::vector<std::pair<uint16_t, uint16_t>> Multiplex;
   std::vector<ChannelSetup> Channels;
   std::vector<KernelDiskSetup> KernelDisks;
+  std::string DriveDatabase;  // a drive database file, as the machine file names it
 };
 
 std::optional<Problem> ParseBool(const json& value, const std::string& place, bool& out) {
@@ -385,10 +388,89 @@ std::optional<Problem> ParsePciAddress(const json& value, const std::string& pla
   return std::nullopt;
 }
 
-// { "name": "sda", "bus": "ata", "pci": "00:1f.2", "drive": { ... }, "pass_through_faults": [ ... ] }
+// "usb_id": the USB device's vendor:product as lsusb writes it,
+// "152d:2338" (four hexadecimal digits each).
+std::optional<Problem> ParseUsbId(const json& value, const std::string& place, std::array<uint16_t, 3>& usb) {
+  const std::string text = value.is_string() ? value.get<std::string>() : std::string();
+  bool shaped = text.size() == 9 && text[4] == ':';
+  for (size_t i = 0; shaped && i < text.size(); ++i) {
+    if (i != 4 && std::isxdigit(static_cast<unsigned char>(text[i])) == 0) shaped = false;
+  }
+  if (!shaped) {
+    return Problem{place,
+                   Describe(value) +
+                       " is not a USB vendor:product; write four hexadecimal digits each, as lsusb does, like "
+                       "\"152d:2338\""};
+  }
+  usb[0] = static_cast<uint16_t>(std::stoul(text.substr(0, 4), nullptr, 16));
+  usb[1] = static_cast<uint16_t>(std::stoul(text.substr(5, 4), nullptr, 16));
+  return std::nullopt;
+}
+
+// "usb_id" and "usb_revision" (bcdDevice) together, on a disk on USB.
+std::optional<Problem> ParseUsbDevice(const json& value, const std::string& place, KernelDiskSetup& disk) {
+  const bool id = value.contains("usb_id");
+  const bool revision = value.contains("usb_revision");
+  if (!id && !revision) return std::nullopt;
+  const std::string idAt = Join(place, "usb_id");
+  const std::string revisionAt = Join(place, "usb_revision");
+  if (disk.Bus != SimKernelBus::Usb)
+    return Problem{id ? idAt : revisionAt, "belongs to a disk on USB; give the disk \"bus\": \"usb\" too"};
+  if (!id)
+    return Problem{idAt, "is missing; a disk with \"usb_revision\" gives its vendor:product too, like \"152d:2338\""};
+  if (!revision)
+    return Problem{revisionAt, "is missing; a disk with \"usb_id\" gives its revision (bcdDevice) too, like \"0100h\""};
+  std::array<uint16_t, 3> usb{};
+  if (auto p = ParseUsbId(value.at("usb_id"), idAt, usb)) return p;
+  uint64_t n = 0;
+  if (auto p = ParseNumber(value.at("usb_revision"), revisionAt, 0, 0xFFFF, n)) return p;
+  usb[2] = static_cast<uint16_t>(n);
+  disk.UsbId = usb;
+  return std::nullopt;
+}
+
+// "sat_lengths": the ATA PASS-THROUGH CDBs the translation takes, of 16
+// and 12 bytes (both by default, as libata); a bridge that takes neither
+// answers every pass-through with ILLEGAL REQUEST.
+std::optional<Problem> ParseSatLengths(const json& value, const std::string& place, KernelDiskSetup& disk) {
+  if (!value.contains("sat_lengths")) return std::nullopt;
+  const std::string at = Join(place, "sat_lengths");
+  const json& list = value.at("sat_lengths");
+  if (auto p = ExpectArray(list, at)) return p;
+  disk.Takes16 = disk.Takes12 = false;
+  for (size_t i = 0; i < list.size(); ++i) {
+    const bool is16 = list[i].is_number_integer() && list[i].get<int64_t>() == 16;
+    const bool is12 = list[i].is_number_integer() && list[i].get<int64_t>() == 12;
+    if (!is16 && !is12) return Problem{Item(at, i), Describe(list[i]) + " is no SAT CDB length; write 16 or 12"};
+    (is16 ? disk.Takes16 : disk.Takes12) = true;
+  }
+  return std::nullopt;
+}
+
+// "pass_through_faults": [ { "command": ..., "result": ... }, ... ].
+std::optional<Problem> ParsePassThroughFaults(const json& value, const std::string& place, KernelDiskSetup& disk) {
+  if (!value.contains("pass_through_faults")) return std::nullopt;
+  const std::string at = Join(place, "pass_through_faults");
+  const json& list = value.at("pass_through_faults");
+  if (auto p = ExpectArray(list, at)) return p;
+  for (size_t i = 0; i < list.size(); ++i) {
+    SimPassThroughFault fault;
+    if (auto p = ParseFaultOf(list[i], Item(at, i), fault, SimPassThroughFaultFromName, SimPassThroughFaultNames()))
+      return p;
+    disk.Faults.push_back(fault);
+  }
+  return std::nullopt;
+}
+
+// { "name": "sda", "bus": "ata", "pci": "00:1f.2", "drive": { ... }, "pass_through_faults": [ ... ] },
+// on USB with "usb_id": "152d:2338", "usb_revision": "0100h"
 std::optional<Problem> ParseKernelDisk(const json& value, const std::string& place, KernelDiskSetup& disk) {
   if (auto p = ExpectObject(value, place)) return p;
-  if (auto p = CheckKeys(value, place, {"name", "bus", "pci", "drive", "pass_through_faults"})) return p;
+  if (auto p =
+          CheckKeys(value,
+                    place,
+                    {"name", "bus", "pci", "usb_id", "usb_revision", "drive", "pass_through_faults", "sat_lengths"}))
+    return p;
   const std::string nameAt = Join(place, "name");
   if (!value.contains("name")) return Problem{nameAt, "is missing; give the disk's name under /dev, like \"sda\""};
   const json& name = value.at("name");
@@ -406,22 +488,14 @@ std::optional<Problem> ParseKernelDisk(const json& value, const std::string& pla
   if (value.contains("pci")) {
     if (auto p = ParsePciAddress(value.at("pci"), Join(place, "pci"), disk.Pci)) return p;
   }
+  if (auto p = ParseUsbDevice(value, place, disk)) return p;
   if (value.contains("drive")) {
     DriveSetup drive;
     if (auto p = ParseDrive(value.at("drive"), Join(place, "drive"), drive, false)) return p;
     disk.Drive = drive;
   }
-  if (value.contains("pass_through_faults")) {
-    const std::string at = Join(place, "pass_through_faults");
-    const json& list = value.at("pass_through_faults");
-    if (auto p = ExpectArray(list, at)) return p;
-    for (size_t i = 0; i < list.size(); ++i) {
-      SimPassThroughFault fault;
-      if (auto p = ParseFaultOf(list[i], Item(at, i), fault, SimPassThroughFaultFromName, SimPassThroughFaultNames()))
-        return p;
-      disk.Faults.push_back(fault);
-    }
-  }
+  if (auto p = ParseSatLengths(value, place, disk)) return p;
+  if (auto p = ParsePassThroughFaults(value, place, disk)) return p;
   return std::nullopt;
 }
 
@@ -468,8 +542,17 @@ std::optional<Problem> ParseMachine(const json& root, MachineSetup& machine) {
                           "pci",
                           "channels",
                           "kernel_disks",
-                          "lockdown"}))
+                          "lockdown",
+                          "drive_database"}))
     return p;
+  // "drive_database": smartmontools' drive database for the USB disks, a
+  // file beside the machine file or a path.
+  if (root.contains("drive_database")) {
+    const json& file = root.at("drive_database");
+    if (!file.is_string() || file.get<std::string>().empty())
+      return Problem{"drive_database", "must name a file, as \"drivedb.h\""};
+    machine.DriveDatabase = file.get<std::string>();
+  }
   if (root.contains("startup_attribute")) {
     uint64_t n = 0;
     if (auto p = ParseNumber(root.at("startup_attribute"), "startup_attribute", 0, 0xFF, n)) return p;
@@ -556,7 +639,7 @@ std::optional<Problem> CheckControlBlocksApart(const MachineSetup& setup) {
   return std::nullopt;
 }
 
-void Install(const MachineSetup& setup) {
+void Install(const MachineSetup& setup, const std::string& folder) {
   // The console takes its attribute from the cell under the cursor: a screen
   // left blank in that attribute, as a DOS prompt in that colour leaves it.
   if (setup.StartupAttribute) {
@@ -566,6 +649,9 @@ void Install(const MachineSetup& setup) {
   }
   Machine.Ata.FloatingBus = setup.FloatingBus;
   Machine.KernelLockedDown = setup.KernelLockedDown;
+  if (!setup.DriveDatabase.empty())
+    Machine.DriveDatabase =
+        setup.DriveDatabase[0] == '/' || folder.empty() ? setup.DriveDatabase : folder + "/" + setup.DriveDatabase;
   for (const auto& [function, answer] : setup.Multiplex) Machine.Multiplex.Answers[function] = answer;
   for (const ChannelSetup& channel : setup.Channels) {
     SimAddChannel(channel.Base);
@@ -575,10 +661,18 @@ void Install(const MachineSetup& setup) {
   for (const KernelDiskSetup& k : setup.KernelDisks) {
     SimKernelDisk& disk = SimAddKernelDisk(k.Name, k.Bus, k.Drive ? &k.Drive->Drive : nullptr);
     disk.Faults = k.Faults;
+    disk.Takes16 = k.Takes16;
+    disk.Takes12 = k.Takes12;
     if (k.Pci) {
       disk.OnPci = true;
       disk.PciBus = (*k.Pci)[0];
       disk.PciDevFn = (*k.Pci)[1];
+    }
+    if (k.UsbId) {
+      disk.UsbIdKnown = true;
+      disk.UsbVendor = (*k.UsbId)[0];
+      disk.UsbProduct = (*k.UsbId)[1];
+      disk.UsbRevision = (*k.UsbId)[2];
     }
   }
 }
@@ -616,7 +710,7 @@ bool LoadMachineText(const std::string& text, std::string& error, const std::str
       error = Message(*p);
       return false;
     }
-    Install(setup);
+    Install(setup, folder);
     InstallPciControlBlocks();
     return true;
   } catch (const json::exception& e) {

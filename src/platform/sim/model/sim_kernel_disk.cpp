@@ -87,6 +87,72 @@ bool AwaitDrive(SimChannel& link, uint64_t deadlineFine) {
   }
 }
 
+// A fault that answers the command in the drive's place: true, and r its
+// answer. The faults that only spoil the data phase answer nothing here.
+bool AnswerFault(const SimKernelDisk& disk, const SimPassThroughFault& fault, uint64_t deadline, KernelReply& r) {
+  switch (fault.Result) {
+    case SimPassThroughFaultResult::SenseError:
+      FixedSense(r, SenseKeyHardwareError, AscInternalTargetFailure);
+      return true;
+    case SimPassThroughFaultResult::PermissionDenied:
+      KernelDiskAccessRefused(disk.Name.c_str(), EPERM, false);
+      r.Result = KernelCommandResult::Refused;
+      return true;
+    case SimPassThroughFaultResult::Timeout:
+      if (Machine.Clock.Mode == SimClockMode::Virtual) Machine.Clock.Fine = deadline;
+      r.Result = KernelCommandResult::TimedOut;
+      return true;
+    case SimPassThroughFaultResult::Aborted:
+      FixedSense(r, sense::KeyAbortedCommand, AscIoProcessTerminated);
+      return true;
+    case SimPassThroughFaultResult::ShortTransfer:
+    case SimPassThroughFaultResult::NoData: break;
+  }
+  return false;
+}
+
+// How much of a data-in command's sector reaches the program under a fault
+// that spoils the data phase.
+uint32_t KeptBytes(SimPassThroughFaultResult fault, uint32_t length) {
+  switch (fault) {
+    case SimPassThroughFaultResult::ShortTransfer: return length / 2;
+    case SimPassThroughFaultResult::NoData: return 0;
+    default: return length;
+  }
+}
+
+// The drive's data phase read to its end, the first `keep` bytes into data;
+// how many came.
+uint32_t DrainSector(SimChannel& link, uint8_t* data, uint32_t keep) {
+  uint32_t filled = 0;
+  while (link.Drives[0]->Phase == SimDrivePhase::DataOut) {
+    const uint16_t word = SimAtaReadData(link);
+    if (filled + 2 <= keep) {
+      data[filled] = static_cast<uint8_t>(word);
+      data[filled + 1] = static_cast<uint8_t>(word >> 8);
+      filled += 2;
+    }
+  }
+  return filled;
+}
+
+// The CDB in the 16-byte form's places: as it came, or a 12-byte one's
+// fields moved there; false for a CDB the disk does not translate.
+bool AsPassThrough16(const SimKernelDisk& disk, const KernelCommand& command, std::array<uint8_t, 16>& out) {
+  const uint8_t* cdb = command.Cdb;
+  if (disk.Takes16 && command.CdbLength == sat::CdbLength && cdb[0] == sat::PassThrough16) {
+    for (int i = 0; i < sat::CdbLength; ++i) out[i] = cdb[i];
+    return true;
+  }
+  if (!disk.Takes12 || command.CdbLength != sat::Cdb12Length || cdb[0] != sat::PassThrough12) return false;
+  out[0] = sat::PassThrough16;
+  out[CdbProtocol] = cdb[1];
+  out[CdbFlags] = cdb[2];
+  constexpr int To16[] = {CdbFeatures, CdbSectorCount, CdbLbaLow, CdbLbaMid, CdbLbaHigh, CdbDevice, CdbCommand};
+  for (int i = 0; i < 7; ++i) out[To16[i]] = cdb[3 + i];
+  return true;
+}
+
 }  // namespace
 
 SimKernelDisk& SimAddKernelDisk(const std::string& name, SimKernelBus bus, const SimDriveSetup* setup) {
@@ -109,44 +175,28 @@ SimKernelDisk* SimFindKernelDisk(const std::string& name) {
 
 KernelReply SimKernelDiskCommand(SimKernelDisk& disk, const KernelCommand& command) {
   KernelReply r;
-  const uint8_t* cdb = command.Cdb;
+  const uint8_t* cdb = command.Cdb;  // the CDB as the 16-byte form lays it out, once it is known
   std::array<uint8_t, 16> kept{};
   for (int i = 0; i < command.CdbLength && i < 16; ++i) kept[i] = cdb[i];
   disk.Cdbs.push_back(kept);
   r.Residual = static_cast<int32_t>(command.DataInLength);
 
-  // Nothing but ATA PASS-THROUGH (16) is translated; a disk without an ATA
-  // drive behind it refuses even that.
+  // Nothing but ATA PASS-THROUGH is translated, of the lengths the disk
+  // takes (the 12-byte form read into the 16-byte one's places); a disk
+  // without an ATA drive behind it refuses even that.
   SimDrive* drive = disk.Drive();
-  if (command.CdbLength != sat::CdbLength || cdb[0] != sat::PassThrough16 || !drive) {
+  std::array<uint8_t, 16> as16{};
+  if (!drive || !AsPassThrough16(disk, command, as16)) {
     FixedSense(r, sense::KeyIllegalRequest, sense::AscInvalidOpcode);
     return r;
   }
+  cdb = as16.data();
   const SimAtaCommand kind = SimClassifyCommand(cdb[CdbCommand], cdb[CdbFeatures]);
   const uint32_t nth = ++disk.Received[kind];
   const uint64_t deadline = SimClockFine() + FinePerMillisecond(command.LimitMilliseconds);
-  bool shortTransfer = false;
-  bool noData = false;
-  if (const SimPassThroughFault* f = FaultFor(disk, kind, nth)) {
-    switch (f->Result) {
-      case SimPassThroughFaultResult::SenseError:
-        FixedSense(r, SenseKeyHardwareError, AscInternalTargetFailure);
-        return r;
-      case SimPassThroughFaultResult::PermissionDenied:
-        KernelDiskAccessRefused(disk.Name.c_str(), EPERM, false);
-        r.Result = KernelCommandResult::Refused;
-        return r;
-      case SimPassThroughFaultResult::Timeout:
-        if (Machine.Clock.Mode == SimClockMode::Virtual) Machine.Clock.Fine = deadline;
-        r.Result = KernelCommandResult::TimedOut;
-        return r;
-      case SimPassThroughFaultResult::Aborted:
-        FixedSense(r, sense::KeyAbortedCommand, AscIoProcessTerminated);
-        return r;
-      case SimPassThroughFaultResult::ShortTransfer: shortTransfer = true; break;
-      case SimPassThroughFaultResult::NoData: noData = true; break;
-    }
-  }
+  const SimPassThroughFault* fault = FaultFor(disk, kind, nth);
+  if (fault != nullptr && AnswerFault(disk, *fault, deadline, r)) return r;
+  const bool noData = fault != nullptr && fault->Result == SimPassThroughFaultResult::NoData;
 
   // The registers go to the drive in the order a driver writes them; libata
   // sets the device bit itself, so Device/Head selects the one drive there.
@@ -182,16 +232,8 @@ KernelReply SimKernelDiskCommand(SimKernelDisk& disk, const KernelCommand& comma
   r.Result = KernelCommandResult::Delivered;
   r.ScsiStatus = scsi::Good;
   if (dataIn) {
-    uint32_t filled = 0;
-    while (link.Drives[0]->Phase == SimDrivePhase::DataOut) {
-      const uint16_t word = SimAtaReadData(link);
-      const uint32_t keep = noData ? 0 : shortTransfer ? command.DataInLength / 2 : command.DataInLength;
-      if (filled + 2 <= keep) {
-        command.DataIn[filled] = static_cast<uint8_t>(word);
-        command.DataIn[filled + 1] = static_cast<uint8_t>(word >> 8);
-        filled += 2;
-      }
-    }
+    const uint32_t keep = fault == nullptr ? command.DataInLength : KeptBytes(fault->Result, command.DataInLength);
+    const uint32_t filled = DrainSector(link, command.DataIn, keep);
     // A bridge that says it moved the sector when it did not.
     r.Residual = noData ? 0 : static_cast<int32_t>(command.DataInLength - filled);
     return r;

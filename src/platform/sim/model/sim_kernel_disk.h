@@ -49,10 +49,19 @@ struct SimKernelDisk {
   bool OnPci = false;
   uint8_t PciBus = 0;
   uint8_t PciDevFn = 0;
+  // A disk on USB: its USB device's vendor:product and revision (bcdDevice);
+  // UsbIdKnown false when the machine gives none.
+  bool UsbIdKnown = false;
+  uint16_t UsbVendor = 0;
+  uint16_t UsbProduct = 0;
+  uint16_t UsbRevision = 0;
   // The drive behind the translation as unit 0 of a channel no port
   // reaches; empty for a disk that is no ATA drive (a USB stick).
   SimChannel Link;
   std::vector<SimPassThroughFault> Faults;
+  // The SAT CDB lengths the translation takes: ATA PASS-THROUGH (16), (12).
+  bool Takes16 = true;
+  bool Takes12 = true;
   // Every pass-through command the disk took, by kind, and every CDB.
   std::map<SimAtaCommand, uint32_t> Received;
   std::vector<std::array<uint8_t, 16>> Cdbs;

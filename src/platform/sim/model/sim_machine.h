@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 // The simulated PC: one program-wide machine that the sim backends serve the
 // platform seam from. A test (or kestrow-sim) builds it, runs the program,
 // and reads back the screen, the port log and the exit code.
@@ -24,6 +25,9 @@ struct SimMachine {
   // The operating system under the program refuses it every I/O port (a
   // Linux kernel locked down by Secure Boot).
   bool KernelLockedDown = false;
+  // smartmontools' drive database the kernel disks' USB bridges are named
+  // in: a file, or none (every USB disk gets the unknown rule).
+  std::string DriveDatabase;
   SimMultiplex Multiplex;
   SimConsole Console;
   SimFiles Files;
