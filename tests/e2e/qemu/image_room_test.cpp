@@ -15,7 +15,12 @@
 //            serves TFTP alone;
 //   kea      the same with the room's Kea (client classes);
 //   proxy    Kestrow's dnsmasq gives proxy DHCP beside the room's dnsmasq,
-//            which hands out addresses alone.
+//            which hands out addresses alone;
+//   tcp      as own, the PCs sending over TCP (the collector's imtcp lines)
+//            to the server named by its host name, which dnsmasq's DNS
+//            answers, with every fourth datagram and segment to the
+//            collector dropped (nftables); one PC has no drive the run
+//            reaches (its one disk on NVMe).
 // In the proxy room iPXE fetches the kernel and the initramfs from the
 // server's web server (busybox httpd), as boot.ipxe's "set files" line
 // lets it.
@@ -25,16 +30,19 @@
 // addressed and the room's PCs' MAC addresses chosen as the manual's
 // examples have them. The test adds to rsyslog's lines only its work
 // folder and no DNS look-ups; dnsmasq runs on its own files
-// (--conf-file, --pid-file, --dhcp-leasefile, --log-facility, and neither
-// the host's resolv.conf nor its hosts file), rsyslogd with -n -f -i and
-// without imuxsock or imklog. The boot scripts' words are the manual's
+// (--conf-file, --pid-file, --dhcp-leasefile, --log-facility, neither the
+// host's resolv.conf nor its hosts file, but a hosts file of the test's
+// with the server's name), rsyslogd with -n -f -i and without imuxsock or
+// imklog. The boot scripts' words are the manual's
 // example: kestrow.offline=on kestrow.syslog=SERVER kestrow.then=poweroff.
 //
 // A PC that reports must leave in the collector's file for its MAC
 // address one line per drive (rsyslog's file format, the host the PC's
-// address), the drive's model, serial, before=enabled and
-// outcome=not-supported (QEMU's disks cannot switch), and on its serial
-// line "kestrow ended with exit code 160", then power off. A PC outside
+// address), numbered msg=n/N, the drive's model, serial, before=enabled and
+// outcome=not-supported (QEMU's disks cannot switch), then its closing
+// message (run=end, the drives listed and worked on, the exit code), and
+// on its serial line "kestrow ended with exit code 160" (163 without a
+// drive), then power off. A PC outside
 // the room's list gets an address and no boot file; a Secure Boot PC
 // behind the proxy is handed ipxe.efi and refuses it. The suite prints a
 // table of the PCs: kind, way, booted, reports and the time from QEMU's
@@ -97,6 +105,12 @@ struct Room {
   RoomDhcp Dhcp;
   ManualRef DhcpLines;
   bool FilesOverHttp;  // boot.ipxe's "set files" line set to the server
+  // kestrow.syslog's word, the server's address for none; the collector's
+  // lines for TCP, added to its first ones; every fourth datagram and
+  // segment to the collector's port dropped on its way in (nftables).
+  const char* SyslogWord = nullptr;
+  ManualRef TcpLines = {};
+  bool Lossy = false;
 };
 
 const char* const RoomDhcpAddress = "192.168.1.1/24";
@@ -105,9 +119,14 @@ const char* const RoomDnsmasqOwnLines =
     "port=0\ninterface=eth0\nbind-interfaces\ndhcp-range=192.168.1.100,192.168.1.250,1h\ndhcp-option=3,192.168.1.1\n";
 
 // The manual's blocks: Kestrow's server's lines for each way, the lines
-// a room's dnsmasq and a room's Kea take to name it.
+// a room's dnsmasq and a room's Kea take to name it, the collector's
+// lines for UDP and those it adds for TCP.
 const ManualRef OwnServer{OwnServerLines, 0}, NamedServer{NamedServerLines, 0}, RoomsDnsmasq{NamedServerLines, 1},
-    RoomsKea{NamedServerLines, 2}, ProxyServer{ProxyLines, 0};
+    RoomsKea{NamedServerLines, 2}, ProxyServer{ProxyLines, 0}, CollectorUdp{CollectorLines, 0},
+    CollectorTcp{CollectorLines, 1};
+// The server's own name, as its /etc/hosts gives it, which dnsmasq's DNS
+// answers with.
+const char* const ServerName = "kestrow-server";
 
 // clang-format off
 const Room Rooms[] = {
@@ -115,11 +134,15 @@ const Room Rooms[] = {
     {"dnsmasq", "room's dnsmasq names it", "eth0", "192.168.1.10", NamedServer, RoomDhcp::Dnsmasq, RoomsDnsmasq, false},
     {"kea",     "room's Kea names it",     "eth0", "192.168.1.10", NamedServer, RoomDhcp::Kea,     RoomsKea,     false},
     {"proxy",   "proxy DHCP, HTTP",        "eth0", "192.168.1.10", ProxyServer, RoomDhcp::Dnsmasq, {},           true},
+    {"tcp",     "DHCP+TFTP, TCP, lossy",   "eth1", "192.168.77.1", OwnServer,   RoomDhcp::None,    {},           false,
+     "tcp:kestrow-server", CollectorTcp, true},
 };
 // clang-format on
 constexpr size_t RoomCount = std::size(Rooms);
 
-enum class Kind { Bios, Uefi, UefiSecureBoot };
+// UefiNvme: a q35 PC whose one disk is on NVMe, which the run does not
+// reach: it lists no drive.
+enum class Kind { Bios, Uefi, UefiSecureBoot, UefiNvme };
 enum class Expect { Reports, NoBootFile, RefusesIpxe };
 
 struct RoomPc {
@@ -129,12 +152,6 @@ struct RoomPc {
   Expect Outcome;
 };
 
-// Cases to come, each a row (and a room where it needs its own words):
-//   a room whose collector takes TCP (kestrow.syslog=tcp:...), with every
-//   fourth datagram and segment to the collector dropped (nftables);
-//   a collector named by its host name in kestrow.syslog;
-//   a PC without a drive the run reaches, whose closing message is all it
-//   sends.
 const RoomPc RoomPcs[] = {
     {0, Kind::Bios, "52:54:00:77:00:01", Expect::Reports},
     {0, Kind::UefiSecureBoot, "52:54:00:77:00:02", Expect::Reports},
@@ -146,10 +163,11 @@ const RoomPc RoomPcs[] = {
     {3, Kind::Bios, "52:54:00:01:00:01", Expect::Reports},
     {3, Kind::Uefi, "52:54:00:01:00:02", Expect::Reports},
     {3, Kind::UefiSecureBoot, "52:54:00:01:00:03", Expect::RefusesIpxe},
+    {4, Kind::Bios, "52:54:00:77:00:11", Expect::Reports},
+    {4, Kind::UefiNvme, "52:54:00:77:00:12", Expect::Reports},
 };
 constexpr size_t PcCount = std::size(RoomPcs);
-constexpr size_t DrivesPerPc = 2;
-// Ten PCs under TCG share the machine's cores.
+// Twelve PCs under TCG share the machine's cores.
 constexpr double RoomSeconds = 3 * BootSeconds;
 
 const char* KindName(Kind k) {
@@ -157,6 +175,7 @@ const char* KindName(Kind k) {
     case Kind::Bios: return "BIOS, IDE";
     case Kind::Uefi: return "UEFI, AHCI";
     case Kind::UefiSecureBoot: return "UEFI Secure Boot";
+    case Kind::UefiNvme: return "UEFI, NVMe only";
   }
   return "";
 }
@@ -164,6 +183,7 @@ const char* KindName(Kind k) {
 std::vector<GuestDisk> Disks(size_t pc) {
   std::string n = std::to_string(pc + 1);
   bool q35 = RoomPcs[pc].PcKind != Kind::Bios;
+  if (RoomPcs[pc].PcKind == Kind::UefiNvme) return {{"", 0, "", "", false, "nvme,serial=KSN-ROOM-" + n + "-NVME"}};
   return {{"ide.0", 0, "KESTROW ROOM PC" + n + " DISK 1", "KSN-ROOM-" + n + "-1", false},
           {q35 ? "ide.1" : "ide.0", q35 ? 0 : 1, "KESTROW ROOM PC" + n + " DISK 2", "KSN-ROOM-" + n + "-2", false}};
 }
@@ -171,9 +191,15 @@ std::vector<GuestDisk> Disks(size_t pc) {
 // The drives' names as the run gives them: the IDE PC's by their ports,
 // the AHCI PC's by the kernel's disks, in either order.
 std::set<std::string> DriveNames(size_t pc) {
-  if (RoomPcs[pc].PcKind == Kind::Bios) return {"01F0h/0", "01F0h/1"};
-  return {"/dev/sda", "/dev/sdb"};
+  switch (RoomPcs[pc].PcKind) {
+    case Kind::Bios: return {"01F0h/0", "01F0h/1"};
+    case Kind::UefiNvme: return {};
+    default: return {"/dev/sda", "/dev/sdb"};
+  }
 }
+
+// kestrow's exit code: QEMU's disks cannot switch (160), no drive (163).
+int ExitCode(size_t pc) { return RoomPcs[pc].PcKind == Kind::UefiNvme ? 163 : 160; }
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -214,10 +240,11 @@ std::vector<CollectedLine> CollectedLines(const std::string& file) {
   return out;
 }
 
-size_t DriveLineCount(const std::string& file) {
-  size_t n = 0;
-  for (const CollectedLine& l : CollectedLines(file)) n += l.Message.find(" drive=") != std::string::npos;
-  return n;
+// Whether the PC's closing message, its run's last, has come.
+bool RunEnded(const std::string& file) {
+  for (const CollectedLine& l : CollectedLines(file))
+    if (l.Message.find(" run=end") != std::string::npos) return true;
+  return false;
 }
 
 class ImageRoom : public ::testing::Test {
@@ -286,7 +313,8 @@ class ImageRoom : public ::testing::Test {
     const Room& room = Rooms[r];
     std::string tftp = RoomFolder(r) + "/tftp";
     fs::create_directories(RoomFolder(r) + "/log");
-    std::string words = std::string("kestrow.offline=on kestrow.syslog=") + room.Server + " kestrow.then=poweroff";
+    std::string words = std::string("kestrow.offline=on kestrow.syslog=") +
+                        (room.SyslogWord ? room.SyslogWord : room.Server) + " kestrow.then=poweroff";
     return CopyNetbootFolder(tftp, "boot.ipxe", "set kestrow " + words, error) &&
            ReplaceScriptLine(tftp, "grub/grub.cfg", "set kestrow", "set kestrow=\"" + words + "\"", error) &&
            (!room.FilesOverHttp ||
@@ -305,9 +333,13 @@ class ImageRoom : public ::testing::Test {
         !ManualLines(Readme(), room.KestrowLines, {{"tftp-root=/srv/kestrow", "tftp-root=" + tftp}}, lines, error))
       return false;
     std::ofstream(folder + "/kestrow-dnsmasq.conf") << lines;
-    if (!StartDnsmasq(ns, folder + "/kestrow-dnsmasq", error) ||
-        !ManualLines(Manual(), {CollectorLines, 0}, {{"/var/log/kestrow/", folder + "/log/"}}, collector, error))
+    std::ofstream(folder + "/hosts") << room.Server << " " << ServerName << "\n";
+    if (!StartDnsmasq(ns, folder + "/kestrow-dnsmasq", error, "--addn-hosts=" + folder + "/hosts") ||
+        !ManualLines(Manual(), CollectorUdp, {{"/var/log/kestrow/", folder + "/log/"}}, collector, error) ||
+        (room.TcpLines.Heading && !ManualLines(Manual(), room.TcpLines, {}, lines, error)))
       return false;
+    if (room.TcpLines.Heading) collector += lines;
+    if (room.Lossy && !DropEveryFourth(ns, folder, error)) return false;
     std::ofstream(folder + "/rsyslog.conf") << "global(workDirectory=\"" << folder << "\" net.enableDNS=\"off\")\n"
                                             << collector;
     if (!Daemon(ns,
@@ -323,9 +355,28 @@ class ImageRoom : public ::testing::Test {
                   error);
   }
 
+  // On the server, every fourth datagram and every fourth TCP segment to
+  // the collector's port is dropped on its way in; the datagrams are
+  // counted, and the segments dropped.
+  static bool DropEveryFourth(const std::string& ns, const std::string& folder, std::string& error) {
+    std::ofstream(folder + "/loss.nft") << "table inet loss {\n"
+                                           "  chain input {\n"
+                                           "    type filter hook input priority 0;\n"
+                                           "    udp dport 514 counter\n"
+                                           "    udp dport 514 numgen inc mod 4 == 0 drop\n"
+                                           "    tcp dport 514 numgen inc mod 4 == 0 counter drop\n"
+                                           "  }\n"
+                                           "}\n";
+    std::string out;
+    if (Network_.Run(ns, {"nft", "-f", folder + "/loss.nft"}, out)) return true;
+    error = "nft -f " + folder + "/loss.nft: " + out;
+    return false;
+  }
+
   // dnsmasq stays root: a process whose user or group changes loses the
   // signal that ends it with the suite.
-  static bool StartDnsmasq(const std::string& ns, const std::string& files, std::string& error) {
+  static bool StartDnsmasq(const std::string& ns, const std::string& files, std::string& error,
+                           const std::string& more = "--no-hosts") {
     return Daemon(ns,
                   {"dnsmasq",
                    "-k",
@@ -336,6 +387,7 @@ class ImageRoom : public ::testing::Test {
                    "--log-dhcp",
                    "--no-resolv",
                    "--no-hosts",
+                   more,
                    "--user=root",
                    "--group=root"},
                   files + ".out",
@@ -369,10 +421,10 @@ class ImageRoom : public ::testing::Test {
       fs::create_directories(folder);
       if (!Network_.AddTap(tap, std::string("br-") + Rooms[row.Room].Name, error)) return false;
       PcSetup setup;
-      setup.firmware = row.PcKind == Kind::Bios   ? Firmware::Bios
-                       : row.PcKind == Kind::Uefi ? Firmware::Uefi
-                                                  : Firmware::UefiSecureBoot;
-      if (row.PcKind == Kind::Uefi) setup.machine = "q35";
+      setup.firmware = row.PcKind == Kind::Bios             ? Firmware::Bios
+                       : row.PcKind == Kind::UefiSecureBoot ? Firmware::UefiSecureBoot
+                                                            : Firmware::Uefi;
+      if (row.PcKind == Kind::Uefi || row.PcKind == Kind::UefiNvme) setup.machine = "q35";
       // QEMU's e1000 carries iPXE in its ROM; the UEFI PCs' NIC has none,
       // so OVMF's own PXE boots them.
       if (row.PcKind != Kind::Bios) setup.nic = "virtio-net-pci,romfile=";
@@ -390,7 +442,7 @@ class ImageRoom : public ::testing::Test {
       waiting = false;
       for (size_t pc = 0; pc < PcCount; ++pc) {
         if (RoomPcs[pc].Outcome != Expect::Reports || Seconds_[pc] > 0) continue;
-        if (DriveLineCount(CollectorFile(pc)) >= DrivesPerPc)
+        if (RunEnded(CollectorFile(pc)))
           Seconds_[pc] = Pcs_[pc].Seconds();
         else
           waiting = waiting || Pcs_[pc].Running();
@@ -399,6 +451,9 @@ class ImageRoom : public ::testing::Test {
     }
     for (size_t pc = 0; pc < PcCount; ++pc)
       if (RoomPcs[pc].Outcome == Expect::Reports) PoweredOff_[pc] = Pcs_[pc].WaitForPowerOff(RunSeconds);
+    for (size_t r = 0; r < RoomCount; ++r)
+      if (Rooms[r].Lossy)
+        Network_.Run(std::string(Rooms[r].Name) + "-server", {"nft", "list", "table", "inet", "loss"}, Losses_[r]);
     PrintTheTable();
   }
 
@@ -408,7 +463,7 @@ class ImageRoom : public ::testing::Test {
       const RoomPc& row = RoomPcs[pc];
       std::string serial = Pcs_[pc].Serial();
       bool booted = serial.find("kestrow ended with exit code") != std::string::npos;
-      size_t reports = DriveLineCount(CollectorFile(pc));
+      size_t reports = CollectedLines(CollectorFile(pc)).size();
       std::string time = Seconds_[pc] > 0 ? std::to_string(int(Seconds_[pc] + 0.5)) + " s" : "-";
       std::printf("[ room     ] %-3zu %-17s %-24s %-7s %-8zu %s\n",
                   pc + 1,
@@ -427,46 +482,72 @@ class ImageRoom : public ::testing::Test {
   static inline Pc Pcs_[PcCount];
   static inline double Seconds_[PcCount] = {};
   static inline bool PoweredOff_[PcCount] = {};
+  // What a lossy room's server dropped: its nftables table with counters.
+  static inline std::string Losses_[RoomCount];
 };
 
-TEST_F(ImageRoom, EachPcOfTheRoomFilesOneMessagePerDriveUnderItsMac) {
+TEST_F(ImageRoom, EachPcOfTheRoomFilesItsNumberedMessagesAndItsClosingOneUnderItsMac) {
   for (size_t pc = 0; pc < PcCount; ++pc) {
     if (RoomPcs[pc].Outcome != Expect::Reports) continue;
     SCOPED_TRACE("PC " + std::to_string(pc + 1) + " (" + RoomPcs[pc].Mac + ")");
+    std::string file = ReadFile(CollectorFile(pc));
     std::vector<CollectedLine> lines = CollectedLines(CollectorFile(pc));
-    std::set<std::string> drives, disks, expectedDisks;
-    for (const GuestDisk& d : Disks(pc)) expectedDisks.insert("model=\"" + d.Model + "\" serial=\"" + d.Serial + "\"");
-    size_t driveLines = 0;
+    const size_t drives = DriveNames(pc).size(), messages = drives + 1;
+    std::set<std::string> names, disks, expectedDisks, numbers, expectedNumbers;
+    for (const GuestDisk& d : Disks(pc))
+      if (d.Device.empty()) expectedDisks.insert("model=\"" + d.Model + "\" serial=\"" + d.Serial + "\"");
+    for (size_t n = 1; n <= messages; ++n) expectedNumbers.insert(std::to_string(n) + "/" + std::to_string(messages));
     for (const CollectedLine& line : lines) {
       std::map<std::string, std::string> f = Fields(line.Message);
-      // The PC's closing message, where the image sends one, is its own case.
-      if (f.count("run")) continue;
-      ++driveLines;
       EXPECT_EQ(f["mac"], RoomPcs[pc].Mac) << line.Message;
       EXPECT_EQ(f["ip"].rfind(Network(RoomPcs[pc].Room), 0), 0u) << line.Message;
       EXPECT_EQ(line.Host, f["ip"]) << "the collector's host is the sender's address: " << line.Message;
+      numbers.insert(f["msg"]);
+      if (f.count("run")) {
+        EXPECT_EQ(f["msg"], std::to_string(messages) + "/" + std::to_string(messages)) << line.Message;
+        EXPECT_EQ(f["run"] + " " + f["listed"] + " " + f["worked"] + " " + f["exit"],
+                  "end " + std::to_string(drives) + " " + std::to_string(drives) + " " + std::to_string(ExitCode(pc)))
+            << line.Message;
+        continue;
+      }
       EXPECT_EQ(f["before"], "enabled") << line.Message;
       EXPECT_EQ(f["outcome"], "not-supported") << line.Message;
       EXPECT_EQ(f.count("after"), 0u) << line.Message;
-      drives.insert(f["drive"]);
+      names.insert(f["drive"]);
       disks.insert("model=" + f["model"] + " serial=" + f["serial"]);
     }
-    EXPECT_EQ(driveLines, DrivesPerPc) << ReadFile(CollectorFile(pc)) << "\nthe serial line's end:\n" << SerialEnd(pc);
-    EXPECT_EQ(drives, DriveNames(pc)) << ReadFile(CollectorFile(pc));
-    EXPECT_EQ(disks, expectedDisks) << ReadFile(CollectorFile(pc));
+    EXPECT_EQ(lines.size(), messages) << file << "\nthe serial line's end:\n" << SerialEnd(pc);
+    EXPECT_EQ(numbers, expectedNumbers) << file;
+    EXPECT_EQ(names, DriveNames(pc)) << file;
+    EXPECT_EQ(disks, expectedDisks) << file;
   }
 }
 
-TEST_F(ImageRoom, EachPcOfTheRoomEndsItsRunWith160AndPowersOffSecureBootWhereItWasOn) {
+TEST_F(ImageRoom, EachPcOfTheRoomEndsItsRunWithItsExitCodeAndPowersOffSecureBootWhereItWasOn) {
   for (size_t pc = 0; pc < PcCount; ++pc) {
     if (RoomPcs[pc].Outcome != Expect::Reports) continue;
     SCOPED_TRACE("PC " + std::to_string(pc + 1));
     std::string serial = Pcs_[pc].Serial();
-    EXPECT_NE(serial.find(EndLine("kestrow", 160)), std::string::npos) << serial;
+    EXPECT_NE(serial.find(EndLine("kestrow", ExitCode(pc))), std::string::npos) << serial;
     EXPECT_TRUE(PoweredOff_[pc]);
     // The kernel says so when the firmware started it under Secure Boot.
     bool secureBoot = serial.find("EFI stub: UEFI Secure Boot is enabled.") != std::string::npos;
     EXPECT_EQ(secureBoot, RoomPcs[pc].PcKind == Kind::UefiSecureBoot) << SerialEnd(pc);
+  }
+}
+
+// The lossy room's PCs send over TCP: segments were lost and sent again,
+// no datagram came, and every message arrived (the test above).
+TEST_F(ImageRoom, OverTcpTheLossyRoomLostSegmentsAndNoMessage) {
+  static const std::regex datagrams(R"(udp dport 514 counter packets ([0-9]+) )"),
+      segmentsDropped(R"(tcp dport 514 numgen inc mod 4 (?:== )?0 counter packets ([0-9]+) )");
+  for (size_t r = 0; r < RoomCount; ++r) {
+    if (!Rooms[r].Lossy) continue;
+    std::smatch udp, tcp;
+    ASSERT_TRUE(std::regex_search(Losses_[r], udp, datagrams)) << Losses_[r];
+    ASSERT_TRUE(std::regex_search(Losses_[r], tcp, segmentsDropped)) << Losses_[r];
+    EXPECT_EQ(udp[1], "0") << Losses_[r];
+    EXPECT_NE(tcp[1], "0") << Losses_[r];
   }
 }
 

@@ -109,6 +109,12 @@ bool RoomNetwork::Start(const std::string& ns, const std::vector<std::string>& a
   return true;
 }
 
+bool RoomNetwork::Run(const std::string& ns, const std::vector<std::string>& argv, std::string& output) {
+  std::vector<std::string> words = {"ip", "netns", "exec", ns};
+  words.insert(words.end(), argv.begin(), argv.end());
+  return RunProgram(words, &output) == 0;
+}
+
 bool RoomNetwork::Running(size_t n) {
   if (n >= started_.size() || started_[n] <= 0) return false;
   if (waitpid(started_[n], nullptr, WNOHANG) == started_[n]) started_[n] = -1;

@@ -35,6 +35,9 @@ class RoomNetwork {
   // process ends.
   bool Start(const std::string& ns, const std::vector<std::string>& argv, const std::string& log,
              const std::vector<std::string>& environment, std::string& error);
+  // Runs argv in the host ns to its end: whether it succeeded, and what it
+  // said.
+  bool Run(const std::string& ns, const std::vector<std::string>& argv, std::string& output);
   // Whether the process Start started as the n-th still runs.
   bool Running(size_t n);
 
