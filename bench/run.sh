@@ -24,3 +24,13 @@ python3 "$here/command_line_mode_timing.py" "$build/bin/kestrow-sim"
 # The boot image: its size, and the seconds from QEMU's start to the drive
 # prompt booted from a CD and a USB stick on BIOS, and a USB stick on UEFI.
 "$here/image.sh" "$build"
+
+# A room of 200 PCs fetching the network boot's kernel and initramfs over
+# TFTP at once, with dnsmasq's default limit and the manual's tftp-max (as
+# root: the server and the clients stand in network namespaces).
+if [ "$(id -u)" -eq 0 ]; then
+  cmake --build "$build" --target netboot >/dev/null
+  "$here/room-tftp.sh" "$build" 200
+else
+  echo "bench: the room's TFTP bench needs root; skipped"
+fi

@@ -59,6 +59,14 @@ case "${1:-all}" in
       # its drive database (/usr/share/smartmontools/drivedb.h), which the
       # USB bridge choice's tests read whole
       smartmontools
+      # the room suite's network (bridges, taps, namespaces) and its
+      # servers, run on the suite's own files: dnsmasq alone, without the
+      # package's service (dnsmasq-base), rsyslog as the collector, ISC
+      # Kea as a room's own DHCP server (its service, where one starts,
+      # listens on no interface as Debian configures it), nftables to lose
+      # every fourth packet on the way to the collector; busybox's httpd and
+      # tftp (busybox-static, above) serve and fetch the files
+      iproute2 dnsmasq-base rsyslog kea-dhcp4-server nftables
       # a browser without a screen, to render kestrow-room's page and read
       # back its document and a screenshot
       chromium

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 
 namespace fs = std::filesystem;
 
@@ -21,15 +20,28 @@ bool CopyNetbootFolder(const std::string& to, const std::string& script, const s
     error = "cannot copy " + std::string(netboot) + ": " + ec.message();
     return false;
   }
-  std::string path = to + "/" + script;
+  return ReplaceScriptLine(to, script, "set kestrow", line, error);
+}
+
+bool ReplaceScriptLine(const std::string& folder, const std::string& script, const std::string& start,
+                       const std::string& line, std::string& error) {
+  std::string path = folder + "/" + script;
   std::ifstream in(path, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::smatch words;
-  if (!std::regex_search(text, words, std::regex("\nset kestrow[ =][^\n]*\n"))) {
-    error = script + " has no line \"set kestrow ...\":\n" + text;
-    return false;
+  // "set kestrow" stands for "set kestrow ..." (iPXE) and "set kestrow=..." (GRUB).
+  size_t at = 0;
+  for (;;) {
+    at = text.find("\n" + start, at);
+    if (at == std::string::npos) {
+      error = script + " has no line \"" + start + " ...\":\n" + text;
+      return false;
+    }
+    char next = at + 1 + start.size() < text.size() ? text[at + 1 + start.size()] : '\n';
+    if (next == ' ' || next == '=') break;
+    ++at;
   }
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
-      << words.prefix().str() + "\n" + line + "\n" + words.suffix().str();
+  size_t end = text.find('\n', at + 1);
+  text.replace(at + 1, (end == std::string::npos ? text.size() : end) - at - 1, line);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
   return true;
 }

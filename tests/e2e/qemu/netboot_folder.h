@@ -7,3 +7,8 @@
 // Copies the folder to `to` and puts `line` in place of the line starting
 // "set kestrow" in the copy's `script` (boot.ipxe, grub/grub.cfg).
 bool CopyNetbootFolder(const std::string& to, const std::string& script, const std::string& line, std::string& error);
+
+// Puts `line` in place of the line of folder/script that starts with
+// `start` ("set kestrow", "#set files").
+bool ReplaceScriptLine(const std::string& folder, const std::string& script, const std::string& start,
+                       const std::string& line, std::string& error);

@@ -69,7 +69,7 @@ std::string Pc::Folder(const std::string& name, std::string& error) {
 bool Pc::Start(const std::string& folder, const PcSetup& setup, std::string& error) {
   const char* imageEnv = std::getenv("KESTROW_IMAGE");
   std::string image = !setup.image.empty() ? setup.image : imageEnv ? imageEnv : "";
-  bool network = !setup.netbootFolder.empty();
+  bool network = !setup.netbootFolder.empty() || !setup.tap.empty();
   if (!network && (image.empty() || !fs::exists(image))) {
     error = "no boot image at KESTROW_IMAGE (" + image + "): make image builds it";
     return false;
@@ -116,7 +116,8 @@ bool Pc::Start(const std::string& folder, const PcSetup& setup, std::string& err
   if (network)
     qemu.insert(qemu.end(),
                 {"-netdev",
-                 "user,id=net0,tftp=" + setup.netbootFolder + ",bootfile=" + setup.netbootFile,
+                 setup.tap.empty() ? "user,id=net0,tftp=" + setup.netbootFolder + ",bootfile=" + setup.netbootFile
+                                   : "tap,id=net0,ifname=" + setup.tap + ",script=no,downscript=no",
                  "-device",
                  setup.nic + ",netdev=net0,bootindex=0" + (setup.mac.empty() ? "" : ",mac=" + setup.mac),
                  "-boot",

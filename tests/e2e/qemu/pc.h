@@ -45,6 +45,10 @@ struct PcSetup {
   std::string netbootFile = "boot.ipxe";
   std::string nic = "e1000";
   std::string mac = "";
+  // A boot from the network through this tap device (room_network.h) in
+  // place of QEMU's user network: the network's own DHCP and TFTP servers
+  // answer the PC.
+  std::string tap = "";
   // The firmware's system information (SMBIOS type 1: QEMU's -smbios
   // fields, "serial=...,uuid=..."), or QEMU's own for empty.
   std::string systemInfo = "";
