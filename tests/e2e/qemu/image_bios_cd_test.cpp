@@ -24,6 +24,10 @@
 
 namespace {
 
+// The UAS stick, no ATA drive, named after the list in two rows.
+const char* const StickRow = "\\14\\sda USB 46f4:0003\\2\\: \\12\\takes no ATA pass-through:";
+const char* const StickWhyRow = "    \\12\\a USB stick, or an adapter the drive database does not know";
+
 class ImageBiosCd : public ImageBoot<ImageBiosCd> {
  protected:
   static void SetUpTestSuite() {
@@ -43,9 +47,9 @@ class ImageBiosCd : public ImageBoot<ImageBiosCd> {
 
 TEST_F(ImageBiosCd, TheDriveListFillsAnOtherwiseBlankTextScreen) {
   // Slots 3 and 4: the CD drive (it aborts IDENTIFY) and no drive.
-  ExpectRows(FirstScreen, 0, {Banner, "", PleaseWait, Slot1, Slot2, Slot5, "", Prompt});
+  ExpectRows(FirstScreen, 0, {Banner, "", PleaseWait, Slot1, Slot2, Slot5, StickRow, StickWhyRow, "", Prompt});
   // No kernel message anywhere.
-  for (int row = 8; row < Screen::Rows; ++row) ExpectRows(FirstScreen, row, {""});
+  for (int row = 10; row < Screen::Rows; ++row) ExpectRows(FirstScreen, row, {""});
 }
 
 TEST_F(ImageBiosCd, ChoosingADiskShowsTheRefusalThenTheMenu) {
@@ -54,7 +58,7 @@ TEST_F(ImageBiosCd, ChoosingADiskShowsTheRefusalThenTheMenu) {
   ASSERT_TRUE(ThePc.WaitForText(MenuPrompt, RunSeconds, &s)) << s.Dump();
   // The typed 1 is echoed in the start-up attribute: the screen was
   // cleared in grey on black.
-  ExpectRows(s, 7, {PromptWith("1").c_str(), "", Refusal, "", "\\7\\Kestrow ended with exit code 0."});
+  ExpectRows(s, 9, {PromptWith("1").c_str(), "", Refusal, "", "\\7\\Kestrow ended with exit code 0."});
   EXPECT_TRUE(ThePc.WaitForSerial(EndLine("kestrow", 0), 5)) << ThePc.Serial();
 }
 
@@ -62,13 +66,13 @@ TEST_F(ImageBiosCd, RunAgainFromTheMenuAndCtrlCEndsItWith255) {
   ThePc.Type("1");
   Screen s;
   ASSERT_TRUE(ThePc.WaitForText(NewRunAtItsPrompt, RunSeconds, &s)) << s.Dump();
-  ExpectRows(s, 0, {Banner, "", PleaseWait, Slot1, Slot2, Slot5, "", Prompt, ""});
+  ExpectRows(s, 0, {Banner, "", PleaseWait, Slot1, Slot2, Slot5, StickRow, StickWhyRow, "", Prompt, ""});
   ThePc.Type("2");
   // Ctrl+C empties the keyboard: let the 2 reach the line editor first.
   ASSERT_TRUE(ThePc.WaitForText("exit): 2", RunSeconds, &s)) << s.Dump();
   ThePc.Key("ctrl-c");
   ASSERT_TRUE(ThePc.WaitForText(MenuPrompt, RunSeconds, &s)) << s.Dump();
-  ExpectRows(s, 7, {PromptWith("2^C").c_str()});
+  ExpectRows(s, 9, {PromptWith("2^C").c_str()});
   EXPECT_NE(s.Find("Kestrow ended with exit code 255."), -1) << s.Dump();
   EXPECT_TRUE(ThePc.WaitForSerial(EndLine("kestrow", 255), 5)) << ThePc.Serial();
 }
@@ -91,12 +95,14 @@ TEST_F(ImageBiosCd, ThePlainTextTakesTheColourUnderTheCursorAtStartUp) {
               WithPlainText(Slot1, 0x16).c_str(),
               WithPlainText(Slot2, 0x16).c_str(),
               WithPlainText(Slot5, 0x16).c_str(),
+              StickRow,
+              StickWhyRow,
               "",
               PromptWith("9", 0x16).c_str()});
   // The rows the program only moved across keep the colour of the clear.
   EXPECT_EQ(s.Cells[1][0].Attr, 0x16) << s.Dump();
   ThePc.Type("\r");
-  ASSERT_TRUE(ThePc.WaitForText([](const Screen& s) { return s.Find(ShellPrompt) > 7; }, RunSeconds, &s)) << s.Dump();
+  ASSERT_TRUE(ThePc.WaitForText([](const Screen& s) { return s.Find(ShellPrompt) > 9; }, RunSeconds, &s)) << s.Dump();
   ThePc.Type("exit\r");
   ASSERT_TRUE(ThePc.WaitForText(MenuPrompt, RunSeconds, &s)) << s.Dump();
 }
@@ -122,6 +128,11 @@ TEST_F(ImageBiosCd, TheMenuIsDrawnWholeAfterKestrowIsKilled) {
   ThePc.Type("3");
   Screen s;
   ASSERT_TRUE(ThePc.WaitForText(ShellPrompt, RunSeconds, &s)) << s.Dump();
+  // A clear screen first: the shell's line editor scrolls a long line
+  // typed on the bottom row sideways, out of sight.
+  ASSERT_TRUE(TypeCommand(ThePc, "clear", s)) << s.Dump();
+  ASSERT_TRUE(ThePc.WaitForText([](const Screen& shown) { return shown.Find(ShellPrompt) == 0; }, RunSeconds, &s))
+      << s.Dump();
   // Kills the next Kestrow once it has taken raw mode, from the
   // background; the shell ends and the menu starts that Kestrow.
   ASSERT_TRUE(TypeCommand(
