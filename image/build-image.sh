@@ -5,13 +5,15 @@
 # stick, on BIOS (GRUB, by grub-mkrescue) and on UEFI (Debian's signed shim
 # and GRUB, Secure Boot on or off).
 # Usage: build-image.sh BUILD_DIR  (the programs in BUILD_DIR/bin; writes
-# BUILD_DIR/kestrow.iso and fetches the kernel into BUILD_DIR/kernel)
+# BUILD_DIR/kestrow.iso and fetches the kernel into BUILD_DIR/kernel,
+# smartmontools' drive database into BUILD_DIR/drivedb)
 set -euo pipefail
 
 build=$1
 here=$(cd "$(dirname "$0")" && pwd)
 scripts=$here/../scripts
 kernel=$build/kernel
+drivedb=$build/drivedb
 busybox=${BUSYBOX:-/bin/busybox}
 out=$build/kestrow.iso
 
@@ -26,6 +28,7 @@ for p in kestrow kestrow-capture kestrow-replay; do
 done
 
 "$scripts/fetch-kernel.sh" "$kernel"
+"$scripts/fetch-drivedb.sh" "$drivedb"
 
 stage=$(mktemp -d "$build/image.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
@@ -47,6 +50,9 @@ install -D -m 644 "$here/common" "$root/lib/kestrow/common"
 for p in kestrow kestrow-capture kestrow-replay; do
   strip -o "$root/bin/$p" "$build/bin/$p"
 done
+# smartmontools' drive database, where Debian's package puts it and
+# Kestrow looks for it: each USB disk's pass-through protocol comes from it.
+install -D -m 644 "$drivedb/drivedb.h" "$root/usr/share/smartmontools/drivedb.h"
 echo 'root:x:0:0:root:/root:/bin/sh' > "$root/etc/passwd"
 echo 'root:x:0:' > "$root/etc/group"
 

@@ -2,15 +2,19 @@
 // as built (stripped), and of the kernel's drivers only the USB keyboard's,
 // the disk drivers of the kernel way (AHCI, USB storage), the capture
 // stick's FAT, the wired NICs' and, for a Secure Boot start alone, the PCI
-// IDE controllers' (libata); never NVMe, SCSI or virtio storage.
+// IDE controllers' (libata); never NVMe, SCSI or virtio storage; and
+// smartmontools' drive database where the program reads it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "guest.h"
 #include "pc.h"
@@ -56,6 +60,34 @@ TEST_F(ImageFiles, TheProgramsAreTheOnesBuiltWithoutTheirSymbols) {
     ASSERT_EQ(RunProgram({"strip", "-o", stripped, built}), 0);
     EXPECT_EQ(RunProgram({"cmp", stripped, Root + "/bin/" + program}), 0) << program << " differs from " << built;
   }
+}
+
+// The database where Debian's package installs it, which the program
+// reads when no other is there: kestrow-sim on USB disks whose bridges it
+// names, reading the image's copy. Without a database both disks would
+// be listed through SAT-16.
+TEST_F(ImageFiles, TheDriveDatabaseChoosesTheUsbBridgesProtocols) {
+  const char* bin = std::getenv("KESTROW_E2E_BIN");
+  ASSERT_NE(bin, nullptr);
+  const std::string database = Root + "/usr/share/smartmontools/drivedb.h", machine = Root + "/../usb-pc.json";
+  // Toshiba's Stor.E D10 (Initio INIC-1610PL) takes the 12-byte SAT
+  // command alone; ALi's M5621 passes no ATA command.
+  std::ofstream(machine) << R"({ "drive_database": ")" << database << R"(", "kernel_disks": [
+      { "name": "sda", "bus": "usb", "usb_id": "0939:0b13", "usb_revision": "0100h",
+        "drive": { "model": "STORE D10 DISK", "serial": "T1" } },
+      { "name": "sdb", "bus": "usb", "usb_id": "0402:5621", "usb_revision": "0100h",
+        "drive": { "model": "ALI M5621 DISK", "serial": "A1" } } ] })";
+  std::string out;
+  ASSERT_EQ(
+      RunProgram({std::string(bin) + "/kestrow-sim", "--virtual-clock", machine, "--list", "--json"}, &out), 0)
+      << out;
+  const nlohmann::json document = nlohmann::json::parse(out, nullptr, false);
+  ASSERT_TRUE(document.is_object()) << out;
+  ASSERT_EQ(document["drives"].size(), 1u) << out;
+  const nlohmann::json& device = document["drives"][0]["device"];
+  EXPECT_EQ(device["name"], "/dev/sda") << out;
+  EXPECT_EQ(device["type"], "sat") << out;
+  EXPECT_EQ(device["kestrow_cdb_bytes"], 12) << out;
 }
 
 TEST_F(ImageFiles, OnlyTheKeyboardDiskCaptureAndNetworkDriversAreCarried) {
