@@ -1,12 +1,12 @@
 # What `cmake --install` puts where. The live programs go to sbin: they need
-# root, as smartctl and hdparm do. The simulated PC's programs need nothing
-# and go to bin.
+# root, as smartctl and hdparm do. The simulated PC's programs and
+# kestrow-room, which reads a collector's files, need nothing and go to bin.
 foreach(program kestrow kestrow-replay kestrow-capture)
   if(TARGET ${program})
     install(TARGETS ${program} DESTINATION ${CMAKE_INSTALL_SBINDIR})
   endif()
 endforeach()
-install(TARGETS kestrow-sim kestrow-capture-sim DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS kestrow-sim kestrow-capture-sim kestrow-room DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The doc folder: the README with the manual's pages beside it in doc/, as
 # the README's links expect them, the JSON output's schema beside the page

@@ -23,5 +23,7 @@ registers through I/O ports itself, so it needs root and channels that no
 kernel driver holds.
 .
 kestrow-replay runs the same dialogue on drive data captured by
-kestrow-capture; kestrow-sim and kestrow-capture-sim run on a simulated PC.")
+kestrow-capture; kestrow-sim and kestrow-capture-sim run on a simulated PC.
+kestrow-room reports a room of PCs run unattended from the boot image, from
+a syslog collector's files and the DHCP leases, as text and as a page.")
 include(CPack)

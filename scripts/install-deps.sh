@@ -59,6 +59,9 @@ case "${1:-all}" in
       # its drive database (/usr/share/smartmontools/drivedb.h), which the
       # USB bridge choice's tests read whole
       smartmontools
+      # a browser without a screen, to render kestrow-room's page and read
+      # back its document and a screenshot
+      chromium
     )
     ;;
 esac

@@ -81,5 +81,11 @@ std::string JsonReport(const CommandLineRequest& request, const CommandLineRepor
   Json drives = Json::array();
   for (const DriveReport& drive : report.Drives) drives.push_back(DriveObject(request, drive));
   doc["drives"] = drives;
+  // What the probe could not reach: the USB disks left out and the
+  // controllers, in the words of the dialogue's lines after its list.
+  Json notReached = Json::array();
+  for (const std::string& note : report.UsbDiskNotes) notReached.push_back(Cp437ToUtf8(note));
+  for (const std::string& text : report.UnreachedControllers) notReached.push_back(Cp437ToUtf8(text));
+  if (!notReached.empty()) doc["not_reached"] = notReached;
   return doc.dump(2) + "\n";
 }

@@ -23,6 +23,7 @@ void RunCommandLineMode(const CommandLineRequest& request, bool colour) {
   }
   // For `all`: standard output stays one document, the drives array empty.
   if (report.NoDriveFound) std::fprintf(stderr, "%s: No drive found\n", ProgramName);
+  for (const std::string& note : report.UsbDiskNotes) std::fprintf(stderr, "%s: %s\n", ProgramName, note.c_str());
   if (report.LeftOut != 0)
     std::fprintf(stderr,
                  "%s: %d more %s left out (the list holds 99): reach one with --status sdX\n",

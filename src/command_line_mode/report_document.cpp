@@ -81,6 +81,14 @@ void ReadDocument(const Json& document, RunFacts& run) {
   if (drives == document.end() || !drives->is_array()) throw FieldProblem{"drives", "must be an array"};
   for (size_t i = 0; i < drives->size(); ++i)
     run.Drives.push_back(ReadDrive((*drives)[i], "drives[" + std::to_string(i) + "]"));
+  const auto notReached = document.find("not_reached");
+  if (notReached == document.end()) return;
+  if (!notReached->is_array()) throw FieldProblem{"not_reached", "must be an array"};
+  for (size_t i = 0; i < notReached->size(); ++i) {
+    const Json& text = (*notReached)[i];
+    if (!text.is_string()) throw FieldProblem{"not_reached[" + std::to_string(i) + "]", "must be a string"};
+    run.NotReached.push_back(text.get<std::string>());
+  }
 }
 
 }  // namespace

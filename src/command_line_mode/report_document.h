@@ -7,6 +7,6 @@
 
 #include "command_line_mode/report_lines.h"
 
-// Fills run from the document's text. On failure why says where and what,
-// such as "drives[1].outcome: must be a string".
+// Fills run from the document's text. On failure why says where and what, such as
+// "drives[1].outcome: must be a string".
 bool ReadRunFacts(const std::string& text, RunFacts& run, std::string& why);

@@ -76,9 +76,15 @@ std::string SummaryLine(const DriveFacts& drive) {
   return line;
 }
 
-std::string MessageLine(const std::string& pcPrefix, const DriveFacts& drive) {
+// "msg=n/N" after the PC's fields.
+std::string NumberedStart(const std::string& pcPrefix, size_t n, size_t total) {
   std::string line = pcPrefix;
   if (!line.empty()) line += ' ';
+  return line + "msg=" + std::to_string(n) + "/" + std::to_string(total) + " ";
+}
+
+std::string MessageLine(const std::string& start, const DriveFacts& drive) {
+  std::string line = start;
   line += "drive=" + Escaped(drive.Address);
   if (!drive.Model.empty()) line += " model=" + Quoted(drive.Model);
   if (!drive.Serial.empty()) line += " serial=" + Quoted(drive.Serial);
@@ -88,20 +94,43 @@ std::string MessageLine(const std::string& pcPrefix, const DriveFacts& drive) {
   return line + " outcome=" + Escaped(drive.Outcome);
 }
 
+// A drive the command reached beyond its IDENTIFY, whatever came of it.
+bool WorkedOn(const DriveFacts& drive) { return drive.Outcome != "not-found" && drive.Outcome != "no-access"; }
+
+// The run's end: how many drives it listed (identified) and worked on, its
+// exit code, and what it could not reach.
+std::string ClosingLine(const std::string& start, const RunFacts& run) {
+  size_t listed = 0, worked = 0;
+  for (const DriveFacts& drive : run.Drives) {
+    if (!drive.Model.empty()) ++listed;
+    if (WorkedOn(drive)) ++worked;
+  }
+  std::string line = start + "run=end listed=" + std::to_string(listed) + " worked=" + std::to_string(worked);
+  if (run.ExitCode) line += " exit=" + std::to_string(*run.ExitCode);
+  std::string unreached;
+  for (const std::string& text : run.NotReached) unreached += (unreached.empty() ? "" : "; ") + text;
+  if (!unreached.empty()) line += " unreached=" + Quoted(unreached);
+  return line;
+}
+
 }  // namespace
 
 std::vector<std::string> ReportLines(ReportLineForm form, const PcFields& pc, const RunFacts& run) {
   std::vector<std::string> lines;
   const std::string pcPrefix = PcPrefix(pc);
+  const size_t total = run.Drives.size() + 1;
   for (const DriveFacts& drive : run.Drives) {
     switch (form) {
       case ReportLineForm::Summary: lines.push_back(SummaryLine(drive)); break;
-      case ReportLineForm::Message: lines.push_back(MessageLine(pcPrefix, drive)); break;
+      case ReportLineForm::Message:
+        lines.push_back(MessageLine(NumberedStart(pcPrefix, lines.size() + 1, total), drive));
+        break;
       case ReportLineForm::KernelDisks:
         if (drive.Address.rfind(KernelDiskPrefix, 0) == 0)
           lines.push_back(drive.Address.substr(KernelDiskPrefix.size()));
         break;
     }
   }
+  if (form == ReportLineForm::Message) lines.push_back(ClosingLine(NumberedStart(pcPrefix, total, total), run));
   return lines;
 }

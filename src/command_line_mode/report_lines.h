@@ -10,8 +10,12 @@
 #include <vector>
 
 enum class ReportLineForm {
-  Summary,      // "01F0h/0 MODEL (SERIAL): switched (was disabled, now enabled)"
-  Message,      // "mac=... drive=01F0h/0 model="MODEL" ... outcome=switched"
+  Summary,  // "01F0h/0 MODEL (SERIAL): switched (was disabled, now enabled)"
+  // "mac=... msg=1/3 drive=01F0h/0 model="MODEL" ... outcome=switched" per
+  // drive, then the run's closing message, "mac=... msg=3/3 run=end
+  // listed=2 worked=2 exit=0": numbered n of N, so that a collector sees a
+  // message lost on the way, and sent even when no drive was listed.
+  Message,
   KernelDisks,  // "sda": each drive reached through the kernel
 };
 
@@ -28,6 +32,11 @@ struct DriveFacts {
 // What a run's lines tell of it.
 struct RunFacts {
   std::vector<DriveFacts> Drives;
+  // not_reached: the USB disks left out and the controllers neither way
+  // reaches, in the dialogue's words.
+  std::vector<std::string> NotReached;
+  // kestrow's exit code, where the caller knows it.
+  std::optional<int> ExitCode;
 };
 
 // The PC's own names, which lead every message so that a collector files
@@ -38,7 +47,8 @@ struct PcFields {
 };
 
 // The lines of the form, without line ends: one per drive, in the
-// document's order (for KernelDisks, one per kernel drive). A text from
+// document's order (for KernelDisks, one per kernel drive; for Message the
+// closing message after them). A text from
 // outside (a drive's model and serial, a DMI string) stands in double
 // quotes with JSON's escapes, so that no drive or firmware can break a
 // line or forge a field.

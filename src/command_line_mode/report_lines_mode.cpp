@@ -54,6 +54,7 @@ void RunReportLinesMode(const ReportLinesRequest& request) {
   if (!ReadRunFacts(text, run, why)) Refuse(name + ": not a document that --json writes: " + why);
 
   std::string out;
+  run.ExitCode = request.ExitCode;
   for (const std::string& line : ReportLines(request.Form, request.Pc, run)) out += line + "\n";
   if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
     std::fprintf(stderr, "%s: cannot write standard output; the report lines are lost\n", ProgramName);

@@ -2,15 +2,17 @@
 // --report-lines FORM DOCUMENT: the report lines (report_lines.h) of a
 // document that --json wrote, on standard output. No drive, port or
 // terminal is touched; the document is the one file read.
+#include <optional>
 #include <string>
 
 #include "command_line_mode/report_lines.h"
 
 struct ReportLinesRequest {
   ReportLineForm Form = ReportLineForm::Summary;
-  std::string Document;  // a file's name, or "-" for standard input
-  PcFields Pc;           // --pc NAME=VALUE
-  unsigned PcGiven = 0;  // a bit for each of Pc's fields that --pc gave
+  std::string Document;         // a file's name, or "-" for standard input
+  PcFields Pc;                  // --pc NAME=VALUE
+  unsigned PcGiven = 0;         // a bit for each of Pc's fields that --pc gave
+  std::optional<int> ExitCode;  // --exit-code: the run's, for its closing message
 };
 
 // A document that cannot be read, or is none of this program's, ends the

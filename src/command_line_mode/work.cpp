@@ -8,6 +8,7 @@
 #include "dialogue/dialogue.h"
 #include "dialogue/drive_label.h"
 #include "dialogue/drive_steps.h"
+#include "dialogue/usb_disk_notes.h"
 #include "dialogue/verdict_lines.h"
 #include "pci/pci.h"
 #include "platform/access_refusal.h"
@@ -79,6 +80,14 @@ void ProbeWholeTable() {
   ScanDrives();
   Probe.Positions.clear();
   Probe.LeftOut = ProbeEverySlot(Probe);
+}
+
+// What the whole probe could not reach, as the dialogue names it after its
+// list.
+void KeepWhatWasNotReached(CommandLineReport& out) {
+  out.LeftOut = Probe.LeftOut;
+  for (const UsbDiskNote& note : UsbDiskNotes()) out.UsbDiskNotes.push_back(UsbDiskNoteText(note));
+  out.UnreachedControllers = UnreachedControllerTexts();
 }
 
 // The slot's report, or for a kernel disk without one its name.
@@ -164,7 +173,7 @@ DriveReport WorkOnSlot(const CommandLineRequest& request, int slot) {
 
 void ListDrives(CommandLineReport& out) {
   ProbeWholeTable();
-  out.LeftOut = Probe.LeftOut;
+  KeepWhatWasNotReached(out);
   for (const ProbedPosition& position : Probe.Positions) {
     if (position.Refused) out.Drives.push_back(NoAccess(PositionReport(position)));
     if (!position.Listed()) continue;
@@ -186,7 +195,7 @@ const ProbedPosition* ListedPosition(int number) {
 // `all`: every drive the probe listed, and every one refused it.
 void WorkOnAll(const CommandLineRequest& request, CommandLineReport& out) {
   ProbeWholeTable();
-  out.LeftOut = Probe.LeftOut;
+  KeepWhatWasNotReached(out);
   out.LeftOutUndone = Probe.LeftOut != 0;
   for (const ProbedPosition& position : Probe.Positions) {
     if (position.Refused) out.Drives.push_back(NoAccess(PositionReport(position)));

@@ -38,6 +38,10 @@ struct CommandLineReport {
   bool NoDriveFound = false;        // `all` found no drive to work on
   int LeftOut = 0;                  // --list, `all`: drives that answered when the list was full
   bool LeftOutUndone = false;       // `all`: and so were not worked on
+  // --list, `all`: the USB disks left out and the controllers neither way
+  // reaches, as the dialogue names them after its list.
+  std::vector<std::string> UsbDiskNotes;
+  std::vector<std::string> UnreachedControllers;
   std::vector<DriveReport> Drives;
 };
 

@@ -1,6 +1,8 @@
 #pragma once
 // The operator dialogue: one pass from the banner to the end of the run.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "ata/drive_table.h"
 #include "console/short_string.h"
@@ -30,6 +32,14 @@ void ProbeDrives();
 // silent). Nothing when every controller was reached, and nothing in
 // replay.
 void WriteUnreachedControllers();
+// The same lines as plain text, unfolded, for the command-line mode's
+// document.
+std::vector<std::string> UnreachedControllerTexts();
+
+// A line of notes after the list, folded into rows of the screen after a
+// colon or a semicolon where it is too long, the rows after the first
+// indented; attrs[i] is the attribute of character i.
+void WriteFoldedLine(const ShortString& line, const uint8_t* attrs);
 
 // The drive prompt, the checks on the chosen drive and the status screen,
 // ending with the mode prompt. Ends the run on every refusal.

@@ -8,6 +8,7 @@
 #include "dialogue/dialogue.h"
 #include "dialogue/drive_label.h"
 #include "dialogue/drive_steps.h"
+#include "dialogue/usb_disk_notes.h"
 #include "platform/ports.h"
 
 namespace {
@@ -86,12 +87,14 @@ void ProbeDrives() {
   for (int slot = 1; slot <= ListedSlotLimit; ++slot) {
     if (PresentFlags[slot]) {
       WriteLeftOutLine(leftOut);
+      WriteUsbDiskNotes();
       WriteUnreachedControllers();
       return;
     }
   }
   ConsoleWriteLineEnd();
   WriteMarkupLine("\\12\\No IDE drives found");
+  WriteUsbDiskNotes();
   WriteUnreachedControllers();
   EndRun();
 }

@@ -3,6 +3,9 @@
 // fit the screen.
 #include <string>
 
+#include <string>
+#include <vector>
+
 #include "ata/replay_mode.h"
 #include "ata/unreached_controllers.h"
 #include "console/console.h"
@@ -128,10 +131,27 @@ void WriteUnreachedControllers() {
       for (int c = 0; c < part.Text.Length; ++c) attrs[line.Length + c] = part.Attr;
       line += part.Text;
     }
-    for (int from = 0, indent = 0; from < line.Length; indent = ContinuationIndent) {
-      const int to = RowEnd(line, from, RowWidth - indent);
-      WriteRow(line, attrs, from, to, indent);
-      from = to < line.Length && line[to] == ' ' ? to + 1 : to;
-    }
+    WriteFoldedLine(line, attrs);
+  }
+}
+
+std::vector<std::string> UnreachedControllerTexts() {
+  std::vector<std::string> texts;
+  if (ReplayMode) return texts;
+  UnreachedController unreached[PciDeviceTableSize];
+  const int count = FindUnreachedControllers(PresentFlags, unreached);
+  for (int i = 0; i < count; ++i) {
+    const ShortString line =
+        FunctionText(*unreached[i].Function) + " " + WhatOf(unreached[i].Kind) + ": " + WhyOf(unreached[i].Reason);
+    texts.emplace_back(line.View());
+  }
+  return texts;
+}
+
+void WriteFoldedLine(const ShortString& line, const uint8_t* attrs) {
+  for (int from = 0, indent = 0; from < line.Length; indent = ContinuationIndent) {
+    const int to = RowEnd(line, from, RowWidth - indent);
+    WriteRow(line, attrs, from, to, indent);
+    from = to < line.Length && line[to] == ' ' ? to + 1 : to;
   }
 }

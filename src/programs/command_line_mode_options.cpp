@@ -1,5 +1,6 @@
 #include "programs/command_line_mode_options.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -138,6 +139,15 @@ bool TakeCommandLineModeOption(int& i, int argc, char** argv, CommandLineRequest
                                        "for standard input)");
     return true;
   }
+  if (option.Name == "--exit-code") {
+    const char* text = NextValue(option.Value, i, argc, argv, "--exit-code needs the run's exit code");
+    char* end = nullptr;
+    const long code = std::strtol(text, &end, 10);
+    if (*text == '\0' || *end != '\0' || code < 0 || code > 255 || request.Lines.ExitCode)
+      CommandLineError("--exit-code: " + QuotedText(text) + " is no exit code from 0 to 255, given once" + SeeHelp());
+    request.Lines.ExitCode = static_cast<int>(code);
+    return true;
+  }
   if (option.Name == "--pc") {
     TakePcField(NextValue(option.Value, i, argc, argv, "--pc needs NAME=VALUE"), request);
     return true;
@@ -151,6 +161,9 @@ void CheckCommandLineRequest(const CommandLineRequest& request) {
   if (request.Lines.PcGiven != 0 &&
       (request.Command != CommandLineAction::ReportLines || request.Lines.Form != ReportLineForm::Message))
     CommandLineError("--pc needs --report-lines message" + SeeHelp());
+  if (request.Lines.ExitCode &&
+      (request.Command != CommandLineAction::ReportLines || request.Lines.Form != ReportLineForm::Message))
+    CommandLineError("--exit-code needs --report-lines message" + SeeHelp());
 }
 
 const char* const CommandLineModeHelp =
@@ -166,10 +179,13 @@ const char* const CommandLineModeHelp =
     "                         the lines of a document --json wrote (- reads\n"
     "                         standard input), one per drive; nothing else\n"
     "                         is touched. FORM: summary (for people), message\n"
-    "                         (key=value fields, for a log) or kernel-disks\n"
-    "                         (the name of each drive the kernel reached)\n"
+    "                         (key=value fields for a log, numbered n of N,\n"
+    "                         then the run's closing message) or\n"
+    "                         kernel-disks (each drive the kernel reached)\n"
     "  --pc NAME=VALUE        with message: a field of the PC to lead each\n"
     "                         line; NAME is mac, ip, dmi_serial or dmi_uuid\n"
+    "  --exit-code N          with message: the run's exit code, for its\n"
+    "                         closing message\n"
     "\n"
     "DRIVE is the number --list shows, an address as it shows it (01F0h/0 or\n"
     "1F0h/0, either case), a kernel device (sda or /dev/sda), or all. An\n"

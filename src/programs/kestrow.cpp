@@ -23,7 +23,7 @@ const char* const LiveHelp =
     "       kestrow --list [--json]\n"
     "       kestrow --status DRIVE [--json]\n"
     "       kestrow --offline on|off DRIVE [--json]\n"
-    "       kestrow --report-lines FORM DOCUMENT [--pc NAME=VALUE]...\n"
+    "       kestrow --report-lines FORM DOCUMENT [--pc NAME=VALUE]... [--exit-code N]\n"
     "\n"
     "Lists the ATA (IDE) drives on the legacy IDE channels, on the channels of\n"
     "PCI mass-storage controllers and at port 100h, then the ATA drives the\n"
@@ -72,7 +72,7 @@ std::string ReplayHelp() {
   const std::string file = ReplayFileStandardName;
   return "usage: kestrow-replay [--help | --version]\n"
          "       kestrow-replay --list | --status DRIVE | --offline on|off DRIVE [--json]\n"
-         "       kestrow-replay --report-lines FORM DOCUMENT [--pc NAME=VALUE]...\n"
+         "       kestrow-replay --report-lines FORM DOCUMENT [--pc NAME=VALUE]... [--exit-code N]\n"
          "\n"
          "Kestrow's dialogue with every drive's data taken from the file\n" +
          file +

@@ -28,7 +28,7 @@ const char* const Help =
     "       kestrow-sim [--virtual-clock] [--port-log FILE] --capture FILE\n"
     "       kestrow-sim [OPTIONS] [MACHINE.json] --list | --status DRIVE |\n"
     "                   --offline on|off DRIVE [--json]\n"
-    "       kestrow-sim --report-lines FORM DOCUMENT [--pc NAME=VALUE]...\n"
+    "       kestrow-sim --report-lines FORM DOCUMENT [--pc NAME=VALUE]... [--exit-code N]\n"
     "\n"
     "Runs Kestrow on a simulated PC whose drives a machine file describes\n"
     "(without one, a built-in machine with three drives), drawn on this\n"

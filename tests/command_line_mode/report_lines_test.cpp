@@ -87,15 +87,19 @@ TEST(ReportLines, EachDriveGivesOneSummaryAndOneMessage) {
   };
   for (const DriveCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    const RunFacts run{{c.Drive}};
+    RunFacts run;
+    run.Drives = {c.Drive};
     EXPECT_EQ(ReportLines(ReportLineForm::Summary, {}, run), Lines{c.Summary});
-    EXPECT_EQ(ReportLines(ReportLineForm::Message, {}, run), Lines{c.Message});
+    const Lines messages = ReportLines(ReportLineForm::Message, {}, run);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], "msg=1/2 " + c.Message);
   }
 }
 
 TEST(ReportLines, ThePcsFieldsLeadEveryMessageInOneOrder) {
-  const std::string drive = R"(drive=01F0h/1 model="M" serial="S" outcome=not-supported)";
-  const RunFacts run{{Drive("01F0h/0", "M", "S", "read"), Drive("01F0h/1", "M", "S", "not-supported")}};
+  const std::string drive = R"(msg=2/3 drive=01F0h/1 model="M" serial="S" outcome=not-supported)";
+  RunFacts run;
+  run.Drives = {Drive("01F0h/0", "M", "S", "read"), Drive("01F0h/1", "M", "S", "not-supported")};
   const std::string sixtyFour(64, 'x');
   const struct {
     const char* Name;
@@ -121,17 +125,64 @@ TEST(ReportLines, ThePcsFieldsLeadEveryMessageInOneOrder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     const Lines lines = ReportLines(ReportLineForm::Message, c.Pc, run);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], c.Lead + R"(drive=01F0h/0 model="M" serial="S" outcome=read)");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], c.Lead + R"(msg=1/3 drive=01F0h/0 model="M" serial="S" outcome=read)");
     EXPECT_EQ(lines[1], c.Lead + drive);
+    EXPECT_EQ(lines[2], c.Lead + "msg=3/3 run=end listed=2 worked=2");
+  }
+}
+
+// Every run ends with a message of its own, the last of its N, also when it
+// listed no drive: how many drives it listed and worked on, its exit code
+// and what it could not reach, so that the room tells a PC that reached no
+// drive from one that never booted, and sees a message lost on the way.
+TEST(ReportLines, EveryRunEndsWithItsClosingMessage) {
+  const PcFields pc{"52:54:00:00:00:01", "", "", ""};
+  const struct {
+    const char* Name;
+    std::vector<DriveFacts> Drives;
+    std::vector<std::string> NotReached;
+    std::optional<int> ExitCode;
+    std::string Closing;
+  } cases[] = {
+      {"no drive, nothing unreached", {}, {}, 163, "mac=52:54:00:00:00:01 msg=1/1 run=end listed=0 worked=0 exit=163"},
+      {"the exit code not known", {}, {}, std::nullopt, "mac=52:54:00:00:00:01 msg=1/1 run=end listed=0 worked=0"},
+      {"a drive switched, one refused to the program, one not found",
+       {Drive("01F0h/0", "M", "S", "switched"),
+        Drive("/dev/sda", "", "", "no-access"),
+        Drive("0170h/0", "", "", "not-found")},
+       {},
+       1,
+       "mac=52:54:00:00:00:01 msg=4/4 run=end listed=1 worked=1 exit=1"},
+      {"controllers and a USB disk not reached, their texts quoted",
+       {},
+       {"00:1f.2 8086:2922 AHCI controller: load \"ahci\"", "sdb: USB: takes no ATA pass-through"},
+       163,
+       R"(mac=52:54:00:00:00:01 msg=1/1 run=end listed=0 worked=0 exit=163 )"
+       R"(unreached="00:1f.2 8086:2922 AHCI controller: load \"ahci\"; sdb: USB: takes no ATA pass-through")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    RunFacts run;
+    run.Drives = c.Drives;
+    run.NotReached = c.NotReached;
+    run.ExitCode = c.ExitCode;
+    const Lines lines = ReportLines(ReportLineForm::Message, pc, run);
+    ASSERT_EQ(lines.size(), c.Drives.size() + 1);
+    EXPECT_EQ(lines.back(), c.Closing);
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+      EXPECT_NE(lines[i].find(" msg=" + std::to_string(i + 1) + "/" + std::to_string(lines.size()) + " "),
+                std::string::npos)
+          << lines[i];
   }
 }
 
 TEST(ReportLines, TheKernelDisksAreTheDrivesTheKernelReached) {
-  const RunFacts run{{Drive("01F0h/0", "PORT DISK", "P1", "read"),
-                      Drive("/dev/sda", "AHCI DISK", "K1", "read"),
-                      Drive("", "", "", "not-found"),
-                      Drive("/dev/sdab", "DOCKED DISK", "U1", "no-smart-data")}};
+  RunFacts run;
+  run.Drives = {Drive("01F0h/0", "PORT DISK", "P1", "read"),
+                Drive("/dev/sda", "AHCI DISK", "K1", "read"),
+                Drive("", "", "", "not-found"),
+                Drive("/dev/sdab", "DOCKED DISK", "U1", "no-smart-data")};
   EXPECT_EQ(ReportLines(ReportLineForm::KernelDisks, {"52:54:00:00:00:01", "", "", ""}, run), (Lines{"sda", "sdab"}));
   EXPECT_EQ(ReportLines(ReportLineForm::KernelDisks, {}, RunFacts{}), Lines{});
   EXPECT_EQ(ReportLines(ReportLineForm::Summary, {}, RunFacts{}), Lines{});

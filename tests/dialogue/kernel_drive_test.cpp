@@ -3,6 +3,7 @@
 // drive prompt, the switch, and every way a pass-through command can fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -65,6 +66,9 @@ const std::string PortDrive = R"("channels": [ { "base": "1F0h", "drives": [
 
 const std::string SdaLine = R"( 5) \14\sda\2\. \15\QEMU HARDDISK\2\ (\14\QM00001\2\))";
 const std::string SdcLine = R"( 6) \14\sdc\2\. \15\DOCKED DISK\2\ (\14\USB1\2\))";
+// The USB stick without an ATA drive, named after the list.
+const std::vector<std::string> StickNote = {R"(\14\sdb USB\2\: \12\takes no ATA pass-through:)",
+                                            R"(\12\    a USB stick, or an adapter the drive database does not know)"};
 const std::string DriveLine = R"( 1) \14\01F0h\2\/\14\0\2\. \15\DISK ONE\2\ (\14\SN1\2\))";
 
 const std::vector<std::string> ProbeIdentify = {"EC"};
@@ -86,6 +90,8 @@ TEST(KernelDrives, ListedAfterThePortSlots) {
                  {DriveLine,
                   SdaLine,
                   SdcLine,
+                  StickNote[0],
+                  StickNote[1],
                   "",
                   R"(\2\Select drive (any other=exit): \7\0)",
                   "",
@@ -102,14 +108,23 @@ TEST(KernelDrives, APcWithKernelDrivesOnlyListsThem) {
   MachineRun run = RunMachine("{ " + KernelDisks() + " }", "9\r");
   EXPECT_EQ(run.Screen,
             Join(Banner,
-                 {SdaLine, SdcLine, "", R"(\2\Select drive (any other=exit): \7\9)", "", R"(\12\Invalid selection !)"}))
+                 {SdaLine,
+                  SdcLine,
+                  StickNote[0],
+                  StickNote[1],
+                  "",
+                  R"(\2\Select drive (any other=exit): \7\9)",
+                  "",
+                  R"(\12\Invalid selection !)"}))
       << ScreenDump();
 }
 
 TEST(KernelDrives, NoDriveOnEitherWayIsNoIdeDrivesFound) {
   MachineRun run = RunMachine(R"({ "kernel_disks": [ { "name": "sda", "bus": "usb" } ] })", "");
   EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(run.Screen.back(), R"(\12\No IDE drives found)");
+  ASSERT_GE(run.Screen.size(), 3u);
+  EXPECT_EQ(run.Screen[run.Screen.size() - 3], R"(\12\No IDE drives found)");
+  EXPECT_EQ(run.Screen.back(), R"(\12\    a USB stick, or an adapter the drive database does not know)");
 }
 
 // The prompt takes exactly the numbers shown: the kernel's beyond 13 too,
@@ -380,12 +395,21 @@ TEST(KernelDrives, TheDriveDatabaseChoosesEachUsbDisksProtocol) {
   std::ofstream(folder.path() / "drivedb.h")
       << "{ \"USB: Dock; JMicron JM20337\", \"0x152d:0x2338\", \"\", \"\", \"-d usbjmicron\" },\n"
          "{ \"USB: ; ALi M5621\", \"0x0402:0x5621\", \"\", \"\", \"\" },\n";
-  BuildMachine(R"({ "drive_database": "drivedb.h", "kernel_disks": [
+  const std::string machine = R"({ "drive_database": "drivedb.h", "kernel_disks": [
       { "name": "sda", "bus": "usb", "usb_id": "152d:2338", "usb_revision": "0100h", "drive": { } },
       { "name": "sdb", "bus": "usb", "usb_id": "0402:5621", "usb_revision": "0100h", "drive": { } },
       { "name": "sdc", "bus": "usb", "usb_id": "1234:5678", "usb_revision": "0001h", "sat_lengths": [12],
-        "drive": { "model": "OLD DISK", "serial": "O1", "auto_offline": { "capable": true, "enabled": false } } } ] })",
-               folder.path().string());
+        "drive": { "model": "OLD DISK", "serial": "O1", "auto_offline": { "capable": true, "enabled": false } } } ] })";
+  // The disks left out, named after the list with the database's words.
+  BuildMachine(machine, folder.path().string());
+  const MachineRun list = RunProgram("0\r");
+  EXPECT_NE(std::find(list.Screen.begin(),
+                      list.Screen.end(),
+                      R"(\14\sdb USB 0402:5621 \15\ALi M5621\2\: \12\this adapter passes no ATA commands)"),
+            list.Screen.end())
+      << ScreenDump();
+
+  BuildMachine(machine, folder.path().string());
   const MachineRun run = RunProgram("5\r1");
   const auto& jmicron = SimFindKernelDisk("sda")->Cdbs;
   ASSERT_FALSE(jmicron.empty());

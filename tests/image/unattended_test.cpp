@@ -52,8 +52,9 @@ TEST_F(Unattended, TheScreenTheSerialPortAndTheKernelLogGetTheProgramsLines) {
                 "01F0h/0 KESTROW \\\"LAB\\\" \\\\ DISK (S1): read (disabled, can switch)\n\n");
   EXPECT_EQ(pc.Read("/dev/kmsg"),
             "kestrow ended with exit code 0\n"
-            "<13>kestrow: dmi_serial=\"PC-1 \\\"7\\\"\" drive=01F0h/0 model=\"KESTROW \\\"LAB\\\" \\\\ DISK\" "
-            "serial=\"S1\" state=disabled outcome=read\n");
+            "<13>kestrow: dmi_serial=\"PC-1 \\\"7\\\"\" msg=1/2 drive=01F0h/0 model=\"KESTROW \\\"LAB\\\" \\\\ "
+            "DISK\" serial=\"S1\" state=disabled outcome=read\n"
+            "<13>kestrow: dmi_serial=\"PC-1 \\\"7\\\"\" msg=2/2 run=end listed=1 worked=1 exit=0\n");
   const std::string serial = pc.Read("/dev/ttyS0");
   EXPECT_EQ(serial.rfind("{\n  \"json_format_version\"", 0), 0u) << serial;
   EXPECT_NE(serial.find("\n}\nkestrow ended with exit code 0\n"), std::string::npos) << serial;
@@ -68,7 +69,9 @@ TEST_F(Unattended, APcWithoutDrivesSaysSo) {
   EXPECT_EQ(
       run.Out,
       Clear + "Kestrow, unattended: kestrow --offline on all\nkestrow-sim: No drive found\n\nNo drive was found.\n\n");
-  EXPECT_EQ(pc.Read("/dev/kmsg"), "kestrow ended with exit code 163\n");
+  // Its closing message says so to the room.
+  EXPECT_EQ(pc.Read("/dev/kmsg"),
+            "kestrow ended with exit code 163\n<13>kestrow: msg=1/1 run=end listed=0 worked=0 exit=163\n");
 }
 
 // A word that is no address is refused before the network is brought up

@@ -47,7 +47,8 @@ done
 version=$(setpriv --reuid=$nobody --regid=$nobody --clear-groups -- kestrow --version)
 [ "$version" = "kestrow 1.0" ] || fail "kestrow --version printed '$version'"
 [ "$(command -v kestrow)" = /usr/sbin/kestrow ] || fail "kestrow is not /usr/sbin/kestrow"
-for program in /usr/sbin/kestrow-replay /usr/sbin/kestrow-capture /usr/bin/kestrow-sim /usr/bin/kestrow-capture-sim; do
+for program in /usr/sbin/kestrow-replay /usr/sbin/kestrow-capture /usr/bin/kestrow-sim /usr/bin/kestrow-capture-sim \
+  /usr/bin/kestrow-room; do
   [ -x "$program" ] || fail "$program is missing"
 done
 
@@ -57,7 +58,22 @@ case "$dialogue" in
   *) fail "kestrow-sim's dialogue did not switch: $dialogue" ;;
 esac
 
-for page in kestrow:8 kestrow-replay:8 kestrow-capture:8 kestrow-sim:1 kestrow-capture-sim:1 kestrow-machine:5; do
+# kestrow-room on a collector's file, as the user nobody: one PC whose run
+# went well.
+room_log="$scratch/52:54:00:00:00:01.log"
+printf '%s\n' \
+  'Dec 25 13:30:43 pc1 kestrow: mac=52:54:00:00:00:01 msg=1/2 drive=sda outcome=switched' \
+  'Dec 25 13:30:44 pc1 kestrow: mac=52:54:00:00:00:01 msg=2/2 run=end listed=1 worked=1 exit=0' >"$room_log"
+chmod 644 "$room_log"
+room=$(setpriv --reuid=$nobody --regid=$nobody --clear-groups -- kestrow-room "$room_log") ||
+  fail "kestrow-room ended with $? on a room that went well: $room"
+case "$room" in
+  "52:54:00:00:00:01 | sda switched | listed 1, worked 1, exit 0 | last heard Dec 25 13:30:44"*) ;;
+  *) fail "kestrow-room printed: $room" ;;
+esac
+
+for page in kestrow:8 kestrow-replay:8 kestrow-capture:8 kestrow-sim:1 kestrow-capture-sim:1 kestrow-room:1 \
+  kestrow-machine:5; do
   name=${page%:*} section=${page#*:}
   where=$(man -w "$section" "$name") || fail "man -w $section $name finds nothing"
   [ "$where" = "/usr/share/man/man$section/$name.$section.gz" ] || fail "man -w $name gives $where"

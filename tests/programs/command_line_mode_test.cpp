@@ -65,6 +65,9 @@ const std::string WithKernelDisks =
     " ] } ], \"kernel_disks\": [ { \"name\": \"sda\", \"drive\": { \"model\": \"AHCI DISK\", \"serial\": \"K1\" } " +
     " }, { \"name\": \"sdb\", \"bus\": \"usb\" } ] }";
 
+const std::string StickNote =
+    "kestrow-sim: sdb: USB: takes no ATA pass-through: a USB stick, or an adapter the drive database does not know\n";
+
 struct SimRun {
   int ExitCode;
   std::string Out, Err;
@@ -245,7 +248,9 @@ TEST(CommandLineMode, ExitCodeAndPlainLines) {
     const SimRun run = RunSim(c.Machine, c.Args);
     EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Err;
     EXPECT_EQ(run.Out, c.Out);
-    EXPECT_EQ(run.Err, "");
+    // The whole probe names the USB stick it leaves out, on standard error.
+    const bool wholeProbe = c.Args.front() == "--list" || c.Args.back() == "all";
+    EXPECT_EQ(run.Err, c.Machine == WithKernelDisks && wholeProbe ? StickNote : "");
     if (c.NoPortTouched) {
       EXPECT_EQ(run.Ports, std::vector<std::string>{});
     }
@@ -430,13 +435,18 @@ TEST(CommandLineMode, ReportLinesComeFromTheRunsDocument) {
                    "mac=52:54:00:00:00:01",
                    "--pc",
                    "ip=",
-                   "--pc=dmi_serial=PC \"1\""}),
-            "mac=52:54:00:00:00:01 dmi_serial=\"PC \\\"1\\\"\" drive=01F0h/0 model=\"PORT \\\"DISK\\\"\" serial=\"P1\" "
-            "before=disabled after=enabled outcome=switched\n"
-            "mac=52:54:00:00:00:01 dmi_serial=\"PC \\\"1\\\"\" drive=/dev/sda model=\"AHCI DISK\" serial=\"K1\" "
-            "before=disabled after=enabled outcome=switched\n"
-            "mac=52:54:00:00:00:01 dmi_serial=\"PC \\\"1\\\"\" drive=/dev/sdb model=\"DOCKED DISK\" serial=\"USB1\" "
-            "before=disabled after=enabled outcome=switched\n");
+                   "--pc=dmi_serial=PC \"1\"",
+                   "--exit-code",
+                   "0"}),
+            "mac=52:54:00:00:00:01 dmi_serial=\"PC \\\"1\\\"\" msg=1/4 drive=01F0h/0 model=\"PORT \\\"DISK\\\"\" "
+            "serial=\"P1\" before=disabled after=enabled outcome=switched\n"
+            "mac=52:54:00:00:00:01 dmi_serial=\"PC \\\"1\\\"\" msg=2/4 drive=/dev/sda model=\"AHCI DISK\" "
+            "serial=\"K1\" before=disabled after=enabled outcome=switched\n"
+            "mac=52:54:00:00:00:01 dmi_serial=\"PC \\\"1\\\"\" msg=3/4 drive=/dev/sdb model=\"DOCKED DISK\" "
+            "serial=\"USB1\" before=disabled after=enabled outcome=switched\n"
+            "mac=52:54:00:00:00:01 dmi_serial=\"PC \\\"1\\\"\" msg=4/4 run=end listed=3 worked=3 exit=0 "
+            "unreached=\"sdc: USB: takes no ATA pass-through: a USB stick, or an adapter the drive database does not "
+            "know\"\n");
   // The USB stick without an ATA drive behind it is no drive of the run.
   EXPECT_EQ(lines({"--report-lines", "kernel-disks", "-"}, run.Out), "sda\nsdb\n");
 }
@@ -633,7 +643,12 @@ TEST(CommandLineMode, DrivesPastTheListAreCountedAndFoundByName) {
   const std::string machine = ManyKernelDisks(120);
   SimRun run = RunSim(machine, {"--list", "--json"});
   EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(run.Err, "kestrow-sim: 25 more drives left out (the list holds 99): reach one with --status sdX\n");
+  std::string sticks;
+  for (int i = 0; i < 10; ++i)
+    sticks += "kestrow-sim: " + SdName(i) +
+              ": USB: takes no ATA pass-through: a USB stick, or an adapter the drive database does not know\n";
+  EXPECT_EQ(run.Err,
+            sticks + "kestrow-sim: 25 more drives left out (the list holds 99): reach one with --status sdX\n");
   Json doc = Json::parse(run.Out);
   ASSERT_EQ(doc["drives"].size(), 95u);  // numbers 5 to 99, after the legacy slots
   EXPECT_EQ(doc["drives"][0]["number"], 5);
@@ -643,6 +658,9 @@ TEST(CommandLineMode, DrivesPastTheListAreCountedAndFoundByName) {
   EXPECT_EQ(doc["drives"][94]["number"], 99);
   EXPECT_EQ(doc["drives"][94]["device"]["name"], "/dev/" + SdName(104));
   EXPECT_EQ(doc["kestrow"]["drives_left_out"], 25);
+  ASSERT_EQ(doc["not_reached"].size(), 10u);
+  EXPECT_EQ(doc["not_reached"][0],
+            "sda: USB: takes no ATA pass-through: a USB stick, or an adapter the drive database does not know");
 
   const std::string last = SdName(129);
   EXPECT_EQ(last, "sddz");

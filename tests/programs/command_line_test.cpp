@@ -46,6 +46,7 @@ const Program Programs[] = {
 #endif
     {"kestrow-sim", KESTROW_SIM_PATH, false},
     {"kestrow-capture-sim", KESTROW_CAPTURE_SIM_PATH, false},
+    {"kestrow-room", KESTROW_ROOM_PATH, false},
 };
 
 const Program& Find(const std::string& name) {
@@ -215,6 +216,35 @@ std::vector<Case> Cases() {
        2,
        "",
        "kestrow-capture-sim: --sim needs a machine file; see kestrow-capture-sim --help\n"},
+      {"kestrow-room", {"--help"}, 0, Usage("kestrow-room [--leases FILE]... [--html PAGE] LOG..."), ""},
+      {"kestrow-room", {"--leases", "x", "--version"}, 0, Version, ""},
+      {"kestrow-room",
+       {},
+       2,
+       "",
+       "kestrow-room: no file given; give the collector's files or their folder (/var/log/kestrow in the manual); "
+       "see kestrow-room --help\n"},
+      {"kestrow-room", {"-q", "log"}, 2, "", "kestrow-room: unknown option \"-q\"; see kestrow-room --help\n"},
+      {"kestrow-room",
+       {"log", "--html"},
+       2,
+       "",
+       "kestrow-room: --html needs the page's file name; see kestrow-room --help\n"},
+      {"kestrow-room",
+       {"--leases", "", "log"},
+       2,
+       "",
+       "kestrow-room: --leases needs the lease file; see kestrow-room --help\n"},
+      {"kestrow-room",
+       {"--html", "a.html", "--html", "b.html", "log"},
+       2,
+       "",
+       "kestrow-room: --html given twice; give one page\n"},
+      {"kestrow-room",
+       {"log", ""},
+       2,
+       "",
+       "kestrow-room: a file name is empty; give the collector's files or their folder\n"},
   };
   std::vector<Case> built;
   for (const Case& c : cases)

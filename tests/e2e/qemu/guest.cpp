@@ -152,6 +152,8 @@ bool Guest::Boot(std::string& error, const GuestMachine& machine) {
     std::string p = binDir_ + "/" + name;
     if (fs::exists(p)) programs_.push_back(p);
   }
+  for (const std::string& name : machine.RigPrograms)
+    if (fs::exists(binDir_ + "/" + name)) programs_.push_back(binDir_ + "/" + name);
   // The script fetches the kernel first when it is not there yet.
   std::vector<std::string> mk = {rigDir_ + "/rig/make-initramfs.sh", cacheDir_ + "/initrd.gz", kernelDir_};
   mk.insert(mk.end(), programs_.begin(), programs_.end());

@@ -53,6 +53,9 @@ struct GuestMachine {
   GuestPeer Peer = GuestPeer::Qemu;
   // QEMU's machine type ("q35"); empty: its default PC (i440FX, PIIX IDE).
   std::string MachineType = "";
+  // The rig's programs from the binary folder that this PC's guest carries
+  // besides the live programs ("kestrow-usb-bridge").
+  std::vector<std::string> RigPrograms = {};
 };
 
 // Adds QEMU's options for a guest machine's drives: fresh disk images in

@@ -58,9 +58,9 @@ class ImageNetbootSecureBoot : public ImageBoot<ImageNetbootSecureBoot> {
     setup.nic = "virtio-net-pci,romfile=";
     setup.mac = Mac;
     if (!ThePc.Start(folder, setup, BootError_)) return;
-    // The messages, while the PC runs, and those it sent just before it
-    // went off.
-    BootError_ = WaitForRoom(Collector, {{Mac, [] { return ThePc.Running(); }}}, AhciDisks.size(), BootSeconds);
+    // The messages, one per drive and the closing one, while the PC runs,
+    // and those it sent just before it went off.
+    BootError_ = WaitForRoom(Collector, {{Mac, [] { return ThePc.Running(); }}}, AhciDisks.size() + 1, BootSeconds);
     if (!BootError_.empty()) {
       BootError_ += "; the serial line shows:\n" + ThePc.Serial();
       return;
@@ -70,7 +70,7 @@ class ImageNetbootSecureBoot : public ImageBoot<ImageNetbootSecureBoot> {
                 last);
     // Whatever else the PC sent has come by the time it is off.
     PoweredOff = ThePc.WaitForPowerOff(RunSeconds);
-    Collector.WaitFor(AhciDisks.size() + 1, 1);
+    Collector.WaitFor(AhciDisks.size() + 2, 1);
   }
 
   static inline SyslogListener Collector;
@@ -95,10 +95,14 @@ TEST_F(ImageNetbootSecureBoot, EachDriveReachedThroughTheKernelSendsOneMessage) 
   std::vector<std::vector<std::string>> expected;
   for (const std::vector<size_t>& order : DiskOrders) {
     std::vector<std::string> lines;
+    const std::string of = "/" + std::to_string(order.size() + 1);
     for (size_t drive = 0; drive < order.size(); ++drive)
-      lines.push_back(std::string("mac=") + Mac + " ip=10.0.2.15 drive=" + KernelDevices[drive] + " model=\"" +
-                      AhciDisks[order[drive]].Model + "\" serial=\"" + AhciDisks[order[drive]].Serial +
-                      "\" before=enabled outcome=not-supported");
+      lines.push_back(std::string("mac=") + Mac + " ip=10.0.2.15 msg=" + std::to_string(drive + 1) + of +
+                      " drive=" + KernelDevices[drive] + " model=\"" + AhciDisks[order[drive]].Model + "\" serial=\"" +
+                      AhciDisks[order[drive]].Serial + "\" before=enabled outcome=not-supported");
+    lines.push_back(std::string("mac=") + Mac + " ip=10.0.2.15 msg=" + std::to_string(order.size() + 1) + of +
+                    " run=end listed=" + std::to_string(order.size()) + " worked=" + std::to_string(order.size()) +
+                    " exit=160");
     expected.push_back(lines);
   }
   EXPECT_TRUE(reports == expected[0] || reports == expected[1]) << ::testing::PrintToString(reports) << "\nexpected\n"

@@ -58,14 +58,29 @@ std::vector<GuestDisk> Disks(int pc) {
           {"ide.0", 1, "KESTROW NET PC" + n + " DISK 2", "KSN-NET-" + n + "-2", false}};
 }
 
-// The message's text after the tag: the PC, then the drive.
+// The PC's fields that lead each of its messages.
+std::string PcFieldsInMessage(int pc) {
+  std::string fields = "mac=" + Mac(pc) + " ip=10.0.2.15";
+  if (pc == 0) fields += std::string(" dmi_serial=") + DmiSerialInMessage + " dmi_uuid=\"" + DmiUuid + "\"";
+  return fields;
+}
+
+// Each PC sends a message per drive, numbered n of N, then its closing one.
+constexpr int MessagesPerPc = DrivesPerPc + 1;
+
+// The message's text after the tag: the PC, its number, then the drive.
 std::string ExpectedReport(int pc, int drive) {
-  std::string report = "mac=" + Mac(pc) + " ip=10.0.2.15";
-  if (pc == 0) report += std::string(" dmi_serial=") + DmiSerialInMessage + " dmi_uuid=\"" + DmiUuid + "\"";
   GuestDisk disk = Disks(pc)[size_t(drive)];
   std::string model = pc == 0 && drive == 0 ? HostileModelInMessage : "\"" + disk.Model + "\"";
-  return report + " drive=01F0h/" + std::to_string(drive) + " model=" + model + " serial=\"" + disk.Serial +
+  return PcFieldsInMessage(pc) + " msg=" + std::to_string(drive + 1) + "/" + std::to_string(MessagesPerPc) +
+         " drive=01F0h/" + std::to_string(drive) + " model=" + model + " serial=\"" + disk.Serial +
          "\" before=enabled outcome=not-supported";
+}
+
+// Its closing message: both drives listed and worked on, exit 160.
+std::string ExpectedClosing(int pc) {
+  return PcFieldsInMessage(pc) + " msg=" + std::to_string(MessagesPerPc) + "/" + std::to_string(MessagesPerPc) +
+         " run=end listed=" + std::to_string(DrivesPerPc) + " worked=" + std::to_string(DrivesPerPc) + " exit=160";
 }
 
 class ImageNetboot : public ::testing::Test {
@@ -97,7 +112,7 @@ class ImageNetboot : public ::testing::Test {
     // A PC that goes off short of its messages fails the room at once.
     std::vector<RoomPc> room;
     for (int pc = 0; pc < Pcs; ++pc) room.push_back({Mac(pc), [pc] { return Room[pc].Running(); }});
-    BootError_ = WaitForRoom(Collector, room, DrivesPerPc, RoomSeconds);
+    BootError_ = WaitForRoom(Collector, room, MessagesPerPc, RoomSeconds);
     if (!BootError_.empty()) {
       for (int pc = 0; pc < Pcs; ++pc) BootError_ += "\nPC " + std::to_string(pc + 1) + ":\n" + Room[pc].Serial();
       return;
@@ -144,12 +159,16 @@ TEST_F(ImageNetboot, EachPcSendsOneRfc3164MessagePerDriveNamedByItsMac) {
     ASSERT_TRUE(KestrowMessage(d.Bytes, message)) << d.Bytes;
     reports.push_back(message);
   }
-  for (int pc = 0; pc < Pcs; ++pc)
+  for (int pc = 0; pc < Pcs; ++pc) {
     for (int drive = 0; drive < DrivesPerPc; ++drive)
       EXPECT_EQ(std::count(reports.begin(), reports.end(), ExpectedReport(pc, drive)), 1)
           << "PC " << pc + 1 << ", drive " << drive << ": " << ExpectedReport(pc, drive) << "\nreceived:\n"
           << ::testing::PrintToString(reports);
-  EXPECT_EQ(reports.size(), size_t(Pcs * DrivesPerPc));
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), ExpectedClosing(pc)), 1)
+        << "PC " << pc + 1 << ": " << ExpectedClosing(pc) << "\nreceived:\n"
+        << ::testing::PrintToString(reports);
+  }
+  EXPECT_EQ(reports.size(), size_t(Pcs * MessagesPerPc));
 }
 
 TEST_F(ImageNetboot, TheSerialLineCarriesTheSameResultAsJson) {

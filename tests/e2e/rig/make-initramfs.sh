@@ -25,7 +25,7 @@ for applet in $("$busybox" --list); do
   [ "$applet" = busybox ] || ln -s busybox "$root/bin/$applet"
 done
 install -m 755 "$here/guest/init" "$root/init"
-for script in run load-ata when-waiting cpu-sample sector0 json-on-screen; do
+for script in run load-ata when-waiting cpu-sample sector0 json-on-screen usb-bridge-up usb-bridge-down smartctl-both; do
   install -m 755 "$here/guest/$script" "$root/bin/"
 done
 # The module loader of the boot image, for the lists picked below, with the
@@ -46,6 +46,11 @@ install -D -m 644 "$here/../../image/common" "$root/lib/kestrow/common"
 # stick on xHCI.
 "$scripts/pick-modules.sh" "$kernel" "$root/lib/modules/kestrow" kernel-disks.order \
   crct10dif_generic crc64_rocksoft_generic ahci sd_mod xhci_pci usb_storage
+# The USB bridge PC's: the IDE disk's drivers, and the USB gadget side
+# (dummy_hcd, libcomposite's configfs gadgets, FunctionFS) that the bridge
+# emulator stands on, with usb-storage to attach it on the host side.
+"$scripts/pick-modules.sh" "$kernel" "$root/lib/modules/kestrow" usb-bridge.order \
+  crct10dif_generic crc64_rocksoft_generic ata_piix sd_mod dummy_hcd libcomposite usb_f_fs usb_storage
 for p in "$@"; do
   install -m 755 "$p" "$root/bin/"
 done
