@@ -69,7 +69,8 @@ TEST_F(ImageFiles, TheProgramsAreTheOnesBuiltWithoutTheirSymbols) {
 TEST_F(ImageFiles, TheDriveDatabaseChoosesTheUsbBridgesProtocols) {
   const char* bin = std::getenv("KESTROW_E2E_BIN");
   ASSERT_NE(bin, nullptr);
-  const std::string database = Root + "/usr/share/smartmontools/drivedb.h", machine = Root + "/../usb-pc.json";
+  const std::string database = Root + "/usr/share/smartmontools/drivedb.h", machine = Root + "/../usb-pc.json",
+                    errors = Root + "/../usb-pc.err";
   // Toshiba's Stor.E D10 (Initio INIC-1610PL) takes the 12-byte SAT
   // command alone; ALi's M5621 passes no ATA command.
   std::ofstream(machine) << R"({ "drive_database": ")" << database << R"(", "kernel_disks": [
@@ -77,9 +78,16 @@ TEST_F(ImageFiles, TheDriveDatabaseChoosesTheUsbBridgesProtocols) {
         "drive": { "model": "STORE D10 DISK", "serial": "T1" } },
       { "name": "sdb", "bus": "usb", "usb_id": "0402:5621", "usb_revision": "0100h",
         "drive": { "model": "ALI M5621 DISK", "serial": "A1" } } ] })";
-  std::string out;
-  ASSERT_EQ(
-      RunProgram({std::string(bin) + "/kestrow-sim", "--virtual-clock", machine, "--list", "--json"}, &out), 0)
+  std::string out, named;
+  ASSERT_EQ(RunProgram({"sh",
+                        "-c",
+                        "\"$1\" --virtual-clock \"$2\" --list --json 2>\"$3\"",
+                        "sh",
+                        std::string(bin) + "/kestrow-sim",
+                        machine,
+                        errors},
+                       &out),
+            0)
       << out;
   const nlohmann::json document = nlohmann::json::parse(out, nullptr, false);
   ASSERT_TRUE(document.is_object()) << out;
@@ -88,6 +96,10 @@ TEST_F(ImageFiles, TheDriveDatabaseChoosesTheUsbBridgesProtocols) {
   EXPECT_EQ(device["name"], "/dev/sda") << out;
   EXPECT_EQ(device["type"], "sat") << out;
   EXPECT_EQ(device["kestrow_cdb_bytes"], 12) << out;
+  const char* const unsupported = "sdb: USB 0402:5621 ALi M5621: this adapter passes no ATA commands";
+  EXPECT_EQ(document["not_reached"], nlohmann::json::array({unsupported})) << out;
+  ASSERT_EQ(RunProgram({"cat", errors}, &named), 0) << named;
+  EXPECT_EQ(named, std::string("kestrow-sim: ") + unsupported + "\n");
 }
 
 TEST_F(ImageFiles, OnlyTheKeyboardDiskCaptureAndNetworkDriversAreCarried) {
