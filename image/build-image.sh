@@ -63,11 +63,13 @@ modules=$root/lib/modules/kestrow
   ehci_pci ohci_pci uhci_hcd xhci_pci usbhid hid_generic
 # The disks Kestrow reaches through the kernel, loaded at start: SATA
 # controllers in AHCI mode and drives in USB docks (usb_storage leaves a
-# device that speaks UAS, USB Attached SCSI, to the uas driver), with the
-# disk driver and the checksum providers it asks for. No IDE driver: the
-# IDE channels stay free for the port way.
+# device that speaks UAS, USB Attached SCSI, to the uas driver, and the
+# Cypress bridges 04b4:6830, 04b4:6831 and 14cd:6116 of bcdDevice 0150h
+# to 0160h to ums_cypress, which translates SAT's pass-through for them),
+# with the disk driver and the checksum providers it asks for. No IDE
+# driver: the IDE channels stay free for the port way.
 "$scripts/pick-modules.sh" "$kernel" "$modules" storage \
-  crct10dif_generic crc64_rocksoft_generic sd_mod ahci usb_storage uas
+  crct10dif_generic crc64_rocksoft_generic sd_mod ahci usb_storage ums_cypress uas
 # The USB stick for a capture, loaded for it and unloaded after: FAT with
 # the code pages its names are read in.
 "$scripts/pick-modules.sh" "$kernel" "$modules" capture vfat nls_cp437 nls_ascii

@@ -128,6 +128,7 @@ TEST_F(ImageFiles, OnlyTheKeyboardDiskCaptureAndNetworkDriversAreCarried) {
                                           "scsi_common.ko",
                                           "scsi_mod.ko",
                                           "usb-storage.ko",
+                                          "ums-cypress.ko",
                                           "uas.ko",
                                           "sd_mod.ko",
                                           "t10-pi.ko",
@@ -223,7 +224,8 @@ TEST_F(ImageFiles, TheLockedDownListLoadsTheIdeDrivers) {
   EXPECT_EQ(at("pata_legacy.ko"), static_cast<long>(order.size())) << out;
 }
 
-// Loaded at start: AHCI and USB disks reach the kernel way; no IDE driver
+// Loaded at start: AHCI and USB disks reach the kernel way, the Cypress
+// bridges that usb-storage leaves to ums-cypress among them; no IDE driver
 // (ata_piix, pata_*, ata_generic), so the IDE channels stay on the ports.
 TEST_F(ImageFiles, TheStorageListHoldsAhciAndUsbStorageButNoIdeDriver) {
   std::string out;
@@ -231,7 +233,7 @@ TEST_F(ImageFiles, TheStorageListHoldsAhciAndUsbStorageButNoIdeDriver) {
   EXPECT_EQ(out,
             "crct10dif_common.ko\ncrct10dif_generic.ko\ncrc64.ko\ncrc64_rocksoft_generic.ko\nscsi_common.ko\n"
             "scsi_mod.ko\ncrc-t10dif.ko\ncrc64-rocksoft.ko\nt10-pi.ko\nsd_mod.ko\nlibata.ko\nlibahci.ko\nahci.ko\n"
-            "usb-common.ko\nusbcore.ko\nusb-storage.ko\nuas.ko\n");
+            "usb-common.ko\nusbcore.ko\nusb-storage.ko\nums-cypress.ko\nuas.ko\n");
 }
 
 }  // namespace
