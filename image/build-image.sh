@@ -40,7 +40,7 @@ for applet in $("$busybox" --list); do
   [ "$applet" = busybox ] || ln -s busybox "$root/bin/$applet"
 done
 install -m 755 "$here/init" "$root/init"
-install -m 755 "$here/menu" "$here/capture-to-stick" "$here/load-modules" "$root/bin/"
+install -m 755 "$here/menu" "$here/capture-to-stick" "$here/load-modules" "$here/settle-usb-storage" "$root/bin/"
 install -m 755 "$here/unattended" "$here/network-up" "$here/udhcpc-script" \
   "$here/report-to-stick" "$root/bin/"
 install -D -m 644 "$here/usb-stick" "$root/lib/kestrow/usb-stick"

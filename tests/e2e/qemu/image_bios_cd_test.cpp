@@ -7,8 +7,9 @@
 //
 // Keys go in through the monitor's send-key; the screen is read with the
 // monitor's xp /2000xh 0xb8000 (80x25 cells, character and attribute) and
-// asserted cell by cell: the list on an otherwise blank screen, the
-// refusal, the menu. Run again from the menu, Ctrl+C ends Kestrow with exit
+// asserted cell by cell: the list on an otherwise blank screen, the UAS
+// stick named after it (in at boot, so the first run waits for its disk),
+// the refusal, the menu. Run again from the menu, Ctrl+C ends Kestrow with exit
 // code 255, both ends on the serial line. On the screen the menu's shell
 // cleared in brown on blue, the slot numbers and the typed answer take 16h,
 // the attribute the program read from /dev/vcsa1 under the cursor. The
@@ -41,11 +42,16 @@ class ImageBiosCd : public ImageBoot<ImageBiosCd> {
   static inline std::string Folder;
 };
 
+// The UAS stick, in since the PC was switched on, is named after the list:
+// the first run waited for its disk.
+const std::string UasStickNote = UsbStickNote("sda", QemuUasId);
+
 TEST_F(ImageBiosCd, TheDriveListFillsAnOtherwiseBlankTextScreen) {
   // Slots 3 and 4: the CD drive (it aborts IDENTIFY) and no drive.
-  ExpectRows(FirstScreen, 0, {Banner, "", PleaseWait, Slot1, Slot2, Slot5, "", Prompt});
+  ExpectRows(
+      FirstScreen, 0, {Banner, "", PleaseWait, Slot1, Slot2, Slot5, UasStickNote.c_str(), UsbStickNoteEnd, "", Prompt});
   // No kernel message anywhere.
-  for (int row = 8; row < Screen::Rows; ++row) ExpectRows(FirstScreen, row, {""});
+  for (int row = 10; row < Screen::Rows; ++row) ExpectRows(FirstScreen, row, {""});
 }
 
 TEST_F(ImageBiosCd, ChoosingADiskShowsTheRefusalThenTheMenu) {
@@ -54,7 +60,7 @@ TEST_F(ImageBiosCd, ChoosingADiskShowsTheRefusalThenTheMenu) {
   ASSERT_TRUE(ThePc.WaitForText(MenuPrompt, RunSeconds, &s)) << s.Dump();
   // The typed 1 is echoed in the start-up attribute: the screen was
   // cleared in grey on black.
-  ExpectRows(s, 7, {PromptWith("1").c_str(), "", Refusal, "", "\\7\\Kestrow ended with exit code 0."});
+  ExpectRows(s, 9, {PromptWith("1").c_str(), "", Refusal, "", "\\7\\Kestrow ended with exit code 0."});
   EXPECT_TRUE(ThePc.WaitForSerial(EndLine("kestrow", 0), 5)) << ThePc.Serial();
 }
 
@@ -62,13 +68,14 @@ TEST_F(ImageBiosCd, RunAgainFromTheMenuAndCtrlCEndsItWith255) {
   ThePc.Type("1");
   Screen s;
   ASSERT_TRUE(ThePc.WaitForText(NewRunAtItsPrompt, RunSeconds, &s)) << s.Dump();
-  ExpectRows(s, 0, {Banner, "", PleaseWait, Slot1, Slot2, Slot5, "", Prompt, ""});
+  ExpectRows(
+      s, 0, {Banner, "", PleaseWait, Slot1, Slot2, Slot5, UasStickNote.c_str(), UsbStickNoteEnd, "", Prompt, ""});
   ThePc.Type("2");
   // Ctrl+C empties the keyboard: let the 2 reach the line editor first.
   ASSERT_TRUE(ThePc.WaitForText("exit): 2", RunSeconds, &s)) << s.Dump();
   ThePc.Key("ctrl-c");
   ASSERT_TRUE(ThePc.WaitForText(MenuPrompt, RunSeconds, &s)) << s.Dump();
-  ExpectRows(s, 7, {PromptWith("2^C").c_str()});
+  ExpectRows(s, 9, {PromptWith("2^C").c_str()});
   EXPECT_NE(s.Find("Kestrow ended with exit code 255."), -1) << s.Dump();
   EXPECT_TRUE(ThePc.WaitForSerial(EndLine("kestrow", 255), 5)) << ThePc.Serial();
 }
@@ -91,12 +98,14 @@ TEST_F(ImageBiosCd, ThePlainTextTakesTheColourUnderTheCursorAtStartUp) {
               WithPlainText(Slot1, 0x16).c_str(),
               WithPlainText(Slot2, 0x16).c_str(),
               WithPlainText(Slot5, 0x16).c_str(),
+              UasStickNote.c_str(),
+              UsbStickNoteEnd,
               "",
               PromptWith("9", 0x16).c_str()});
   // The rows the program only moved across keep the colour of the clear.
   EXPECT_EQ(s.Cells[1][0].Attr, 0x16) << s.Dump();
   ThePc.Type("\r");
-  ASSERT_TRUE(ThePc.WaitForText([](const Screen& s) { return s.Find(ShellPrompt) > 7; }, RunSeconds, &s)) << s.Dump();
+  ASSERT_TRUE(ThePc.WaitForText([](const Screen& s) { return s.Find(ShellPrompt) > 9; }, RunSeconds, &s)) << s.Dump();
   ThePc.Type("exit\r");
   ASSERT_TRUE(ThePc.WaitForText(MenuPrompt, RunSeconds, &s)) << s.Dump();
 }
@@ -111,7 +120,9 @@ TEST_F(ImageBiosCd, TheMenuGoesOnAfterItsShellIsKilled) {
   ASSERT_TRUE(ThePc.WaitForText(MenuPrompt, RunSeconds, &s)) << s.Dump();
   ThePc.Type("1");
   ASSERT_TRUE(ThePc.WaitForText(NewRunAtItsPrompt, RunSeconds, &s)) << s.Dump();
-  ThePc.Type("9\r");
+  // Ctrl+C ends the run in the fewest rows: the next test's shell command
+  // takes two rows, which must not make the console scroll.
+  ThePc.Key("ctrl-c");
   EXPECT_TRUE(ThePc.WaitForText(MenuPrompt, RunSeconds, &s)) << s.Dump();
 }
 
