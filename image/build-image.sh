@@ -5,13 +5,15 @@
 # stick, on BIOS (GRUB, by grub-mkrescue) and on UEFI (Debian's signed shim
 # and GRUB, Secure Boot on or off).
 # Usage: build-image.sh BUILD_DIR  (the programs in BUILD_DIR/bin; writes
-# BUILD_DIR/kestrow.iso and fetches the kernel into BUILD_DIR/kernel)
+# BUILD_DIR/kestrow.iso and fetches the kernel into BUILD_DIR/kernel,
+# smartmontools' drive database into BUILD_DIR/drivedb)
 set -euo pipefail
 
 build=$1
 here=$(cd "$(dirname "$0")" && pwd)
 scripts=$here/../scripts
 kernel=$build/kernel
+drivedb=$build/drivedb
 busybox=${BUSYBOX:-/bin/busybox}
 out=$build/kestrow.iso
 
@@ -26,6 +28,7 @@ for p in kestrow kestrow-capture kestrow-replay; do
 done
 
 "$scripts/fetch-kernel.sh" "$kernel"
+"$scripts/fetch-drivedb.sh" "$drivedb"
 
 stage=$(mktemp -d "$build/image.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
@@ -37,7 +40,7 @@ for applet in $("$busybox" --list); do
   [ "$applet" = busybox ] || ln -s busybox "$root/bin/$applet"
 done
 install -m 755 "$here/init" "$root/init"
-install -m 755 "$here/menu" "$here/capture-to-stick" "$here/load-modules" "$root/bin/"
+install -m 755 "$here/menu" "$here/capture-to-stick" "$here/load-modules" "$here/settle-usb-storage" "$root/bin/"
 install -m 755 "$here/unattended" "$here/network-up" "$here/udhcpc-script" \
   "$here/report-to-stick" "$root/bin/"
 install -D -m 644 "$here/usb-stick" "$root/lib/kestrow/usb-stick"
@@ -47,6 +50,9 @@ install -D -m 644 "$here/common" "$root/lib/kestrow/common"
 for p in kestrow kestrow-capture kestrow-replay; do
   strip -o "$root/bin/$p" "$build/bin/$p"
 done
+# smartmontools' drive database, where Debian's package puts it and
+# Kestrow looks for it: each USB disk's pass-through protocol comes from it.
+install -D -m 644 "$drivedb/drivedb.h" "$root/usr/share/smartmontools/drivedb.h"
 echo 'root:x:0:0:root:/root:/bin/sh' > "$root/etc/passwd"
 echo 'root:x:0:' > "$root/etc/group"
 
@@ -57,11 +63,13 @@ modules=$root/lib/modules/kestrow
   ehci_pci ohci_pci uhci_hcd xhci_pci usbhid hid_generic
 # The disks Kestrow reaches through the kernel, loaded at start: SATA
 # controllers in AHCI mode and drives in USB docks (usb_storage leaves a
-# device that speaks UAS, USB Attached SCSI, to the uas driver), with the
-# disk driver and the checksum providers it asks for. No IDE driver: the
-# IDE channels stay free for the port way.
+# device that speaks UAS, USB Attached SCSI, to the uas driver, and the
+# Cypress bridges 04b4:6830, 04b4:6831 and 14cd:6116 of bcdDevice 0150h
+# to 0160h to ums_cypress, which translates SAT's pass-through for them),
+# with the disk driver and the checksum providers it asks for. No IDE
+# driver: the IDE channels stay free for the port way.
 "$scripts/pick-modules.sh" "$kernel" "$modules" storage \
-  crct10dif_generic crc64_rocksoft_generic sd_mod ahci usb_storage uas
+  crct10dif_generic crc64_rocksoft_generic sd_mod ahci usb_storage ums_cypress uas
 # The USB stick for a capture, loaded for it and unloaded after: FAT with
 # the code pages its names are read in.
 "$scripts/pick-modules.sh" "$kernel" "$modules" capture vfat nls_cp437 nls_ascii

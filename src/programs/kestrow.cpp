@@ -43,6 +43,13 @@ const char* const LiveHelp =
     "/run/lock/kestrow.lock while it runs, so that a second run is refused.\n"
     "Without arguments it starts the dialogue at once.\n"
     "\n"
+    "A USB disk's pass-through (SAT's 16- or 12-byte command, or its bridge's\n"
+    "own: JMicron, Sunplus, Cypress, Prolific) is chosen from smartmontools'\n"
+    "drive database, read as smartctl reads it: /etc/smart_drivedb.h first,\n"
+    "then /var/lib/smartmontools/drivedb/drivedb.h, else\n"
+    "/usr/share/smartmontools/drivedb.h. Without any, every USB disk gets\n"
+    "SAT-16, then SAT-12.\n"
+    "\n"
     "  --help                 this text; nothing is touched\n"
     "  --version              the version; nothing is touched\n";
 

@@ -16,8 +16,13 @@ namespace {
 const char* const Busybox = "/bin/busybox";
 
 // The image's scripts, as build-image.sh installs them.
-const char* const ImageBin[] = {
-    "unattended", "report-to-stick", "capture-to-stick", "load-modules", "network-up", "udhcpc-script"};
+const char* const ImageBin[] = {"unattended",
+                                "report-to-stick",
+                                "capture-to-stick",
+                                "load-modules",
+                                "network-up",
+                                "udhcpc-script",
+                                "settle-usb-storage"};
 const char* const Stubs[] = {"kestrow", "kestrow-capture"};
 // The FAT drivers, as pick-modules.sh lists them.
 const char* const CaptureList = "kernel/fs/fat/fat.ko\nkernel/fs/fat/vfat.ko\nkernel/fs/nls/nls_cp437.ko\n";
@@ -80,11 +85,27 @@ FakePc::FakePc() : root_((folder_.path() / "root").string()) {
   // the command line the PC's.
   fs::create_symlink("/.proc/self", root / "proc/self");
   fs::create_symlink("self/mounts", root / "proc/mounts");
+  fs::create_symlink("/.proc/uptime", root / "proc/uptime");
   Write(root / "proc/cmdline", "BOOT_IMAGE=/boot/vmlinuz quiet\n");
   for (const char* module : {"sd_mod", "usb_storage", "uas"})
     std::ofstream(root / "proc/modules", std::ios::app) << module << " 16384 0 - Live 0x0000000000000000\n";
   Write(root / "stub/mounts", "");
   Write(root / "dev/null", "");
+}
+
+std::string FakePc::UsbInterface(const std::string& port, bool storageDriver) {
+  const fs::path sys = fs::path(root_) / "sys";
+  const std::string bus = port.substr(0, port.find('-')), hub = "devices/pci0000:00/0000:00:14.0/usb" + bus;
+  const std::string interface = hub + "/" + port + "/" + port + ":1.0";
+  if (!fs::exists(sys / "bus/usb/devices" / ("usb" + bus)))
+    fs::create_directory_symlink("../../../" + hub, sys / "bus/usb/devices" / ("usb" + bus));
+  Write(sys / interface / "bInterfaceClass", "08\n");
+  fs::create_directory_symlink("../../../" + interface, sys / "bus/usb/devices" / (port + ":1.0"));
+  if (storageDriver) {
+    fs::create_directories(sys / "bus/usb/drivers/usb-storage");
+    fs::create_directory_symlink("../../../../../../bus/usb/drivers/usb-storage", sys / interface / "driver");
+  }
+  return interface;
 }
 
 void FakePc::Disk(const std::string& name, DiskBus bus) {
@@ -93,19 +114,33 @@ void FakePc::Disk(const std::string& name, DiskBus bus) {
   const std::string scsi = "host" + host + "/target" + host + ":0:0/" + host + ":0:0:0";
   std::string device;
   if (bus == DiskBus::Usb) {
-    const std::string port = "2-" + std::to_string(disks_), interface = port + ":1.0";
-    device = "devices/pci0000:00/0000:00:14.0/usb2/" + port + "/" + interface + "/" + scsi;
-    Write(root / "sys/bus/usb/devices" / interface / "bInterfaceClass", "08\n");
+    const std::string interface = UsbInterface("2-" + std::to_string(disks_), true);
+    usbHosts_[name] = "/sys/" + interface + "/host" + host;
+    device = interface + "/" + scsi;
   } else {
     device = "devices/pci0000:00/0000:00:1f.2/ata" + host + "/" + scsi;
   }
+  Write(root / "sys" / device / "type", "0\n");
   fs::create_directories(root / "sys" / device / "block" / name);
   fs::create_symlink("../../../" + host + ":0:0:0", root / "sys" / device / "block" / name / "device");
   fs::create_symlink("../" + device + "/block/" + name, root / "sys/block" / name);
   if (!fs::exists(root / "dev" / name)) Write(root / "dev" / name, std::string(64 * 1024, '\0'));
 }
 
-void FakePc::StorageInterfaceAlone() { Write(fs::path(root_) / "sys/bus/usb/devices/3-1:1.0/bInterfaceClass", "08\n"); }
+void FakePc::StorageInterfaceAlone() { UsbInterface("3-1", true); }
+
+void FakePc::UsbOpticalDrive() {
+  const std::string interface = UsbInterface("3-2", true);
+  Write(fs::path(root_) / "sys" / interface / "host9/target9:0:0/9:0:0:0/type", "5\n");
+}
+
+void FakePc::StorageInterfaceWithoutDriver() { UsbInterface("3-3", false); }
+
+void FakePc::UsbController() {
+  fs::create_directories(fs::path(root_) / "sys/devices/pci0000:00/0000:00:14.0/usb1");
+  fs::create_directory_symlink("../../../devices/pci0000:00/0000:00:14.0/usb1",
+                               fs::path(root_) / "sys/bus/usb/devices/usb1");
+}
 
 void FakePc::Fat(const std::string& name, const FatVolume& volume) {
   const fs::path root = root_;

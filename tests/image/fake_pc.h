@@ -34,10 +34,20 @@ class FakePc {
   static std::string CannotRun();
 
   FakePc();
-  // A disk in /sys/block and /dev; a USB disk's storage interface too.
+  // A disk in /sys/block and /dev; a USB disk's storage interface too,
+  // taken by usb-storage, on its host controller.
   void Disk(const std::string& name, DiskBus bus);
   // A USB storage device whose disk has not come (yet).
   void StorageInterfaceAlone();
+  // A USB CD drive, whose SCSI device no driver of the PC makes a block
+  // device of.
+  void UsbOpticalDrive();
+  // A USB storage interface that no driver has taken.
+  void StorageInterfaceWithoutDriver();
+  // A USB host controller's root hub with nothing plugged in.
+  void UsbController();
+  // Where a USB disk's SCSI host lies under its interface, in the root.
+  std::string UsbHost(const std::string& disk) const { return usbHosts_.at(disk); }
   // The FAT file system of a partition ("sdb1") of a disk given before, or
   // of a whole disk ("sdb").
   void Fat(const std::string& name, const FatVolume& volume);
@@ -67,9 +77,14 @@ class FakePc {
   std::string Modules() const;
 
  private:
+  // A USB device's storage interface on port ("2-1") and its host
+  // controller's root hub; the interface's folder under /sys.
+  std::string UsbInterface(const std::string& port, bool storageDriver);
+
   TempFolder folder_;
   std::string root_;
   int disks_ = 0;
+  std::map<std::string, std::string> usbHosts_;
 };
 
 // The modules the fake PC has loaded at start: the disks' drivers.

@@ -36,12 +36,16 @@ FakePc PcWithOneDrive(const std::string& words) {
 }
 
 // network-up as it ends on a PC whose DHCP server does not answer, or as
-// it leaves a lease: the NIC's MAC address, the address, the DNS servers.
+// it leaves a lease, after the commands of first: the NIC's MAC address,
+// the address, the DNS servers.
 const char* const NoLease = "#!/bin/sh\necho 'No DHCP lease on eth0 (52:54:00:00:00:01).' >&2\nexit 1\n";
-std::string Lease(const std::string& resolvConf) {
-  return "#!/bin/sh\necho 52:54:00:00:00:01 > /tmp/mac\necho 10.0.2.15 > /tmp/lease\nprintf '" + resolvConf +
-         "' > /etc/resolv.conf\n";
+std::string Lease(const std::string& resolvConf, const std::string& first = "") {
+  return "#!/bin/sh\n" + first + "echo 52:54:00:00:00:01 > /tmp/mac\necho 10.0.2.15 > /tmp/lease\nprintf '" +
+         resolvConf + "' > /etc/resolv.conf\n";
 }
+// The lease 2 s after the run's summary, as behind a switch port that
+// forwards nothing yet.
+const std::string LateLease = Lease("", "until [ -e /tmp/summary ]; do sleep 0.05; done\nsleep 2\n");
 
 TEST_F(Unattended, TheScreenTheSerialPortAndTheKernelLogGetTheProgramsLines) {
   FakePc pc = PcWithOneDrive("kestrow.status");
@@ -118,6 +122,10 @@ TEST_F(Unattended, ACollectorsAddressIsHandedToSyslogdOnceTheNetworkIsUp) {
        "No DHCP lease on eth0 (52:54:00:00:00:01).\nNothing was sent to the syslog collector 10.0.2.2:5140.\n"},
       {"10.0.2.2:5140",
        Lease(""),
+       "Handed to syslogd for 10.0.2.2:5140 over UDP, from 10.0.2.15 (52:54:00:00:00:01).\n"},
+      {"10.0.2.2:5140",
+       LateLease,
+       "Waiting up to 60 s for a DHCP lease, to send the report to 10.0.2.2:5140...\n"
        "Handed to syslogd for 10.0.2.2:5140 over UDP, from 10.0.2.15 (52:54:00:00:00:01).\n"},
       {"collector.lab",
        Lease("search lab\\nnameserver 10.0.2.3\\n"),

@@ -17,6 +17,19 @@ inline const char* const Slot5 =
 inline const char* const Prompt = "\\2\\Select drive (any other=exit): ";
 inline const char* const Refusal = "\\12\\Enable/disable Automatic Off-line subcommand is not supported !";
 
+// QEMU's USB disks as sysfs names their USB devices: usb-storage's and
+// usb-uas's vendor:product.
+inline const char* const QemuUsbStorageId = "46f4:0001";
+inline const char* const QemuUasId = "46f4:0003";
+
+// A USB disk that answers no ATA pass-through, a QEMU stick, named after
+// the list: its line, folded onto a second row that UsbStickNoteEnd shows
+// (its indent in the colour of the text after it).
+inline std::string UsbStickNote(const std::string& disk, const std::string& usbId) {
+  return "\\14\\" + disk + " USB " + usbId + "\\2\\: \\12\\takes no ATA pass-through:";
+}
+inline const char* const UsbStickNoteEnd = "\\12\\    a USB stick, or an adapter the drive database does not know";
+
 // A row of the list with its plain text (\7\ above) in the attribute the
 // program took at start-up.
 inline std::string WithPlainText(const std::string& markup, int startupAttribute) {

@@ -7,8 +7,9 @@
 //
 // Keys go in through the monitor's send-key; the screen is read with the
 // monitor's xp /2000xh 0xb8000 (80x25 cells, character and attribute) and
-// asserted cell by cell: the list on an otherwise blank screen, the
-// refusal, the menu. Run again from the menu, Ctrl+C ends Kestrow with exit
+// asserted cell by cell: the list on an otherwise blank screen, the UAS
+// stick named after it (in at boot, so the first run waits for its disk),
+// the refusal, the menu. Run again from the menu, Ctrl+C ends Kestrow with exit
 // code 255, both ends on the serial line. On the screen the menu's shell
 // cleared in brown on blue, the slot numbers and the typed answer take 16h,
 // the attribute the program read from /dev/vcsa1 under the cursor. The
@@ -23,10 +24,6 @@
 #include "image_scenario.h"
 
 namespace {
-
-// The UAS stick, no ATA drive, named after the list in two rows.
-const char* const StickRow = "\\14\\sda USB 46f4:0003\\2\\: \\12\\takes no ATA pass-through:";
-const char* const StickWhyRow = "    \\12\\a USB stick, or an adapter the drive database does not know";
 
 class ImageBiosCd : public ImageBoot<ImageBiosCd> {
  protected:
@@ -45,9 +42,14 @@ class ImageBiosCd : public ImageBoot<ImageBiosCd> {
   static inline std::string Folder;
 };
 
+// The UAS stick, in since the PC was switched on, is named after the list:
+// the first run waited for its disk.
+const std::string UasStickNote = UsbStickNote("sda", QemuUasId);
+
 TEST_F(ImageBiosCd, TheDriveListFillsAnOtherwiseBlankTextScreen) {
   // Slots 3 and 4: the CD drive (it aborts IDENTIFY) and no drive.
-  ExpectRows(FirstScreen, 0, {Banner, "", PleaseWait, Slot1, Slot2, Slot5, StickRow, StickWhyRow, "", Prompt});
+  ExpectRows(
+      FirstScreen, 0, {Banner, "", PleaseWait, Slot1, Slot2, Slot5, UasStickNote.c_str(), UsbStickNoteEnd, "", Prompt});
   // No kernel message anywhere.
   for (int row = 10; row < Screen::Rows; ++row) ExpectRows(FirstScreen, row, {""});
 }
@@ -66,7 +68,8 @@ TEST_F(ImageBiosCd, RunAgainFromTheMenuAndCtrlCEndsItWith255) {
   ThePc.Type("1");
   Screen s;
   ASSERT_TRUE(ThePc.WaitForText(NewRunAtItsPrompt, RunSeconds, &s)) << s.Dump();
-  ExpectRows(s, 0, {Banner, "", PleaseWait, Slot1, Slot2, Slot5, StickRow, StickWhyRow, "", Prompt, ""});
+  ExpectRows(
+      s, 0, {Banner, "", PleaseWait, Slot1, Slot2, Slot5, UasStickNote.c_str(), UsbStickNoteEnd, "", Prompt, ""});
   ThePc.Type("2");
   // Ctrl+C empties the keyboard: let the 2 reach the line editor first.
   ASSERT_TRUE(ThePc.WaitForText("exit): 2", RunSeconds, &s)) << s.Dump();
@@ -95,8 +98,8 @@ TEST_F(ImageBiosCd, ThePlainTextTakesTheColourUnderTheCursorAtStartUp) {
               WithPlainText(Slot1, 0x16).c_str(),
               WithPlainText(Slot2, 0x16).c_str(),
               WithPlainText(Slot5, 0x16).c_str(),
-              StickRow,
-              StickWhyRow,
+              UasStickNote.c_str(),
+              UsbStickNoteEnd,
               "",
               PromptWith("9", 0x16).c_str()});
   // The rows the program only moved across keep the colour of the clear.
@@ -117,7 +120,9 @@ TEST_F(ImageBiosCd, TheMenuGoesOnAfterItsShellIsKilled) {
   ASSERT_TRUE(ThePc.WaitForText(MenuPrompt, RunSeconds, &s)) << s.Dump();
   ThePc.Type("1");
   ASSERT_TRUE(ThePc.WaitForText(NewRunAtItsPrompt, RunSeconds, &s)) << s.Dump();
-  ThePc.Type("9\r");
+  // Ctrl+C ends the run in the fewest rows: the next test's shell command
+  // takes two rows, which must not make the console scroll.
+  ThePc.Key("ctrl-c");
   EXPECT_TRUE(ThePc.WaitForText(MenuPrompt, RunSeconds, &s)) << s.Dump();
 }
 

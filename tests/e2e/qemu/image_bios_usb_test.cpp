@@ -7,7 +7,9 @@
 // One boot; the tests run in this order.
 //
 // Both sticks are usb-storage on qemu-xhci, on a PC without the i8042
-// (-machine pc,i8042=off). The capture stick is FAT16; after the capture
+// (-machine pc,i8042=off), in from the start: the first run waits for
+// their disks, which come a second after usb-storage (its delay_use), and
+// names both after the list, as no ATA drives. The capture stick is FAT16; after the capture
 // that Ctrl+C ended the screen says so and the shell shows the stick
 // unmounted. The swap goes through the monitor (device_del, blockdev-add
 // read-only, device_add), and the capture then stops at the folder it
@@ -45,12 +47,29 @@ class ImageBiosUsb : public ImageBoot<ImageBiosUsb> {
 };
 
 TEST_F(ImageBiosUsb, TheUsbKeyboardChoosesTheDiskAtPort100h) {
-  // The secondary channel is empty: slots 3 and 4 are silent.
-  ExpectRows(FirstScreen, 0, {Banner, "", PleaseWait, Slot1, Slot2, Slot5, "", Prompt, ""});
+  // The secondary channel is empty: slots 3 and 4 are silent. Both sticks,
+  // in at boot, are named after the list: the first run waited for their
+  // disks.
+  const std::string sda = UsbStickNote("sda", QemuUsbStorageId), sdb = UsbStickNote("sdb", QemuUsbStorageId);
+  ExpectRows(FirstScreen,
+             0,
+             {Banner,
+              "",
+              PleaseWait,
+              Slot1,
+              Slot2,
+              Slot5,
+              sda.c_str(),
+              UsbStickNoteEnd,
+              sdb.c_str(),
+              UsbStickNoteEnd,
+              "",
+              Prompt,
+              ""});
   ThePc.Type("5\r");
   Screen s;
   ASSERT_TRUE(ThePc.WaitForText(MenuPrompt, RunSeconds, &s)) << s.Dump();
-  ExpectRows(s, 7, {PromptWith("5").c_str(), "", Refusal});
+  ExpectRows(s, 11, {PromptWith("5").c_str(), "", Refusal});
   EXPECT_TRUE(ThePc.WaitForSerial(EndLine("kestrow", 0), 5)) << ThePc.Serial();
 }
 

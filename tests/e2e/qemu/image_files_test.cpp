@@ -2,15 +2,19 @@
 // as built (stripped), and of the kernel's drivers only the USB keyboard's,
 // the disk drivers of the kernel way (AHCI, USB storage), the capture
 // stick's FAT, the wired NICs' and, for a Secure Boot start alone, the PCI
-// IDE controllers' (libata); never NVMe, SCSI or virtio storage.
+// IDE controllers' (libata); never NVMe, SCSI or virtio storage; and
+// smartmontools' drive database where the program reads it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "guest.h"
 #include "pc.h"
@@ -58,6 +62,46 @@ TEST_F(ImageFiles, TheProgramsAreTheOnesBuiltWithoutTheirSymbols) {
   }
 }
 
+// The database where Debian's package installs it, which the program
+// reads when no other is there: kestrow-sim on USB disks whose bridges it
+// names, reading the image's copy. Without a database both disks would
+// be listed through SAT-16.
+TEST_F(ImageFiles, TheDriveDatabaseChoosesTheUsbBridgesProtocols) {
+  const char* bin = std::getenv("KESTROW_E2E_BIN");
+  ASSERT_NE(bin, nullptr);
+  const std::string database = Root + "/usr/share/smartmontools/drivedb.h", machine = Root + "/../usb-pc.json",
+                    errors = Root + "/../usb-pc.err";
+  // Toshiba's Stor.E D10 (Initio INIC-1610PL) takes the 12-byte SAT
+  // command alone; ALi's M5621 passes no ATA command.
+  std::ofstream(machine) << R"({ "drive_database": ")" << database << R"(", "kernel_disks": [
+      { "name": "sda", "bus": "usb", "usb_id": "0939:0b13", "usb_revision": "0100h",
+        "drive": { "model": "STORE D10 DISK", "serial": "T1" } },
+      { "name": "sdb", "bus": "usb", "usb_id": "0402:5621", "usb_revision": "0100h",
+        "drive": { "model": "ALI M5621 DISK", "serial": "A1" } } ] })";
+  std::string out, named;
+  ASSERT_EQ(RunProgram({"sh",
+                        "-c",
+                        "\"$1\" --virtual-clock \"$2\" --list --json 2>\"$3\"",
+                        "sh",
+                        std::string(bin) + "/kestrow-sim",
+                        machine,
+                        errors},
+                       &out),
+            0)
+      << out;
+  const nlohmann::json document = nlohmann::json::parse(out, nullptr, false);
+  ASSERT_TRUE(document.is_object()) << out;
+  ASSERT_EQ(document["drives"].size(), 1u) << out;
+  const nlohmann::json& device = document["drives"][0]["device"];
+  EXPECT_EQ(device["name"], "/dev/sda") << out;
+  EXPECT_EQ(device["type"], "sat") << out;
+  EXPECT_EQ(device["kestrow_cdb_bytes"], 12) << out;
+  const char* const unsupported = "sdb: USB 0402:5621 ALi M5621: this adapter passes no ATA commands";
+  EXPECT_EQ(document["not_reached"], nlohmann::json::array({unsupported})) << out;
+  ASSERT_EQ(RunProgram({"cat", errors}, &named), 0) << named;
+  EXPECT_EQ(named, std::string("kestrow-sim: ") + unsupported + "\n");
+}
+
 TEST_F(ImageFiles, OnlyTheKeyboardDiskCaptureAndNetworkDriversAreCarried) {
   std::string out;
   ASSERT_EQ(RunProgram({"sh", "-c", "cd \"$1\" && ls *.ko", "sh", Root + "/lib/modules/kestrow"}, &out), 0) << out;
@@ -84,6 +128,7 @@ TEST_F(ImageFiles, OnlyTheKeyboardDiskCaptureAndNetworkDriversAreCarried) {
                                           "scsi_common.ko",
                                           "scsi_mod.ko",
                                           "usb-storage.ko",
+                                          "ums-cypress.ko",
                                           "uas.ko",
                                           "sd_mod.ko",
                                           "t10-pi.ko",
@@ -179,7 +224,8 @@ TEST_F(ImageFiles, TheLockedDownListLoadsTheIdeDrivers) {
   EXPECT_EQ(at("pata_legacy.ko"), static_cast<long>(order.size())) << out;
 }
 
-// Loaded at start: AHCI and USB disks reach the kernel way; no IDE driver
+// Loaded at start: AHCI and USB disks reach the kernel way, the Cypress
+// bridges that usb-storage leaves to ums-cypress among them; no IDE driver
 // (ata_piix, pata_*, ata_generic), so the IDE channels stay on the ports.
 TEST_F(ImageFiles, TheStorageListHoldsAhciAndUsbStorageButNoIdeDriver) {
   std::string out;
@@ -187,7 +233,7 @@ TEST_F(ImageFiles, TheStorageListHoldsAhciAndUsbStorageButNoIdeDriver) {
   EXPECT_EQ(out,
             "crct10dif_common.ko\ncrct10dif_generic.ko\ncrc64.ko\ncrc64_rocksoft_generic.ko\nscsi_common.ko\n"
             "scsi_mod.ko\ncrc-t10dif.ko\ncrc64-rocksoft.ko\nt10-pi.ko\nsd_mod.ko\nlibata.ko\nlibahci.ko\nahci.ko\n"
-            "usb-common.ko\nusbcore.ko\nusb-storage.ko\nuas.ko\n");
+            "usb-common.ko\nusbcore.ko\nusb-storage.ko\nums-cypress.ko\nuas.ko\n");
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 // and that serial carry quotes, backslashes and a control byte, which the
 // messages must keep as text. The first two PCs have a FAT stick in too,
 // which takes the JSON document under the PC's UUID or, on the second,
-// whose firmware gives none, under the first free number.
+// whose firmware gives none, under the first free number, and which their
+// closing messages name as not reached.
 //
 // QEMU's TFTP server serves a copy of the folder (tftp=DIR,
 // bootfile=boot.ipxe), each PC booting with -boot n and its own mac=. The
@@ -77,17 +78,16 @@ std::string ExpectedReport(int pc, int drive) {
          "\" before=enabled outcome=not-supported";
 }
 
-// Its closing message: both drives listed and worked on, exit 160, and a
-// PC's stick (QEMU's usb-storage) named as no ATA drive.
+// Its closing message: both drives listed and worked on, exit 160; the
+// stick, in since the PC was switched on, not reached.
 std::string ExpectedClosing(int pc) {
-  std::string closing = PcFieldsInMessage(pc) + " msg=" + std::to_string(MessagesPerPc) + "/" +
-                        std::to_string(MessagesPerPc) + " run=end listed=" + std::to_string(DrivesPerPc) +
-                        " worked=" + std::to_string(DrivesPerPc) + " exit=160";
-  if (pc < PcsWithSticks)
-    closing +=
-        " unreached=\"sda: USB 46f4:0001: takes no ATA pass-through: a USB stick, or an adapter the drive "
-        "database does not know\"";
-  return closing;
+  return PcFieldsInMessage(pc) + " msg=" + std::to_string(MessagesPerPc) + "/" + std::to_string(MessagesPerPc) +
+         " run=end listed=" + std::to_string(DrivesPerPc) + " worked=" + std::to_string(DrivesPerPc) + " exit=160" +
+         (pc < PcsWithSticks
+              ? " unreached=\"sda: USB " + std::string(QemuUsbStorageId) +
+                    ": takes no ATA pass-through: a USB stick, or an adapter the drive database does not "
+                    "know\""
+              : "");
 }
 
 class ImageNetboot : public ::testing::Test {

@@ -120,8 +120,8 @@ inline bool ShellOutput(Pc& pc, const std::string& command, std::string& output,
 // the disks' of the kernel way (AHCI, USB storage), no IDE driver.
 inline const char* const StartModules =
     "ahci crc64 crc64_rocksoft crc64_rocksoft_generic crc_t10dif crct10dif_common crct10dif_generic ehci_hcd ehci_pci "
-    "hid hid_generic libahci libata ohci_hcd ohci_pci scsi_common scsi_mod sd_mod t10_pi uas uhci_hcd usb_common "
-    "usb_storage usbcore usbhid xhci_hcd xhci_pci";
+    "hid hid_generic libahci libata ohci_hcd ohci_pci scsi_common scsi_mod sd_mod t10_pi uas uhci_hcd ums_cypress "
+    "usb_common usb_storage usbcore usbhid xhci_hcd xhci_pci";
 // Prints the loaded modules' names, sorted, on one line.
 inline const char* const ListModules = "cut -d' ' -f1 /proc/modules | sort | tr '\\n' ' '; echo";
 

@@ -42,7 +42,7 @@ class ImageUefiUsb : public ImageBoot<ImageUefiUsb> {
     PcSetup setup = {Firmware::Uefi, BootFrom::UsbStick, Keyboard::Ps2, CaptureStick(), disks};
     setup.machine = "q35";
     if (!ThePc.Start(Folder, setup, BootError_)) return;
-    if (!ThePc.WaitForCells(7, Prompt, BootSeconds, &FirstScreen))
+    if (!ThePc.WaitForCells(11, Prompt, BootSeconds, &FirstScreen))
       BootError_ = "no drive prompt within the boot time; the screen's cells show:\n" + FirstScreen.Dump();
     else
       std::printf("[ image    ] UEFI, q35, USB stick: drive prompt %.1f s after QEMU started\n", ThePc.Seconds());
@@ -60,13 +60,25 @@ class ImageUefiUsb : public ImageBoot<ImageUefiUsb> {
 };
 
 // The four legacy slots are silent (q35 has no IDE controller), the disk
-// at port 100h is 5, the AHCI disks follow it; the boot stick, no ATA
-// device, is not listed.
+// at port 100h is 5, the AHCI disks follow it; the boot stick and the
+// capture stick, no ATA devices, are not listed but named after the list.
 TEST_F(ImageUefiUsb, TheFramebufferShowsTheListInItsColours) {
   int first = CellColoursMatch(FirstScreen, 4, AhciLine(6, "sda", 1)) ? 1 : 2;
   const std::string sda = AhciLine(6, "sda", first), sdb = AhciLine(7, "sdb", 3 - first);
+  const std::string sdc = UsbStickNote("sdc", QemuUsbStorageId), sdd = UsbStickNote("sdd", QemuUsbStorageId);
   int row = 0;
-  for (const char* markup : {Banner, "", PleaseWait, Slot5, sda.c_str(), sdb.c_str(), "", Prompt}) {
+  for (const char* markup : {Banner,
+                             "",
+                             PleaseWait,
+                             Slot5,
+                             sda.c_str(),
+                             sdb.c_str(),
+                             sdc.c_str(),
+                             UsbStickNoteEnd,
+                             sdd.c_str(),
+                             UsbStickNoteEnd,
+                             "",
+                             Prompt}) {
     EXPECT_TRUE(CellColoursMatch(FirstScreen, row, markup))
         << "row " << row << "\n  want: " << markup << "\n  got:  " << FirstScreen.Markup(row) << "\n"
         << FirstScreen.Dump();
