@@ -23,6 +23,11 @@ const UsbBridgeTable& BridgeTable() {
   return *Table;
 }
 
+bool IsVendorProtocol(UsbBridgeProtocol protocol) {
+  return protocol == UsbBridgeProtocol::JMicron || protocol == UsbBridgeProtocol::Sunplus ||
+         protocol == UsbBridgeProtocol::Cypress || protocol == UsbBridgeProtocol::Prolific;
+}
+
 KernelDiskWay UsbWay(const KernelDisk& disk) {
   KernelDiskWay way;
   way.Database =
@@ -52,7 +57,12 @@ KernelDiskWay UsbWay(const KernelDisk& disk) {
       way.SendNothing = true;
       way.Silence = KernelDiskSilence::NvmeBridge;
       break;
-    case UsbBridgeProtocol::Unknown: way.ThenTwelve = true; break;
+    case UsbBridgeProtocol::Unknown: way.ThenTwelve = !disk.Mounted; break;
+  }
+  if (disk.Mounted && IsVendorProtocol(bridge.Protocol)) {
+    way.SendNothing = true;
+    way.ReadJMicronPort = false;
+    way.Silence = KernelDiskSilence::MountedVendorBridge;
   }
   return way;
 }

@@ -4,7 +4,9 @@
 // disk, what smartmontools' drive database names for its bridge's
 // vendor:product and revision, or, where it names none, SAT-16 and then
 // SAT-12 (the unknown rule). A bridge the database marks as passing no ATA
-// command, or as an NVMe bridge, is sent none.
+// command, or as an NVMe bridge, is sent none. A mounted disk gets no
+// vendor's protocol (a bridge may reset, or a wrong JMicron port drop the
+// drive, under its file system) and no SAT-12 after SAT-16.
 #include <cstdint>
 #include <string>
 
@@ -14,12 +16,13 @@
 // Why a kernel disk gave the probe no drive, for its line after the list.
 enum class KernelDiskSilence : uint8_t {
   None,
-  UnsupportedBridge,  // the database: the adapter passes no ATA commands
-  NvmeBridge,         // the database: an NVMe drive behind the bridge
-  NoPassThrough,      // the pass-through came back ILLEGAL REQUEST: no ATA drive, or a bridge it does not know
-  TimedOut,           // no answer within the limit
-  NoJMicronDrive,     // the JMicron bridge shows a drive on neither port
-  Unanswered,         // any other answer without the drive's IDENTIFY data
+  UnsupportedBridge,    // the database: the adapter passes no ATA commands
+  NvmeBridge,           // the database: an NVMe drive behind the bridge
+  MountedVendorBridge,  // a vendor's protocol, and the disk has a mounted partition
+  NoPassThrough,        // the pass-through came back ILLEGAL REQUEST: no ATA drive, or a bridge it does not know
+  TimedOut,             // no answer within the limit
+  NoJMicronDrive,       // the JMicron bridge shows a drive on neither port
+  Unanswered,           // any other answer without the drive's IDENTIFY data
 };
 
 struct KernelDiskWay {

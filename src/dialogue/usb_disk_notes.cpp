@@ -15,6 +15,8 @@ const char* WhyOf(KernelDiskSilence silence) {
   switch (silence) {
     case KernelDiskSilence::UnsupportedBridge: return "this adapter passes no ATA commands";
     case KernelDiskSilence::NvmeBridge: return "an NVMe drive behind this bridge, no ATA drive";
+    case KernelDiskSilence::MountedVendorBridge:
+      return "a partition is mounted: no vendor pass-through is sent (unmount it, then run again)";
     case KernelDiskSilence::NoPassThrough:
       return "takes no ATA pass-through: a USB stick, or an adapter the drive database does not know";
     case KernelDiskSilence::TimedOut:

@@ -31,6 +31,10 @@ struct KernelDisk {
   uint16_t UsbVendor = 0;
   uint16_t UsbProduct = 0;
   uint16_t UsbRevision = 0;
+  // The disk itself or one of its partitions is mounted: a vendor's
+  // pass-through, which may reset the bridge or drop the drive, is never
+  // sent to it.
+  bool Mounted = false;
 };
 
 // Fills disks with at most `limit` of the kernel's disks, in the kernel's

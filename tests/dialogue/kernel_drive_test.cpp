@@ -432,3 +432,39 @@ TEST(KernelDrives, TheDriveDatabaseChoosesEachUsbDisksProtocol) {
   EXPECT_TRUE(SimFindKernelDisk("sdc")->Drive()->AutoOfflineEnabled());
   EXPECT_EQ(run.ExitCode, 0);
 }
+
+// A USB disk with a mounted partition gets no vendor's pass-through (a
+// bridge may reset, or a wrong JMicron port drop the drive, under its file
+// system) and, the database naming no bridge, SAT-16 alone; a bridge the
+// database names as SAT is reached as ever.
+TEST(KernelDrives, AMountedUsbDiskGetsNoVendorCommandAndNoTwelveByteRetry) {
+  TempFolder folder;
+  std::ofstream(folder.path() / "drivedb.h")
+      << "{ \"USB: Dock; JMicron JM20337\", \"0x152d:0x2338\", \"\", \"\", \"-d usbjmicron\" },\n"
+         "{ \"USB: Dock; Sunplus SPIF215\", \"0x04fc:0x0c15\", \"\", \"\", \"-d usbsunplus\" },\n"
+         "{ \"USB: Dock; ASMedia ASM1051\", \"0x174c:0x5106\", \"\", \"\", \"-d sat\" },\n";
+  BuildMachine(R"({ "drive_database": "drivedb.h", "kernel_disks": [
+      { "name": "sda", "bus": "usb", "usb_id": "152d:2338", "usb_revision": "0100h", "mounted": true, "drive": { } },
+      { "name": "sdb", "bus": "usb", "usb_id": "04fc:0c15", "usb_revision": "0100h", "mounted": true, "drive": { } },
+      { "name": "sdc", "bus": "usb", "usb_id": "1234:5678", "usb_revision": "0001h", "mounted": true,
+        "sat_lengths": [12], "drive": { } },
+      { "name": "sdd", "bus": "usb", "usb_id": "174c:5106", "usb_revision": "0100h", "mounted": true,
+        "drive": { "model": "DOCKED DISK", "serial": "D1" } } ] })",
+               folder.path().string());
+  const MachineRun run = RunProgram("0\r");
+  const std::string mounted = R"(\2\: \12\a partition is mounted:)";
+  const std::string unmountIt = R"(\12\    no vendor pass-through is sent (unmount it, then run again))";
+  EXPECT_EQ(std::vector<std::string>(run.Screen.begin() + 3, run.Screen.begin() + 10),
+            (std::vector<std::string>{R"( 5) \14\sdd\2\. \15\DOCKED DISK\2\ (\14\D1\2\))",
+                                      R"(\14\sda USB 152d:2338 \15\Dock (JMicron JM20337))" + mounted,
+                                      unmountIt,
+                                      R"(\14\sdb USB 04fc:0c15 \15\Dock (Sunplus SPIF215))" + mounted,
+                                      unmountIt,
+                                      R"(\14\sdc USB 1234:5678\2\: \12\takes no ATA pass-through:)",
+                                      StickNote[1]}))
+      << ScreenDump();
+  EXPECT_TRUE(SimFindKernelDisk("sda")->Cdbs.empty()) << "not even the JMicron port register read";
+  EXPECT_TRUE(SimFindKernelDisk("sdb")->Cdbs.empty());
+  EXPECT_EQ(SentTo("sdc"), (std::vector<std::string>{"EC"}));
+  EXPECT_EQ(SentTo("sdd"), ProbeIdentify);
+}

@@ -15,6 +15,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// /proc/self/mountinfo of a PC with only its system's file systems.
+const std::string NothingMounted =
+    "22 28 0:21 / /proc rw,nosuid,nodev,noexec,relatime shared:12 - proc proc rw\n"
+    "28 1 0:25 / / rw,relatime shared:1 - tmpfs none rw\n";
+
 // A block folder whose disks' device links lead into a devices tree, as
 // under /sys.
 class FakeBlock {
@@ -51,13 +56,20 @@ class FakeBlock {
     fs::create_directory_symlink(device, root_ / "block" / name / "device");
   }
 
+  // The device number ("8:16") of a disk, or of its partition part ("sdb1").
+  void Number(const std::string& disk, const std::string& part, const std::string& number) {
+    const fs::path folder = root_ / "block" / disk / part;
+    fs::create_directories(folder);
+    std::ofstream(folder / "dev") << number << "\n";
+  }
+
  private:
   fs::path root_;
 };
 
 std::vector<std::string> Found(const FakeBlock& sys, int limit = 32) {
   KernelDisk disks[32];
-  const int n = FindKernelDisksIn(sys.Block(), disks, limit);
+  const int n = FindKernelDisksIn(sys.Block(), NothingMounted, disks, limit);
   std::vector<std::string> out;
   for (int i = 0; i < n; ++i)
     out.push_back(std::string(disks[i].Name) + (disks[i].Bus == KernelDiskBus::Usb ? " usb" : " ata"));
@@ -85,7 +97,7 @@ TEST(KernelDisksSysfs, LibataAndUsbDisksInTheKernelsOrder) {
 
 TEST(KernelDisksSysfs, NoBlockFolderIsNoDisk) {
   KernelDisk disks[4];
-  EXPECT_EQ(FindKernelDisksIn("/nonexistent-kestrow-block", disks, 4), 0);
+  EXPECT_EQ(FindKernelDisksIn("/nonexistent-kestrow-block", NothingMounted, disks, 4), 0);
 }
 
 // Each disk names the PCI function nearest it on its device path: its
@@ -99,7 +111,7 @@ TEST(KernelDisksSysfs, ThePciFunctionEachDiskHangsUnder) {
   sys.Add("sdd", "platform/ahci.0/ata4/host3/target3:0:0/3:0:0:0", "ATA     ", true);
   sys.Add("sde", "pci0001:00/0001:00:1f.2/ata5/host4/target4:0:0/4:0:0:0", "ATA     ", true);
   KernelDisk disks[8];
-  ASSERT_EQ(FindKernelDisksIn(sys.Block(), disks, 8), 5);
+  ASSERT_EQ(FindKernelDisksIn(sys.Block(), NothingMounted, disks, 8), 5);
   const struct {
     bool OnPci;
     uint8_t Bus;
@@ -134,7 +146,7 @@ TEST(KernelDisksSysfs, TheUsbDeviceOfAUsbDisk) {
   // libata's disks name no USB device.
   sys.Add("sde", "pci0000:00/0000:00:1f.2/ata1/host0/target0:0:0/0:0:0:0", "ATA     ", true);
   KernelDisk disks[8];
-  ASSERT_EQ(FindKernelDisksIn(sys.Block(), disks, 8), 5);
+  ASSERT_EQ(FindKernelDisksIn(sys.Block(), NothingMounted, disks, 8), 5);
   const struct {
     bool Known;
     uint16_t Vendor, Product, Revision;
@@ -151,4 +163,38 @@ TEST(KernelDisksSysfs, TheUsbDeviceOfAUsbDisk) {
     EXPECT_EQ(disks[i].UsbProduct, expected[i].Product);
     EXPECT_EQ(disks[i].UsbRevision, expected[i].Revision);
   }
+}
+
+// A USB disk is mounted when the disk or one of its partitions is the
+// source of a mount, by device number: the mount table's names
+// (/dev/disk/by-uuid/..., /dev/root) do not matter. libata's disks are not
+// asked. Without a mount table, every USB disk counts as mounted.
+TEST(KernelDisksSysfs, AUsbDiskWithAMountedPartition) {
+  FakeBlock sys;
+  const std::string usb = "pci0000:00/0000:00:14.0/usb2/2-";
+  const char* const names[] = {"sda", "sdb", "sdc", "sdd"};
+  for (int i = 0; i < 4; ++i) {
+    const std::string n = std::to_string(i + 1);
+    sys.Add(
+        names[i], usb + n + "/2-" + n + ":1.0/host" + n + "/target" + n + ":0:0/" + n + ":0:0:0", "JMicron ", false);
+    sys.Number(names[i], "", "8:" + std::to_string(16 * i));
+    sys.Number(names[i], std::string(names[i]) + "1", "8:" + std::to_string(16 * i + 1));
+  }
+  sys.Number("sdc", "sdc2", "8:34");
+  sys.Add("sde", "pci0000:00/0000:00:1f.2/ata1/host0/target0:0:0/0:0:0:0", "ATA     ", true);
+  sys.Number("sde", "sde1", "8:65");
+  // sdb's first partition, sdc's second, sdd itself (a file system on the
+  // whole disk), the libata disk's partition.
+  const std::string mounts = NothingMounted +
+                             "30 28 8:17 / /media/usb rw,relatime shared:2 - vfat /dev/sdb1 rw\n"
+                             "31 28 8:34 / /mnt rw,relatime shared:3 - ext4 /dev/disk/by-uuid/0c1f rw\n"
+                             "32 28 8:48 / /srv rw,relatime shared:4 - ext4 /dev/sdd rw\n"
+                             "33 28 8:65 / /boot rw,relatime shared:5 - ext4 /dev/root rw\n";
+  KernelDisk disks[8];
+  ASSERT_EQ(FindKernelDisksIn(sys.Block(), mounts, disks, 8), 5);
+  const bool expected[] = {false, true, true, true, false};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(disks[i].Mounted, expected[i]) << disks[i].Name;
+  ASSERT_EQ(FindKernelDisksIn(sys.Block(), std::nullopt, disks, 8), 5);
+  const bool unknown[] = {true, true, true, true, false};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(disks[i].Mounted, unknown[i]) << disks[i].Name;
 }

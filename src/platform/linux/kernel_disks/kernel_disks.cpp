@@ -8,13 +8,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 
 #include "platform/linux/kernel_disks/sysfs_disks.h"
+#include "platform/linux/machine/whole_file.h"
 
 namespace {
 
 constexpr const char* BlockRoot = "/sys/block";
+constexpr const char* MountInfo = "/proc/self/mountinfo";
 // SG_IO's host and driver codes for a command that ran out of time.
 constexpr unsigned short HostTimedOut = 0x03;      // DID_TIME_OUT
 constexpr unsigned short DriverTimedOut = 0x06;    // DRIVER_TIMEOUT
@@ -24,7 +27,12 @@ bool Refusal(int err) { return err == EPERM || err == EACCES; }
 
 }  // namespace
 
-int KernelDisksFind(KernelDisk* disks, int limit) { return FindKernelDisksIn(BlockRoot, disks, limit); }
+int KernelDisksFind(KernelDisk* disks, int limit) {
+  // Without the mount table, every USB disk counts as mounted.
+  std::string mountInfo;
+  if (!ReadWholeFile(MountInfo, mountInfo)) return FindKernelDisksIn(BlockRoot, std::nullopt, disks, limit);
+  return FindKernelDisksIn(BlockRoot, mountInfo, disks, limit);
+}
 
 namespace {
 std::string NamedDriveDatabase;

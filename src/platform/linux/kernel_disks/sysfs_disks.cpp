@@ -116,9 +116,58 @@ void FindUsbId(const std::string& resolved, KernelDisk& disk) {
   }
 }
 
+// The device numbers ("8:17") that mounts come from: the third field of
+// each line of /proc/self/mountinfo.
+std::vector<std::string> MountedDeviceNumbers(const std::string& mountInfo) {
+  std::vector<std::string> numbers;
+  size_t line = 0;
+  while (line < mountInfo.size()) {
+    size_t end = mountInfo.find('\n', line);
+    if (end == std::string::npos) end = mountInfo.size();
+    const size_t first = mountInfo.find(' ', line);
+    const size_t second = first < end ? mountInfo.find(' ', first + 1) : std::string::npos;
+    const size_t third = second < end ? mountInfo.find(' ', second + 1) : std::string::npos;
+    if (third < end) numbers.push_back(mountInfo.substr(second + 1, third - second - 1));
+    line = end + 1;
+  }
+  return numbers;
+}
+
+std::string DeviceNumber(const std::string& folder) {
+  std::string text;
+  if (!ReadWholeFile(folder + "/dev", text)) return {};
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+// Whether the disk at diskFolder, or a partition of it (its sub-folders
+// sda1, sda2, ...), is the source of one of the mounts.
+bool AnyMounted(const std::string& diskFolder, const std::string& name, const std::vector<std::string>& mounted) {
+  const auto isMounted = [&mounted](const std::string& number) {
+    return !number.empty() && std::find(mounted.begin(), mounted.end(), number) != mounted.end();
+  };
+  if (isMounted(DeviceNumber(diskFolder))) return true;
+  bool found = false;
+  if (DIR* dir = opendir(diskFolder.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      const std::string part = entry->d_name;
+      std::string partFolder = diskFolder;
+      partFolder.append("/").append(part);
+      if (part.size() > name.size() && part.compare(0, name.size(), name) == 0 && isMounted(DeviceNumber(partFolder))) {
+        found = true;
+        break;
+      }
+    }
+    closedir(dir);
+  }
+  return found;
+}
+
 }  // namespace
 
-int FindKernelDisksIn(const std::string& blockRoot, KernelDisk* disks, int limit) {
+int FindKernelDisksIn(const std::string& blockRoot, const std::optional<std::string>& mountInfo, KernelDisk* disks,
+                      int limit) {
+  const std::vector<std::string> mounted = mountInfo ? MountedDeviceNumbers(*mountInfo) : std::vector<std::string>{};
   std::vector<std::string> names;
   if (DIR* dir = opendir(blockRoot.c_str())) {
     while (const dirent* entry = readdir(dir)) {
@@ -130,8 +179,9 @@ int FindKernelDisksIn(const std::string& blockRoot, KernelDisk* disks, int limit
   int count = 0;
   for (const std::string& name : names) {
     if (count == limit) break;
-    std::string device = blockRoot;
-    device.append("/").append(name).append("/device");
+    std::string diskFolder = blockRoot;
+    diskFolder.append("/").append(name);
+    const std::string device = diskFolder + "/device";
     const std::string resolved = ResolvedPath(device);
     KernelDiskBus bus;
     if (IsLibata(device)) {
@@ -146,7 +196,10 @@ int FindKernelDisksIn(const std::string& blockRoot, KernelDisk* disks, int limit
     std::memcpy(out.Name, name.data(), name.size());
     out.Bus = bus;
     FindPciFunction(resolved, out);
-    if (bus == KernelDiskBus::Usb) FindUsbId(resolved, out);
+    if (bus == KernelDiskBus::Usb) {
+      FindUsbId(resolved, out);
+      out.Mounted = !mountInfo || AnyMounted(diskFolder, name, mounted);
+    }
   }
   return count;
 }

@@ -22,6 +22,7 @@ int KernelDisksFind(KernelDisk* disks, int limit) {
     out.UsbVendor = d.UsbVendor;
     out.UsbProduct = d.UsbProduct;
     out.UsbRevision = d.UsbRevision;
+    out.Mounted = d.Mounted;
   }
   return count;
 }

@@ -48,6 +48,7 @@ struct KernelDiskSetup {
   std::optional<std::array<uint16_t, 3>> UsbId;  // vendor, product, revision
   std::vector<SimPassThroughFault> Faults;
   bool Takes16 = true, Takes12 = true;  // the SAT CDB lengths the translation takes
+  bool Mounted = false;                 // the disk or a partition of it is mounted
 };
 
 struct MachineSetup {
@@ -463,13 +464,13 @@ std::optional<Problem> ParsePassThroughFaults(const json& value, const std::stri
 }
 
 // { "name": "sda", "bus": "ata", "pci": "00:1f.2", "drive": { ... }, "pass_through_faults": [ ... ] },
-// on USB with "usb_id": "152d:2338", "usb_revision": "0100h"
+// on USB with "usb_id": "152d:2338", "usb_revision": "0100h" and "mounted": true
 std::optional<Problem> ParseKernelDisk(const json& value, const std::string& place, KernelDiskSetup& disk) {
   if (auto p = ExpectObject(value, place)) return p;
-  if (auto p =
-          CheckKeys(value,
-                    place,
-                    {"name", "bus", "pci", "usb_id", "usb_revision", "drive", "pass_through_faults", "sat_lengths"}))
+  if (auto p = CheckKeys(
+          value,
+          place,
+          {"name", "bus", "pci", "usb_id", "usb_revision", "mounted", "drive", "pass_through_faults", "sat_lengths"}))
     return p;
   const std::string nameAt = Join(place, "name");
   if (!value.contains("name")) return Problem{nameAt, "is missing; give the disk's name under /dev, like \"sda\""};
@@ -489,6 +490,7 @@ std::optional<Problem> ParseKernelDisk(const json& value, const std::string& pla
     if (auto p = ParsePciAddress(value.at("pci"), Join(place, "pci"), disk.Pci)) return p;
   }
   if (auto p = ParseUsbDevice(value, place, disk)) return p;
+  if (auto p = ParseOptionalBool(value, place, "mounted", disk.Mounted)) return p;
   if (value.contains("drive")) {
     DriveSetup drive;
     if (auto p = ParseDrive(value.at("drive"), Join(place, "drive"), drive, false)) return p;
@@ -663,6 +665,7 @@ void Install(const MachineSetup& setup, const std::string& folder) {
     disk.Faults = k.Faults;
     disk.Takes16 = k.Takes16;
     disk.Takes12 = k.Takes12;
+    disk.Mounted = k.Mounted;
     if (k.Pci) {
       disk.OnPci = true;
       disk.PciBus = (*k.Pci)[0];

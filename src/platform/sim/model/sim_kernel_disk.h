@@ -55,6 +55,7 @@ struct SimKernelDisk {
   uint16_t UsbVendor = 0;
   uint16_t UsbProduct = 0;
   uint16_t UsbRevision = 0;
+  bool Mounted = false;  // the disk or a partition of it is mounted
   // The drive behind the translation as unit 0 of a channel no port
   // reaches; empty for a disk that is no ATA drive (a USB stick).
   SimChannel Link;
