@@ -402,6 +402,54 @@ TEST_F(E2eUsbBridges, KestrowNamesABridgeThatAnswersNoPassThrough) {
   }
 }
 
+// A file system on the disk behind a JMicron bridge, mounted: kestrow sends
+// the bridge nothing, not even the port register read, and names the disk
+// after the list; unmounted, the disk is listed again. The drive's first
+// MiB is put back afterwards, for the tests that read its mark.
+TEST_F(E2eUsbBridges, KestrowSendsAMountedDiskNoVendorCommand) {
+  if (!Pc.Has("kestrow")) GTEST_SKIP() << "the static kestrow was not built";
+  StepResult made = Pc.Run(
+      "sh -c 'dd if=/dev/sda of=/tmp/drive-head bs=64k count=16 2>/dev/null && mkdosfs /dev/sda >/dev/null && "
+      "load-modules usb-mount.order'",
+      StepSeconds);
+  ASSERT_TRUE(made.Finished && made.Exit == 0) << made.Shown.Dump();
+  // However the test ends: unplugged (TearDown), then the drive as it was.
+  struct PutBack {
+    ~PutBack() {
+      Pc.Run("usb-bridge-down", StepSeconds);
+      StepResult back = Pc.Run("dd if=/tmp/drive-head of=/dev/sda bs=64k conv=fsync 2>/dev/null", StepSeconds);
+      EXPECT_TRUE(back.Finished && back.Exit == 0) << back.Shown.Dump();
+    }
+  } putBack;
+  Plug(Bridges[2]);
+  if (HasFatalFailure()) return;
+  StepResult mount = Pc.Run("sh -c 'mkdir -p /tmp/fat && mount -o ro /dev/sdb /tmp/fat'", StepSeconds);
+  EXPECT_TRUE(mount.Finished && mount.Exit == 0) << mount.Shown.Dump();
+  for (const bool mounted : {true, false}) {
+    SCOPED_TRACE(mounted ? "mounted" : "unmounted");
+    StepResult r = Pc.Run("sh -c ': > /tmp/usb-bridge.log; json-on-screen kestrow --list --json'", StepSeconds);
+    ASSERT_TRUE(r.Finished) << r.Shown.Dump();
+    const nlohmann::json listed = ShownDocument(r.Shown);
+    ASSERT_TRUE(listed.is_object()) << r.Shown.Dump();
+    StepResult sent = Pc.Run("sh -c 'echo \"DFh CDBs: $(grep -c \"cbw  df\" /tmp/usb-bridge.log)\"'", StepSeconds);
+    const std::string count = sent.Shown.FindLine("DFh CDBs: ");
+    if (mounted) {
+      ASSERT_EQ(listed["drives"].size(), 1u) << listed.dump(2);
+      EXPECT_EQ(listed["not_reached"],
+                nlohmann::json::array({"sdb: USB 152d:2338 JMicron JM20337/8: a partition is mounted: no vendor "
+                                       "pass-through is sent (unmount it, then run again)"}))
+          << listed.dump(2);
+      EXPECT_EQ(count, "DFh CDBs: 0") << sent.Shown.Dump();
+      Pc.Run("umount /tmp/fat", StepSeconds);
+    } else {
+      ASSERT_EQ(listed["drives"].size(), 2u) << listed.dump(2);
+      EXPECT_EQ(listed["drives"][1]["device"]["type"], "usbjmicron") << listed.dump(2);
+      EXPECT_NE(count, "DFh CDBs: 0") << sent.Shown.Dump();
+      EXPECT_NE(count, "") << sent.Shown.Dump();
+    }
+  }
+}
+
 // A drive spinning up behind the bridge: smartctl waits for the first
 // answer and reads the drive; the next run is answered at once.
 TEST_F(E2eUsbBridges, LateBridgeAnswersOnceTheDriveSpunUp) {

@@ -51,6 +51,8 @@ install -D -m 644 "$here/../../image/common" "$root/lib/kestrow/common"
 # emulator stands on, with usb-storage to attach it on the host side.
 "$scripts/pick-modules.sh" "$kernel" "$root/lib/modules/kestrow" usb-bridge.order \
   crct10dif_generic crc64_rocksoft_generic ata_piix sd_mod dummy_hcd libcomposite usb_f_fs usb_storage
+# The FAT file system that one of its tests mounts from the bridge's disk.
+"$scripts/pick-modules.sh" "$kernel" "$root/lib/modules/kestrow" usb-mount.order vfat nls_cp437 nls_ascii
 for p in "$@"; do
   install -m 755 "$p" "$root/bin/"
 done
