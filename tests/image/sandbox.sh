@@ -38,7 +38,11 @@ for device in kmsg ttyS0; do
   (exec 3<>"$root/dev/$device"; exec cat <&3 >> "$root/stub/$device") &
 done
 code=0
-setpriv --bounding-set -sys_module chroot "$root" /bin/env -i PATH=/bin HOME=/root TERM=linux /bin/sh -c "$command" ||
+# LeakSanitizer, in a sanitized build, needs /proc/PID/task, which this
+# /proc does not have: it is left off here (the suites of the programs
+# themselves look for leaks).
+setpriv --bounding-set -sys_module chroot "$root" /bin/env -i PATH=/bin HOME=/root TERM=linux \
+  ASAN_OPTIONS=detect_leaks=0 /bin/sh -c "$command" ||
   code=$?
 # Once a mark written last is through, all before it is.
 for device in kmsg ttyS0; do
