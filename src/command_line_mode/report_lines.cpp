@@ -32,7 +32,13 @@ std::string Escaped(std::string_view text) {
   return out;
 }
 
-std::string Quoted(std::string_view text) { return "\"" + Escaped(text) + "\""; }
+// Built by appending: GCC 12's restrict check, in a Release build, takes
+// "literal" + a temporary string for an overlapping copy.
+std::string Quoted(std::string_view text) {
+  std::string out = "\"";
+  out.append(Escaped(text)).append("\"");
+  return out;
+}
 
 // A MAC or IP address stands as it is when it is written as addresses are;
 // anything else in quotes, so that it cannot forge a field.
@@ -64,15 +70,16 @@ std::string PcPrefix(const PcFields& pc) {
 // message for the outcome is in the document.
 std::string SummaryLine(const DriveFacts& drive) {
   std::string line = Escaped(drive.Address);
-  if (!drive.Model.empty()) line += " " + Escaped(drive.Model) + " (" + Escaped(drive.Serial) + ")";
-  line += ": " + Escaped(drive.Outcome);
+  if (!drive.Model.empty())
+    line.append(" ").append(Escaped(drive.Model)).append(" (").append(Escaped(drive.Serial)).append(")");
+  line.append(": ").append(Escaped(drive.Outcome));
   std::string states;
   if (drive.Enabled)
     states =
         std::string(StateWord(*drive.Enabled)) + (drive.Supported.value_or(false) ? ", can switch" : ", cannot switch");
   if (drive.EnabledBefore) states = std::string("was ") + StateWord(*drive.EnabledBefore);
   if (drive.EnabledAfter) states += std::string(", now ") + StateWord(*drive.EnabledAfter);
-  if (!states.empty()) line += " (" + states + ")";
+  if (!states.empty()) line.append(" (").append(states).append(")");
   return line;
 }
 
