@@ -16,6 +16,7 @@
 //   sat16      0aec:3050 rev 0100  sat            Initio INIC-1810PL (Neodio)
 //   sat12      13fd:1640 rev 0100  sat,12         Initio
 //   jmicron    152d:2338 rev 0100  usbjmicron     JMicron JM20337/8
+//   jmicron-port1                                 the same, its drive on port 1
 //   jmicron-p  067b:3507 rev 0001  usbjmicron,p   Prolific PL3507
 //   sunplus    04fc:0c25 rev 0103  usbsunplus     SunPlus SPDIF225
 //   cypress    1058:0701 rev 0240  usbcypress     WD My Passport (IDE), Cypress
@@ -334,6 +335,41 @@ TEST_F(E2eUsbBridges, KestrowListsReadsAndSwitchesTheDriveThroughEveryBridge) {
     EXPECT_NE(dialogue.Shown.FindLine(std::string(" 6) sdb. ") + DriveModel), "") << dialogue.Shown.Dump();
     Unplug();
   }
+}
+
+// A JMicron bridge whose drive is on its second port: smartctl and kestrow
+// both find the port from the bridge's register 720Fh. kestrow lists the
+// drive on port 1, reads what smartctl reads and switches it, and never
+// sends a command to the empty port 0, which the bridge would abort.
+TEST_F(E2eUsbBridges, KestrowFindsTheDriveOnTheJMicronBridgesSecondPort) {
+  if (!Pc.Has("kestrow")) GTEST_SKIP() << "the static kestrow was not built";
+  Plug({"jmicron-port1", "usbjmicron", "152d:2338 rev 0100"}, " --offline-switch off");
+  if (HasFatalFailure()) return;
+  StepResult read = Smartctl("-d usbjmicron -i /dev/sdb");
+  EXPECT_EQ(read.Exit, 0) << read.Shown.Dump();
+  EXPECT_EQ(FieldOf(read.Shown, "Serial Number:"), DriveSerial) << read.Shown.Dump();
+  StepResult list = Pc.Run("sh -c ': > /tmp/usb-bridge.log; json-on-screen kestrow --list --json'", StepSeconds);
+  const nlohmann::json listed = ShownDocument(list.Shown);
+  ASSERT_TRUE(listed.is_object()) << list.Shown.Dump();
+  ASSERT_EQ(listed["drives"].size(), 2u) << listed.dump(2);
+  EXPECT_EQ(listed["drives"][1]["device"]["kestrow_bridge_port"], 1) << listed.dump(2);
+  EXPECT_EQ(listed["drives"][1]["serial_number"], DriveSerial) << listed.dump(2);
+  const SmartValues smartctl = SmartctlValues("-d usbjmicron,1 -c /dev/sdb");
+  StepResult status = Pc.Run("json-on-screen kestrow --status sdb --json", StepSeconds);
+  const nlohmann::json values = ShownDocument(status.Shown);
+  ASSERT_TRUE(values.is_object()) << status.Shown.Dump();
+  EXPECT_EQ(values["drives"][0]["ata_smart_data"]["offline_data_collection"]["status"]["value"], smartctl.OfflineStatus)
+      << values.dump(2);
+  StepResult on =
+      Pc.Run("sh -c ': > /tmp/usb-bridge.log; json-on-screen kestrow --offline on sdb --json'", StepSeconds);
+  const nlohmann::json done = ShownDocument(on.Shown);
+  ASSERT_TRUE(done.is_object()) << on.Shown.Dump();
+  EXPECT_EQ(done["drives"][0]["outcome"], "switched") << done.dump(2);
+  EXPECT_EQ(SmartctlValues("-d usbjmicron,1 -c /dev/sdb").OfflineStatus & 0x80, 0x80);
+  StepResult empty =
+      Pc.Run("sh -c 'echo \"to port 0: $(grep -c \"no drive on port 0\" /tmp/usb-bridge.log)\"'", StepSeconds);
+  EXPECT_EQ(empty.Shown.FindLine("to port 0: "), "to port 0: 0") << empty.Shown.Dump();
+  Unplug();
 }
 
 // A bridge that refuses every pass-through: smartctl cannot read the drive

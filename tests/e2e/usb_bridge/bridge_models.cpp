@@ -4,8 +4,9 @@ namespace {
 
 std::unique_ptr<PassThrough> Sat16() { return MakeSatPassThrough(16); }
 std::unique_ptr<PassThrough> Sat12() { return MakeSatPassThrough(12); }
-std::unique_ptr<PassThrough> JMicron() { return MakeJMicronPassThrough(false); }
-std::unique_ptr<PassThrough> JMicronProlificTail() { return MakeJMicronPassThrough(true); }
+std::unique_ptr<PassThrough> JMicron() { return MakeJMicronPassThrough(false, 0); }
+std::unique_ptr<PassThrough> JMicronPort1() { return MakeJMicronPassThrough(false, 1); }
+std::unique_ptr<PassThrough> JMicronProlificTail() { return MakeJMicronPassThrough(true, 0); }
 
 }  // namespace
 
@@ -48,6 +49,19 @@ const std::vector<BridgeModel>& BridgeModels() {
        "JMicron",
        "JM20337",
        JMicron},
+      // The same bridge with its drive on the second port (a dock's
+      // second slot, or the IDE side of a JM20337's SATA and PATA).
+      {"jmicron-port1",
+       "usbjmicron",
+       "USB: ; JMicron JM20337/8",
+       0x152d,
+       0x2338,
+       0x0100,
+       "JMicron",
+       "JM20337",
+       "JMicron",
+       "JM20337",
+       JMicronPort1},
       {"jmicron-p",
        "usbjmicron,p",
        "USB: ; Prolific PL3507",

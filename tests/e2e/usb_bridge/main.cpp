@@ -6,9 +6,9 @@
 //                      [--late-seconds N] [--offline-switch on|off] [--log FILE]
 //
 // BRIDGE is one of the models in bridge_models.cpp (sat16, sat12, jmicron,
-// jmicron-p, sunplus, cypress, prolific). Needs dummy_hcd, libcomposite and
-// usb_f_fs loaded; runs until SIGTERM or SIGINT, which unplug the bridge and
-// remove the gadget. SIGUSR1 puts the drive back in standby (mode late:
+// jmicron-port1, jmicron-p, sunplus, cypress, prolific). Needs dummy_hcd,
+// libcomposite and usb_f_fs loaded; runs until SIGTERM or SIGINT, which
+// unplug the bridge and remove the gadget. SIGUSR1 puts the drive back in standby (mode late:
 // the next pass-through answers late again). --offline-switch gives the
 // drive, as the bridge passes it on, the automatic off-line switch QEMU's
 // lacks, on or off at start (offline_switch.h).

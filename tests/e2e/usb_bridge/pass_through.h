@@ -20,8 +20,9 @@ class PassThrough {
 
 // SAT's ATA PASS-THROUGH, the 16-byte (85h) or the 12-byte form (A1h).
 std::unique_ptr<PassThrough> MakeSatPassThrough(int cdbBytes);
-// JMicron's DFh; the Prolific PL3507's variant of it with its 06h 7Bh tail.
-std::unique_ptr<PassThrough> MakeJMicronPassThrough(bool prolificTail);
+// JMicron's DFh, the drive on port 0 or 1; the Prolific PL3507's variant
+// of it with its 06h 7Bh tail.
+std::unique_ptr<PassThrough> MakeJMicronPassThrough(bool prolificTail, int drivePort);
 // Sunplus's F8h.
 std::unique_ptr<PassThrough> MakeSunplusPassThrough();
 // Cypress's ATACB (24h 24h).
