@@ -68,12 +68,14 @@ AtaCommandEnd KernelWayCommand(const KernelWay& way, const AtaTaskFile& command,
   request.LimitMilliseconds = TicksToMilliseconds(limitTicks);
   const KernelReply reply = KernelDiskCommand(disk.Name, request);
   PassThroughOutcome outcome;
+  bool notTaken = false;
   if (reply.Result == KernelCommandResult::Delivered) {
     const ScsiAnswer answer{reply.ScsiStatus, reply.Sense, reply.SenseLength, reply.Residual};
+    notTaken = CommandNotTaken(answer);
     uint8_t registers[RegisterReplyBytes];
     const bool withRegisters = way.Protocol->BuildRegisterRead != nullptr;
     const bool registersRead =
-        withRegisters && !CommandNotTaken(answer) && ReadRegisters(disk, way, request.LimitMilliseconds, registers);
+        withRegisters && !notTaken && ReadRegisters(disk, way, request.LimitMilliseconds, registers);
     outcome = way.Protocol->Decode(answer, registersRead ? registers : nullptr, phase);
   }
   LastStatus = outcome.Status;
@@ -83,7 +85,6 @@ AtaCommandEnd KernelWayCommand(const KernelWay& way, const AtaTaskFile& command,
   AtaCommandEnd end{outcome.Answered, outcome.Status, outcome.Error, outcome.DataComplete && !AllZero(sector)};
   end.Refused = reply.Result == KernelCommandResult::Refused;
   end.TimedOut = reply.Result == KernelCommandResult::TimedOut;
-  end.NotTaken = reply.Result == KernelCommandResult::Delivered &&
-                 CommandNotTaken({reply.ScsiStatus, reply.Sense, reply.SenseLength, reply.Residual});
+  end.NotTaken = notTaken;
   return end;
 }

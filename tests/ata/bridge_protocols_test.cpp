@@ -6,25 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "ata/pass_through_protocol.h"
+#include "support/hex_bytes.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-std::string Hex(const uint8_t* bytes, size_t count) {
-  std::string text;
-  char two[4];
-  for (size_t i = 0; i < count; ++i) {
-    std::snprintf(two, sizeof two, i ? " %02X" : "%02X", bytes[i]);
-    text += two;
-  }
-  return text;
-}
 
 const AtaTaskFile Identify{0, 0, 0, 0, 0, 0xA0, 0xEC, 0};
 const AtaTaskFile ReadData{0xD0, 0, 0, 0x4F, 0xC2, 0xA0, 0xB0, 0};
@@ -34,7 +24,7 @@ std::string Cdb(const PassThroughProtocol& protocol, const AtaTaskFile& command,
                 const BridgeSettings& bridge = {}) {
   uint8_t cdb[PassThroughCdbBytes];
   const int length = protocol.BuildCdb(command, phase, bridge, cdb);
-  return Hex(cdb, static_cast<size_t>(length));
+  return HexBytes(cdb, static_cast<size_t>(length));
 }
 
 }  // namespace
@@ -122,7 +112,7 @@ TEST(BridgeProtocols, RegisterReads) {
     uint8_t cdb[PassThroughCdbBytes];
     uint32_t replyBytes = 0;
     const int length = c.Protocol.BuildRegisterRead(BridgeSettings{}, cdb, replyBytes);
-    EXPECT_EQ(Hex(cdb, static_cast<size_t>(length)), c.Cdb);
+    EXPECT_EQ(HexBytes(cdb, static_cast<size_t>(length)), c.Cdb);
     EXPECT_EQ(replyBytes, c.ReplyBytes);
   }
   EXPECT_EQ(SatPassThrough16.BuildRegisterRead, nullptr);

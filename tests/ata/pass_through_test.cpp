@@ -3,25 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "ata/pass_through.h"
+#include "support/hex_bytes.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-std::string Hex(const uint8_t* bytes, size_t count) {
-  std::string text;
-  char two[4];
-  for (size_t i = 0; i < count; ++i) {
-    std::snprintf(two, sizeof two, i ? " %02X" : "%02X", bytes[i]);
-    text += two;
-  }
-  return text;
-}
 
 AtaTaskFile Smart(uint8_t subcommand, uint8_t count = 0) { return {subcommand, count, 0, 0x4F, 0xC2, 0xA0, 0xB0}; }
 
@@ -60,7 +50,7 @@ TEST(PassThroughCdb, EachCommandTheDialogueSends) {
     SCOPED_TRACE(c.Name);
     uint8_t cdb[sat::CdbLength];
     BuildPassThroughCdb(c.Command, c.Phase, cdb);
-    EXPECT_EQ(Hex(cdb, sizeof cdb), c.Cdb);
+    EXPECT_EQ(HexBytes(cdb, sizeof cdb), c.Cdb);
   }
 }
 

@@ -30,6 +30,18 @@ const char* const DockedDrive =
 const char* const RunThenReport =
     "kestrow --offline on all --json > /tmp/kestrow.json; report-to-stick /tmp/kestrow.json";
 
+// The docked drive's disk sdb and a stick sdc, both with a FAT file system
+// marked KESTROW.
+FakePc PcWithADockAndAStick() {
+  FakePc pc;
+  pc.Machine(DockedDrive);
+  pc.Disk("sdb", DiskBus::Usb);
+  pc.Fat("sdb1", {"KESTROW", {}});
+  pc.Disk("sdc", DiskBus::Usb);
+  pc.Fat("sdc1", {"KESTROW", {}});
+  return pc;
+}
+
 bool Mentions(const Lines& mounts, const std::string& disk) {
   for (const std::string& m : mounts)
     if (m.find(" " + disk) != std::string::npos) return true;
@@ -37,12 +49,7 @@ bool Mentions(const Lines& mounts, const std::string& disk) {
 }
 
 TEST_F(StickScripts, TheReportNeverGoesOntoADriveInAUsbDockThatTheRunListed) {
-  FakePc pc;
-  pc.Machine(DockedDrive);
-  pc.Disk("sdb", DiskBus::Usb);
-  pc.Fat("sdb1", {"KESTROW", {}});
-  pc.Disk("sdc", DiskBus::Usb);
-  pc.Fat("sdc1", {"KESTROW", {}});
+  FakePc pc = PcWithADockAndAStick();
   const Spawned run = pc.Run(RunThenReport);
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Out, "The report went to KESTROW/REPORTS/REPORT1.JSON on the USB stick (/dev/sdc1).\n");
@@ -53,12 +60,7 @@ TEST_F(StickScripts, TheReportNeverGoesOntoADriveInAUsbDockThatTheRunListed) {
 }
 
 TEST_F(StickScripts, TheCaptureNeverGoesOntoADriveInAUsbDockThatKestrowLists) {
-  FakePc pc;
-  pc.Machine(DockedDrive);
-  pc.Disk("sdb", DiskBus::Usb);
-  pc.Fat("sdb1", {"KESTROW", {}});
-  pc.Disk("sdc", DiskBus::Usb);
-  pc.Fat("sdc1", {"KESTROW", {}});
+  FakePc pc = PcWithADockAndAStick();
   const Spawned run = pc.Run("capture-to-stick");
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Out,

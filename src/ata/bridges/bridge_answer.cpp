@@ -10,6 +10,12 @@ PassThroughOutcome OutcomeWithRegisters(const ScsiAnswer& answer, uint8_t status
   return outcome;
 }
 
+PassThroughOutcome OutcomeFromRegisterReply(const ScsiAnswer& answer, const uint8_t* registers, int statusAt,
+                                            int errorAt, AtaDataPhase phase) {
+  if (registers == nullptr || CommandNotTaken(answer)) return {};
+  return OutcomeWithRegisters(answer, registers[statusAt], registers[errorAt], phase);
+}
+
 uint8_t DataInCount(const AtaTaskFile& command, AtaDataPhase phase) {
   return IsSectorIn(phase) ? 1 : command.SectorCount;
 }

@@ -49,8 +49,7 @@ int BuildRegisterRead(const BridgeSettings& bridge, uint8_t (&cdb)[PassThroughCd
 }
 
 PassThroughOutcome Decode(const ScsiAnswer& answer, const uint8_t* registers, AtaDataPhase phase) {
-  if (registers == nullptr || CommandNotTaken(answer)) return {};
-  return OutcomeWithRegisters(answer, registers[ReplyStatus], registers[ReplyError], phase);
+  return OutcomeFromRegisterReply(answer, registers, ReplyStatus, ReplyError, phase);
 }
 
 }  // namespace

@@ -52,10 +52,7 @@ class CypressPassThrough : public PassThrough {
     const AtaResult r =
         RunLogged(drive, VendorCommand(in, command.DataIn, command.TransferBytes, command.DataOut), log);
     taskFile_ = r.Out;
-    if (r.Failed()) return CheckCondition(scsi::sense_key::AbortedCommand, scsi::asc::None);
-    ScsiReply reply;
-    reply.DataIn = r.DataIn;
-    return reply;
+    return VendorReply(r, scsi::sense_key::AbortedCommand);
   }
 
  private:

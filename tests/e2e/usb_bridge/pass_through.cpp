@@ -69,6 +69,13 @@ ScsiReply RefuseField(Log& log, const char* why) {
   return CheckCondition(scsi::sense_key::IllegalRequest, scsi::asc::InvalidFieldInCdb);
 }
 
+ScsiReply VendorReply(const AtaResult& result, uint8_t errorKey) {
+  if (result.Failed()) return CheckCondition(errorKey, scsi::asc::None);
+  ScsiReply reply;
+  reply.DataIn = result.DataIn;
+  return reply;
+}
+
 AtaCommand VendorCommand(const AtaRegisters& in, bool dataIn, uint32_t length, const Bytes& dataOut) {
   AtaCommand ata;
   ata.In = in;

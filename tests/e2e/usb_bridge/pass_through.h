@@ -42,3 +42,7 @@ Bytes StatusReturnSense(uint8_t key, scsi::Asc asc, const AtaResult& result, boo
 // A vendor protocol's command: non-data without a length, else PIO in the
 // direction its CDB gives.
 AtaCommand VendorCommand(const AtaRegisters& in, bool dataIn, uint32_t length, const Bytes& dataOut);
+// A vendor protocol's answer to a command that brings no registers with it:
+// CHECK CONDITION with the bridge's sense key for an ATA error, else GOOD
+// with the data the drive gave.
+ScsiReply VendorReply(const AtaResult& result, uint8_t errorKey);

@@ -42,10 +42,7 @@ class ProlificPassThrough : public PassThrough {
     const AtaRegisters in{c[3], c[10], c[11], c[12], c[13], c[14], c[15]};
     const AtaResult r = RunLogged(drive, VendorCommand(in, c[1] == DataInOrNone, length, command.DataOut), log);
     last_ = r.Out;
-    if (r.Failed()) return CheckCondition(scsi::sense_key::AbortedCommand, scsi::asc::None);
-    ScsiReply reply;
-    reply.DataIn = r.DataIn;
-    return reply;
+    return VendorReply(r, scsi::sense_key::AbortedCommand);
   }
 
  private:

@@ -33,10 +33,7 @@ class SunplusPassThrough : public PassThrough {
     const AtaRegisters in{c[5], c[6], c[7], c[8], c[9], c[10], c[11]};
     const AtaResult r = RunLogged(drive, VendorCommand(in, c[3] == DataIn, length, command.DataOut), log);
     last_ = r.Out;
-    if (r.Failed()) return CheckCondition(scsi::sense_key::MediumError, scsi::asc::None);
-    ScsiReply reply;
-    reply.DataIn = r.DataIn;
-    return reply;
+    return VendorReply(r, scsi::sense_key::MediumError);
   }
 
  private:
