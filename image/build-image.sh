@@ -28,7 +28,10 @@ for p in kestrow kestrow-capture kestrow-replay; do
 done
 
 "$scripts/fetch-kernel.sh" "$kernel"
-"$scripts/fetch-drivedb.sh" "$drivedb"
+# smartmontools' drive database as Debian's package ships it: the copy of
+# smartctl's built-in table from which kestrow chooses a USB disk's
+# pass-through protocol.
+"$scripts/fetch-deb-files.sh" "$drivedb" smartmontools /usr/share/smartmontools/drivedb.h
 
 stage=$(mktemp -d "$build/image.XXXXXX")
 trap 'rm -rf "$stage"' EXIT

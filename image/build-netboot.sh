@@ -22,7 +22,10 @@ ipxe=$build/ipxe
 [ -f "$iso" ] || { echo "build-netboot: $iso is missing (make image builds it)" >&2; exit 1; }
 command -v xorriso >/dev/null || { echo "build-netboot: xorriso is missing (install xorriso)" >&2; exit 1; }
 
-"$scripts/fetch-ipxe.sh" "$ipxe"
+# Debian's iPXE: undionly.kpxe, which a BIOS PC's own PXE firmware loads
+# and which drives the NIC through that firmware's UNDI interface, and
+# ipxe.efi for UEFI PCs.
+"$scripts/fetch-deb-files.sh" "$ipxe" ipxe /usr/lib/ipxe/undionly.kpxe /boot/ipxe.efi
 signed=$build/signed-boot
 "$scripts/fetch-signed-boot.sh" "$signed"
 
